@@ -65,7 +65,12 @@ void Collider::OnDestroy() {
 }
 
 void Collider::ShapeChanged() {
-  if (proxy_) proxy_->shapeDirty = true;
+  if (!proxy_) return;
+  proxy_->shapeDirty = true;
+  // A registered collider takes its new shape at once, as a new collider would.
+  if (proxy_->registered) {
+    if (PhysicsWorld* w = PhysicsWorld::Find()) w->impl().Sync(*proxy_);
+  }
 }
 
 BoxCollider::BoxCollider() : Collider(Kind::Box) {}

@@ -267,6 +267,9 @@ void WorldImpl::Sync(ColliderProxy& p) {
     world->addCollisionObject(&p.object);
     p.inWorld = true;
     ++addsSinceOptimize;
+    // The insert takes the shape's bare bounds; an update widens them by the contact threshold
+    // as every later move does, so a ray grazing a face is not lost in the tree.
+    world->updateSingleAabb(&p.object);
   } else {
     world->updateSingleAabb(&p.object);
   }
