@@ -1,10 +1,10 @@
 #include "engine/file_util.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <ctime>
-#include <regex>
 
 #include "engine/log.h"
 #include "support/scratch_folder.h"
@@ -101,9 +101,8 @@ TEST(FileUtilTest, MoveAsideKeepsTheFileUnderAStampedNameAndReplacesNothing) {
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(ReadText(*first), "broken {");
   EXPECT_EQ(first->parent_path(), dir.path());
-  EXPECT_TRUE(std::regex_match(first->filename().string(),
-                               std::regex(R"(settings\.json\.corrupt-\d{8}-\d{6})")))
-      << first->filename();
+  EXPECT_THAT(first->filename().string(),
+              ::testing::MatchesRegex(R"(settings\.json\.corrupt-[0-9]{8}-[0-9]{6})"));
 
   // Names already taken for this second and the next get a number instead of being replaced.
   std::time_t now = std::time(nullptr);
@@ -114,9 +113,8 @@ TEST(FileUtilTest, MoveAsideKeepsTheFileUnderAStampedNameAndReplacesNothing) {
   WriteText(file, "broken again");
   auto second = MoveAside(file, "corrupt");
   ASSERT_TRUE(second);
-  EXPECT_TRUE(std::regex_match(second->filename().string(),
-                               std::regex(R"(settings\.json\.corrupt-\d{8}-\d{6}-1)")))
-      << second->filename();
+  EXPECT_THAT(second->filename().string(),
+              ::testing::MatchesRegex(R"(settings\.json\.corrupt-[0-9]{8}-[0-9]{6}-1)"));
   EXPECT_EQ(ReadText(*second), "broken again");
   EXPECT_EQ(ReadText(*first), "broken {");
 

@@ -1,10 +1,10 @@
 #include "platform/device.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
-#include <regex>
 
 #include "engine/log.h"
 #include "platform/credential_store.h"
@@ -18,13 +18,13 @@ using engine::LogLevel;
 using kolvex_test::ScratchFolder;
 using kolvex_test::WriteText;
 
-const std::regex kIdentifierShape("[0-9a-f]{32}");
+const auto kIdentifierShape = ::testing::MatchesRegex("[0-9a-f]{32}");
 
 TEST(DesktopDeviceTest, IdentifierIsMadeOnceAndKeptAcrossRuns) {
   ScratchFolder dir;
   const auto path = dir / "credentials";
   std::string first = DesktopDevice(std::make_shared<FileCredentialStore>(path)).uniqueIdentifier();
-  EXPECT_TRUE(std::regex_match(first, kIdentifierShape)) << first;
+  EXPECT_THAT(first, kIdentifierShape) << first;
 
   // A later run: new store and device objects on the same file.
   DesktopDevice later(std::make_shared<FileCredentialStore>(path));
@@ -36,7 +36,7 @@ TEST(DesktopDeviceTest, IdentifierIsMadeOnceAndKeptAcrossRuns) {
   ScratchFolder other;
   std::string second =
       DesktopDevice(std::make_shared<FileCredentialStore>(other / "credentials")).uniqueIdentifier();
-  EXPECT_TRUE(std::regex_match(second, kIdentifierShape)) << second;
+  EXPECT_THAT(second, kIdentifierShape) << second;
   EXPECT_NE(second, first);
 }
 
@@ -47,7 +47,7 @@ TEST(DesktopDeviceTest, MalformedStoredIdentifierIsReplaced) {
     store->Write("device_id", bad);
     LogCapture capture;
     std::string id = DesktopDevice(store).uniqueIdentifier();
-    EXPECT_TRUE(std::regex_match(id, kIdentifierShape)) << bad;
+    EXPECT_THAT(id, kIdentifierShape) << bad;
     EXPECT_EQ(store->Read("device_id"), id);
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "malformed")) << bad;
   }
@@ -61,7 +61,7 @@ TEST(DesktopDeviceTest, IdentifierHoldsForTheRunWhenItCannotBeStored) {
   LogCapture capture;
   DesktopDevice device(std::make_shared<FileCredentialStore>(path));
   std::string id = device.uniqueIdentifier();
-  EXPECT_TRUE(std::regex_match(id, kIdentifierShape));
+  EXPECT_THAT(id, kIdentifierShape);
   EXPECT_EQ(device.uniqueIdentifier(), id);
   EXPECT_TRUE(capture.Contains(LogLevel::Error, "could not be stored"));
 }
