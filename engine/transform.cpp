@@ -1,0 +1,352 @@
+#include "engine/transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/world.h"
+
+namespace engine {
+
+namespace detail {
+
+glm::quat EulerToQuat(const glm::vec3& d) {
+  const glm::vec3 r = glm::radians(d);
+  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+  return qy * qx * qz;
+}
+
+glm::vec3 QuatToEuler(const glm::quat& q) {
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  // m[col][row]; R = Ry * Rx * Rz, so R(1,2) = -sin(x).
+  const float r12 = m[2][1];
+  const float sx = std::clamp(-r12, -1.0f, 1.0f);
+  float x = std::asin(sx);
+  float y, z;
+  if (std::abs(sx) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0;
+  }
+  auto wrap = [](float deg) {
+    float w = std::fmod(deg, 360.0f);
+    if (w < 0) w += 360.0f;
+    if (w >= 360.0f) w -= 360.0f;
+    return w;
+  };
+  return {wrap(glm::degrees(x)), wrap(glm::degrees(y)), wrap(glm::degrees(z))};
+}
+
+glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up) {
+  const float len = glm::length(forward);
+  if (!(len > 1e-6f)) return glm::quat(1, 0, 0, 0);
+  const glm::vec3 f = forward / len;
+  glm::vec3 r = glm::cross(up, f);
+  float rl = glm::length(r);
+  if (!(rl > 1e-6f)) {
+    // Forward along up: the shortest turn from +z.
+    return glm::rotation(glm::vec3(0, 0, 1), f);
+  }
+  r /= rl;
+  const glm::vec3 u = glm::cross(f, r);
+  return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+}
+
+}  // namespace detail
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(const glm::quat& q) {
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(const glm::vec3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
+
+void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  localPosition_ = p;
+  localRotation_ = glm::normalize(q);
+  MarkDirty();
+}
+
+glm::vec3 Transform::localEulerAngles() const { return detail::QuatToEuler(localRotation_); }
+
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+  SetLocalRotation(detail::EulerToQuat(degrees));
+}
+
+Transform* Transform::parent() const {
+  GameObject* p = gameObject().parent_;
+  return p ? p->transform_ : nullptr;
+}
+
+void Transform::MarkDirty() {
+  hasChanged = true;
+  if (dirty_) return;  // every descendant of a dirty transform is dirty too
+  dirty_ = true;
+  OnPoseChanged();
+  for (const auto& child : gameObject().children_) child->transform_->MarkDirty();
+}
+
+void Transform::UpdateWorld() const {
+  if (!dirty_) return;
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
+                          glm::mat4_cast(localRotation_) *
+                          glm::scale(glm::mat4(1.0f), localScale_);
+  if (Transform* p = parent()) {
+    p->UpdateWorld();
+    world_ = p->world_ * local;
+    worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+  } else {
+    world_ = local;
+    worldRotation_ = localRotation_;
+  }
+  dirty_ = false;
+}
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+  UpdateWorld();
+  return world_;
+}
+
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+glm::vec3 Transform::position() const {
+  UpdateWorld();
+  return glm::vec3(world_[3]);
+}
+
+void Transform::SetPosition(const glm::vec3& p) {
+  if (Transform* parentT = parent()) {
+    SetLocalPosition(parentT->InverseTransformPoint(p));
+  } else {
+    SetLocalPosition(p);
+  }
+}
+
+glm::quat Transform::rotation() const {
+  UpdateWorld();
+  return worldRotation_;
+}
+
+void Transform::SetRotation(const glm::quat& q) {
+  if (Transform* parentT = parent()) {
+    SetLocalRotation(glm::inverse(parentT->rotation()) * q);
+  } else {
+    SetLocalRotation(q);
+  }
+}
+
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+  if (Transform* parentT = parent()) {
+    SetLocalPositionAndRotation(parentT->InverseTransformPoint(p),
+                                glm::inverse(parentT->rotation()) * q);
+  } else {
+    SetLocalPositionAndRotation(p, q);
+  }
+}
+
+glm::vec3 Transform::eulerAngles() const { return detail::QuatToEuler(rotation()); }
+
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+  SetRotation(detail::EulerToQuat(degrees));
+}
+
+glm::vec3 Transform::lossyScale() const {
+  glm::vec3 s = localScale_;
+  for (Transform* p = parent(); p; p = p->parent()) s *= p->localScale_;
+  return s;
+}
+
+void Transform::SetForward(const glm::vec3& forward) {
+  SetRotation(detail::LookRotationQuat(forward, glm::vec3(0, 1, 0)));
+}
+
+void Transform::SetUp(const glm::vec3& upAxis) {
+  SetRotation(glm::rotation(glm::vec3(0, 1, 0), glm::normalize(upAxis)));
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+  return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+  return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
+}
+
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
+  return glm::inverse(rotation()) * d;
+}
+
+glm::vec3 Transform::TransformVector(const glm::vec3& v) const {
+  return glm::vec3(localToWorldMatrix() * glm::vec4(v, 0.0f));
+}
+
+glm::vec3 Transform::InverseTransformVector(const glm::vec3& v) const {
+  return glm::vec3(worldToLocalMatrix() * glm::vec4(v, 0.0f));
+}
+
+void Transform::Translate(const glm::vec3& t, Space relativeTo) {
+  SetPosition(position() + (relativeTo == Space::Self ? TransformDirection(t) : t));
+}
+
+void Transform::Rotate(const glm::vec3& eulerDegrees, Space relativeTo) {
+  const glm::quat e = detail::EulerToQuat(eulerDegrees);
+  if (relativeTo == Space::Self) {
+    SetLocalRotation(localRotation_ * e);
+  } else {
+    SetRotation(e * rotation());
+  }
+}
+
+void Transform::Rotate(const glm::vec3& axis, float angleDegrees, Space relativeTo) {
+  const float len = glm::length(axis);
+  if (!(len > 0)) return;
+  const glm::vec3 worldAxis = relativeTo == Space::Self ? TransformDirection(axis / len) : axis / len;
+  SetRotation(glm::angleAxis(glm::radians(angleDegrees), worldAxis) * rotation());
+}
+
+void Transform::RotateAround(const glm::vec3& point, const glm::vec3& axis, float angleDegrees) {
+  const float len = glm::length(axis);
+  if (!(len > 0)) return;
+  const glm::quat q = glm::angleAxis(glm::radians(angleDegrees), axis / len);
+  SetPositionAndRotation(point + q * (position() - point), q * rotation());
+}
+
+void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+  const glm::vec3 f = worldPoint - position();
+  if (!(glm::length(f) > 1e-6f)) return;
+  SetRotation(detail::LookRotationQuat(f, worldUp));
+}
+
+void Transform::LookAt(const Transform& target, const glm::vec3& worldUp) {
+  LookAt(target.position(), worldUp);
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (Transform* p = t->parent()) t = p;
+  return *t;
+}
+
+int Transform::childCount() const { return static_cast<int>(gameObject().children_.size()); }
+
+Transform& Transform::GetChild(int index) const {
+  const auto& children = gameObject().children_;
+  if (index < 0 || index >= static_cast<int>(children.size())) {
+    throw std::out_of_range("Transform child index out of range");
+  }
+  return *children[static_cast<size_t>(index)]->transform_;
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* current = this;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    Transform* next = nullptr;
+    for (const auto& child : current->gameObject().children_) {
+      if (!child->isDestroyed() && child->name() == part) {
+        next = child->transform_;
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    current = next;
+    if (slash == std::string_view::npos) break;
+    path = path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(current);
+}
+
+Transform* Transform::FindDeep(std::string_view name) const {
+  for (const auto& child : gameObject().children_) {
+    if (child->isDestroyed()) continue;
+    if (child->name() == name) return child->transform_;
+    if (Transform* t = child->transform_->FindDeep(name)) return t;
+  }
+  return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->parent()) {
+    if (t == &other) return true;
+  }
+  return false;
+}
+
+int Transform::GetSiblingIndex() const {
+  const GameObject& go = gameObject();
+  const auto& list = go.parent_ ? go.parent_->children_ : go.scene_->roots_;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].get() == &go) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+  GameObject& go = gameObject();
+  auto& list = go.parent_ ? go.parent_->children_ : go.scene_->roots_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &go; });
+  if (it == list.end()) return;
+  std::unique_ptr<GameObject> self = std::move(*it);
+  list.erase(it);
+  const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
+}
+
+void Transform::SetAsLastSibling() {
+  GameObject& go = gameObject();
+  const auto& list = go.parent_ ? go.parent_->children_ : go.scene_->roots_;
+  SetSiblingIndex(static_cast<int>(list.size()));
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  GameObject& go = gameObject();
+  GameObject* newParentObject = newParent ? &newParent->gameObject() : nullptr;
+  if (newParentObject == go.parent_) return;
+  if (newParent && newParent->IsChildOf(*this)) {
+    Log::Error("Cannot parent '{}' under its own descendant '{}'", go.name(), newParent->name());
+    return;
+  }
+  const glm::vec3 worldPos = position();
+  const glm::quat worldRot = rotation();
+  const glm::vec3 worldScale = lossyScale();
+
+  std::unique_ptr<GameObject> self = CurrentWorld().Detach(go);
+  GameObject::Adopt(std::move(self), newParent);
+
+  if (worldPositionStays) {
+    if (newParent) {
+      localPosition_ = newParent->InverseTransformPoint(worldPos);
+      localRotation_ = glm::normalize(glm::inverse(newParent->rotation()) * worldRot);
+      const glm::vec3 ps = newParent->lossyScale();
+      localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
+                              ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                              ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+    } else {
+      localPosition_ = worldPos;
+      localRotation_ = worldRot;
+      localScale_ = worldScale;
+    }
+  }
+  dirty_ = false;  // force the walk: the parent changed even if this node was dirty
+  MarkDirty();
+}
+
+}  // namespace engine

@@ -1,0 +1,112 @@
+#pragma once
+// Position, rotation and scale of an object and its place in the hierarchy. Left-handed frame:
+// +x right, +y up, +z forward; Euler angles in degrees, applied Z, then X, then Y.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <string_view>
+
+#include "engine/component.h"
+
+namespace engine {
+
+enum class Space { World, Self };
+
+class Transform : public Component {
+ public:
+  Transform() = default;
+
+  // Local pose (relative to the parent).
+  const glm::vec3& localPosition() const { return localPosition_; }
+  void SetLocalPosition(const glm::vec3& p);
+  const glm::quat& localRotation() const { return localRotation_; }
+  void SetLocalRotation(const glm::quat& q);
+  const glm::vec3& localScale() const { return localScale_; }
+  void SetLocalScale(const glm::vec3& s);
+  glm::vec3 localEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+  void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+
+  // World pose.
+  glm::vec3 position() const;
+  void SetPosition(const glm::vec3& p);
+  glm::quat rotation() const;
+  void SetRotation(const glm::quat& q);
+  glm::vec3 eulerAngles() const;
+  void SetEulerAngles(const glm::vec3& degrees);
+  void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+  glm::vec3 lossyScale() const;
+
+  glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+  void SetForward(const glm::vec3& forward);
+  void SetUp(const glm::vec3& up);
+
+  const glm::mat4& localToWorldMatrix() const;
+  glm::mat4 worldToLocalMatrix() const;
+
+  glm::vec3 TransformPoint(const glm::vec3& p) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+  // Directions: rotation only.
+  glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+  glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
+  // Vectors: rotation and scale, no translation.
+  glm::vec3 TransformVector(const glm::vec3& v) const;
+  glm::vec3 InverseTransformVector(const glm::vec3& v) const;
+
+  void Translate(const glm::vec3& translation, Space relativeTo = Space::Self);
+  void Rotate(const glm::vec3& eulerDegrees, Space relativeTo = Space::Self);
+  void Rotate(const glm::vec3& axis, float angleDegrees, Space relativeTo = Space::Self);
+  void RotateAround(const glm::vec3& point, const glm::vec3& axis, float angleDegrees);
+  // Turns the forward axis toward the point, with the up axis toward worldUp.
+  void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+  void LookAt(const Transform& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+
+  // Hierarchy.
+  Transform* parent() const;
+  // Moves the object under a new parent (nullptr: to the root of its scene). With
+  // worldPositionStays the world pose is kept, else the local pose.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  Transform& root();
+  int childCount() const;
+  Transform& GetChild(int index) const;
+  // A descendant by name ("Wheel") or path ("Body/Wheel"), searching direct children per step.
+  Transform* Find(std::string_view path) const;
+  // A descendant by name at any depth, depth-first.
+  Transform* FindDeep(std::string_view name) const;
+  bool IsChildOf(const Transform& other) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+
+  // Set whenever the pose changes; cleared by whoever reads it.
+  bool hasChanged = true;
+
+ protected:
+  // Called when the world pose of this transform (or an ancestor) changed.
+  virtual void OnPoseChanged() {}
+
+ private:
+  void MarkDirty();
+  void UpdateWorld() const;
+
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+
+  mutable bool dirty_ = true;
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+namespace detail {
+// Z, X, Y order, degrees.
+glm::quat EulerToQuat(const glm::vec3& degrees);
+glm::vec3 QuatToEuler(const glm::quat& q);
+glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up);
+}  // namespace detail
+
+}  // namespace engine
