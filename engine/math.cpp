@@ -354,12 +354,13 @@ Vector3 EulerAngles(const Quaternion& rotation) {
   const double m22 = 1.0 - 2.0 * (x * x + y * y);
 
   // m12 = -sin(pitch); (m10, m11) = cos(pitch) * (sin(roll), cos(roll)).
-  const double cosPitch = std::hypot(m10, m11);
+  const double cosPitch = std::sqrt(m10 * m10 + m11 * m11);
   const double pitch = std::atan2(-m12, cosPitch);
-  const double sinPitch = std::sin(pitch);
+  const double sinPitch = -m12 / std::sqrt(m12 * m12 + cosPitch * cosPitch);
   // At pitch +-90 yaw and roll turn about the same axis: the roll is taken as 0. Below this the
   // matrix entries are as small as the rounding of a float quaternion.
-  const double roll = cosPitch < 1e-6 ? 0.0 : std::atan2(m10, m11);
+  const bool pole = cosPitch < 1e-6;
+  const double roll = pole ? 0.0 : std::atan2(m10, m11);
   double yaw;
   if (std::abs(sinPitch) < 0.5) {
     yaw = std::atan2(m02, m22);
@@ -368,8 +369,8 @@ Vector3 EulerAngles(const Quaternion& rotation) {
     // column, (m00, m20) = (cos(yaw) a + sin(yaw) b, cos(yaw) b - sin(yaw) a) with a = cos(roll)
     // and b = sin(pitch) sin(roll), gives the yaw that fits the roll already chosen, so yaw and
     // roll together reproduce the rotation even where each alone is poorly determined.
-    const double a = std::cos(roll);
-    const double b = sinPitch * std::sin(roll);
+    const double a = pole ? 1.0 : m11 / cosPitch;
+    const double b = pole ? 0.0 : sinPitch * m10 / cosPitch;
     yaw = std::atan2(b * m00 - a * m20, a * m00 + b * m20);
   }
   return Vector3(WrapPositiveDegrees(pitch * kRad2DegD), WrapPositiveDegrees(yaw * kRad2DegD),

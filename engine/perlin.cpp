@@ -61,10 +61,12 @@ float PerlinNoise(float x, float y) {
   y -= fy;
   const float u = Fade(x);
   const float v = Fade(y);
+  // The hashing of the three-dimensional noise in its plane z = 0, so the values are that noise's.
   const int a = kP[X] + Y;
   const int b = kP[X + 1] + Y;
-  const float n = LerpF(v, LerpF(u, Gradient(kP[a], x, y), Gradient(kP[b], x - 1.0f, y)),
-                        LerpF(u, Gradient(kP[a + 1], x, y - 1.0f), Gradient(kP[b + 1], x - 1.0f, y - 1.0f)));
+  const int aa = kP[kP[a]], ab = kP[kP[a + 1]], ba = kP[kP[b]], bb = kP[kP[b + 1]];
+  const float n = LerpF(v, LerpF(u, Gradient(aa, x, y), Gradient(ba, x - 1.0f, y)),
+                        LerpF(u, Gradient(ab, x, y - 1.0f), Gradient(bb, x - 1.0f, y - 1.0f)));
   // n lies within about -1..1.
   return 0.5f * (n + 1.0f);
 }
