@@ -1,5 +1,7 @@
 #include "core/math_util.h"
 
+#include "engine/game_object.h"
+
 #include <cmath>
 
 namespace kolvex {
@@ -26,6 +28,13 @@ engine::Vector3 MathUtil::WrapEuler(const engine::Vector3& angles) {
 
 engine::Vector3 MathUtil::DegreesToRadians(const engine::Vector3& degrees) {
   return degrees * 0.017453292f;
+}
+
+void MathUtil::SetLayerRecursively(engine::GameObject& object, int layer) {
+  object.SetLayer(layer);
+  for (const auto& child : object.children()) {
+    if (!child->isDestroyed()) SetLayerRecursively(*child, layer);
+  }
 }
 
 }  // namespace kolvex

@@ -1,7 +1,12 @@
 #pragma once
-// Angle wrapping and unit conversion shared by the car, its replay playback and the HUD.
+// Angle wrapping, unit conversion and layer setting shared by the car, its replay playback and
+// the HUD.
 
 #include "engine/math.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace kolvex {
 
@@ -16,6 +21,8 @@ class MathUtil {
   static engine::Vector3 WrapEuler(const engine::Vector3& angles);
   // Each component times pi / 180.
   static engine::Vector3 DegreesToRadians(const engine::Vector3& degrees);
+  // Sets the layer of the object and of every descendant, shown or hidden.
+  static void SetLayerRecursively(engine::GameObject& object, int layer);
 };
 
 }  // namespace kolvex

@@ -100,3 +100,24 @@ TEST(EasingTest, InCircJustPastOneStaysFinite) {
 
 }  // namespace
 }  // namespace kolvex
+
+#include "engine/application.h"
+#include "engine/game_object.h"
+
+namespace kolvex {
+namespace {
+
+TEST(MathUtilLayerTest, SetLayerRecursivelyReachesHiddenDescendants) {
+  engine::Application app;
+  auto& root = engine::GameObject::Create("car");
+  auto& body = engine::GameObject::Create("body", root.transform());
+  auto& hidden = engine::GameObject::Create("wing", body.transform());
+  hidden.SetActive(false);
+  MathUtil::SetLayerRecursively(root, 9);
+  EXPECT_EQ(root.layer(), 9);
+  EXPECT_EQ(body.layer(), 9);
+  EXPECT_EQ(hidden.layer(), 9);
+}
+
+}  // namespace
+}  // namespace kolvex
