@@ -65,6 +65,15 @@ std::string CheckHeader(const std::string& name, const std::string& value) {
   return {};
 }
 
+// Headers that decide where a request goes and how it is framed belong to the transport: letting a
+// caller set them would let one request be read as another.
+bool IsTransportHeader(std::string_view name) {
+  for (std::string_view reserved : {"Host", "Content-Length", "Transfer-Encoding", "Connection"}) {
+    if (EqualsIgnoreCase(name, reserved)) return true;
+  }
+  return false;
+}
+
 // What may appear in a path or query as sent: printable ASCII without space, '#' (would cut the
 // target short) and '\' (read as '/' by some servers).
 std::string CheckTargetText(std::string_view text, std::string_view what) {
@@ -201,6 +210,7 @@ std::string PrepareRequest(const BaseAddress& base, const HttpHeaders& defaults,
   };
   auto addLine = [&](const std::string& name, const std::string& value) -> std::string {
     if (std::string e = CheckHeader(name, value); !e.empty()) return e;
+    if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
     // "Name:" alone would tell curl to drop the header; "Name;" sends it with an empty value.
     lines.push_back(value.empty() ? name + ";" : name + ": " + value);
     return {};
@@ -521,6 +531,7 @@ std::string HttpClient::CheckOptions(const Options& options) {
   if (options.maxResponseBytes == 0) return "maxResponseBytes must be at least 1";
   for (const auto& [name, value] : options.defaultHeaders) {
     if (std::string e = CheckHeader(name, value); !e.empty()) return "default " + e;
+    if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
   }
   return {};
 }

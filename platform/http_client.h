@@ -47,6 +47,7 @@ struct HttpRequest {
   // Pairs encoded here with PercentEncode and appended after `query`.
   HttpQueryParams queryParams;
   // Sent after the client's default headers; a name given here replaces a default of that name.
+  // Host, Content-Length, Transfer-Encoding and Connection are the client's own and are refused.
   HttpHeaders headers;
   // Raw bytes (any byte value, NUL included). GET requests carry no body.
   std::string body;

@@ -347,6 +347,10 @@ TEST_F(HttpClientTest, UnsafeRequestsFailWithoutReachingTheServer) {
       {"header name with space", with([](HttpRequest& r) { r.headers = {{"Bad Name", "v"}}; })},
       {"header name with colon", with([](HttpRequest& r) { r.headers = {{"A:B", "v"}}; })},
       {"empty header name", with([](HttpRequest& r) { r.headers = {{"", "v"}}; })},
+      {"host header", with([](HttpRequest& r) { r.headers = {{"host", "evil.example"}}; })},
+      {"length header", with([](HttpRequest& r) { r.headers = {{"Content-Length", "5"}}; })},
+      {"chunked header",
+       with([](HttpRequest& r) { r.headers = {{"Transfer-Encoding", "chunked"}}; })},
       {"line break in credential",
        with([&](HttpRequest& r) { r.headers = {{"Authorization", secret + "\r\nX-Evil: 1"}}; })},
       {"line break in content type",
@@ -472,6 +476,7 @@ TEST(HttpClientOptionsTest, PlainHttpOnlyToLoopbackAndOnlySaneOptions) {
   EXPECT_NE(bad([](auto& o) { o.timeout = std::numeric_limits<double>::infinity(); }), "");
   EXPECT_NE(bad([](auto& o) { o.maxConnections = 0; }), "");
   EXPECT_NE(bad([](auto& o) { o.maxResponseBytes = 0; }), "");
+  EXPECT_NE(bad([](auto& o) { o.defaultHeaders = {{"Host", "other.example"}}; }), "");
   std::string header = bad([](auto& o) { o.defaultHeaders = {{"Authorization", "k\r\nX: 1"}}; });
   EXPECT_NE(header, "");
   EXPECT_EQ(header.find("k\r\n"), std::string::npos);
