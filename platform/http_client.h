@@ -105,11 +105,12 @@ class HttpClient {
   // CheckOptions).
   explicit HttpClient(Options options);
   // Cancels every request still in flight or queued: each pending callback is called once, on the
-  // worker thread, with HttpFailure::Cancelled; then the worker thread is joined. A Send that
-  // races with the destruction (from another thread, or from a callback being cancelled) is
-  // completed at once on its calling thread with HttpFailure::Cancelled. Destroying the client
-  // from one of its own callbacks is allowed: the worker then finishes the cancellation by itself
-  // after that callback returns, and remaining callbacks still run once each.
+  // worker thread, with HttpFailure::Cancelled; then the worker thread is joined. A Send made by
+  // one of those callbacks while it is being cancelled completes at once, on that thread, with
+  // HttpFailure::Cancelled. Destroying the client from one of its own callbacks is allowed: the
+  // worker then finishes the cancellation by itself after that callback returns, and the remaining
+  // callbacks still run once each. As with any object, other threads must have stopped calling
+  // Send before the destruction starts.
   ~HttpClient();
 
   HttpClient(const HttpClient&) = delete;
