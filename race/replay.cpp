@@ -58,7 +58,10 @@ inline ReplayPoint DecodePoint(const uint8_t* p) {
   return point;
 }
 
-inline uint8_t* EncodePoint(const ReplayPoint& point, uint8_t* p) {
+inline uint8_t* EncodePoint(const ReplayPoint& source, uint8_t* p) {
+  // A byte pointer may alias anything: from a local copy the compiler can load every field
+  // once instead of again after each store.
+  const ReplayPoint point = source;
   p = StoreF32(p, point.position.x);
   p = StoreF32(p, point.position.y);
   p = StoreF32(p, point.position.z);
