@@ -287,6 +287,8 @@ std::vector<BadBody> BadBodies() {
   PutF32(hugeCount, 1.0f);
   hugeCount.push_back(0);
   hugeCount.push_back(0);
+  Bytes negativeCount = Header(100, -1);
+  negativeCount.resize(negativeCount.size() + 80, 0);
   Bytes oneSampleNoTrailer = Header(24 + 37, 0);
   oneSampleNoTrailer.resize(oneSampleNoTrailer.size() + 37, 0);
   return {
@@ -306,6 +308,7 @@ std::vector<BadBody> BadBodies() {
       {"finish count 11", WithFinishCount(11), nullptr, 2, "Invalid finish line times count 11", LogLevel::Warning},
       {"finish count -1", WithFinishCount(-1), nullptr, 2, "Invalid finish line times count -1", LogLevel::Warning},
       {"negative checkpoint count", Header(24, -1), "Can't read checkpoint time #0, bytes read 0", 0, nullptr, LogLevel::Error},
+      {"negative checkpoint count, bytes after", negativeCount, "Can't read checkpoint time #0, bytes read 0", 0, nullptr, LogLevel::Error},
       {"checkpoint count past the end", hugeCount, "Can't read checkpoint time #1, bytes read 2", 0, nullptr, LogLevel::Error},
       {"negative sample count", Header(-100, 0), "Invalid replay length -100 for 0 checkpoint times", 0, nullptr, LogLevel::Error},
       {"length far beyond the bytes", bigLength, nullptr, 0,
