@@ -32,7 +32,7 @@ Replay SixtySecondRun() {
     const float t = static_cast<float>(i) / kSamplesPerSecond;
     ReplayPoint p;
     p.position = {t * 3.1f, 0.2f + 0.01f * (i % 13), t * 27.0f};
-    p.rotation = glm::quat(0.99f, 0.01f * (i % 5), 0.1f, 0.0f);
+    p.rotation = engine::Quaternion(0.99f, 0.01f * (i % 5), 0.1f, 0.0f);
     p.steerAngle = static_cast<float>((i % 41) - 20);
     p.time = t;
     p.forward = i % 9 != 0;

@@ -11,9 +11,6 @@
 // Bodies arrive from other players through the backend, so reading never trusts a count: it
 // fails with a clear message, or keeps what was there, instead of reading past the bytes.
 
-#include <glm/gtc/quaternion.hpp>
-#include <glm/vec3.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -23,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/math.h"
 
 namespace kolvex {
 
@@ -36,8 +35,8 @@ class ReplayReadError : public std::runtime_error {
 
 // One sample of a run: the car body's pose, its steering angle and the driver's inputs.
 struct ReplayPoint {
-  glm::vec3 position{0.0f};
-  glm::quat rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);  // identity; glm takes w first
+  engine::Vector3 position = engine::kZero;
+  engine::Quaternion rotation = engine::Identity();
   float steerAngle = 0.0f;
   float time = 0.0f;  // race clock
   bool forward = false;
