@@ -1,0 +1,193 @@
+// The player's car on the flat test ground under scripted input: held before the start, then
+// accelerating, shifting, turning, braking, sliding on dirt, and reaching its top speed.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/transform.h"
+#include "tests/vehicle/support/car_test_bed.h"
+#include "tests/vehicle/support/test_track.h"
+#include "vehicle/gearbox.h"
+#include "vehicle/launch_control.h"
+#include "vehicle/wheel.h"
+
+namespace kolvex::testing_vehicle {
+namespace {
+
+using engine::Vector3;
+
+float Yaw(const engine::Transform& t) {
+  const Vector3 f = t.forward();
+  return std::atan2(f.x, f.z) * engine::kRad2Deg;
+}
+
+class CarDrivingTest : public ::testing::Test {
+ protected:
+  CarDrivingTest() { FlatGround(); }
+  CarTestBed bed;
+};
+
+TEST_F(CarDrivingTest, BeforeTheStartTheCarSettlesButNeitherMovesNorTurnsWhateverTheInput) {
+  // Dropped from 30 cm above its resting height, yawed a little.
+  CarMovement& car = bed.SpawnPlayer({0, 0.3f, 0}, 10.0f);
+  bed.timer().Reset(30.0f);
+  const engine::Transform& t = car.transform();
+  const Vector3 start = t.position();
+  const float yaw = Yaw(t);
+  struct Input {
+    bool forward, backward;
+    float steer;
+  };
+  const Input inputs[] = {{true, false, 0}, {false, true, 0}, {true, false, 1}, {false, false, -1}};
+  float lowest = start.y;
+  for (const Input& in : inputs) {
+    bed.Hold(in.forward, in.backward, in.steer);
+    for (int i = 0; i < 100; ++i) {
+      bed.Frame();
+      lowest = std::min(lowest, t.position().y);
+      ASSERT_FLOAT_EQ(t.position().x, start.x);
+      ASSERT_FLOAT_EQ(t.position().z, start.z);
+      ASSERT_NEAR(Yaw(t), yaw, 1e-3f);
+    }
+  }
+  EXPECT_FALSE(bed.timer().raceStarted);
+  EXPECT_TRUE(car.grounded);
+  EXPECT_EQ(car.groundedWheels, 4);
+  // It dropped onto its springs and rests near the road.
+  EXPECT_LT(lowest, start.y - 0.2f);
+  EXPECT_NEAR(t.position().y, 0.0f, 0.05f);
+  // No force from throttle or brake while the race is not in progress.
+  EXPECT_FALSE(car.accelerating);
+  EXPECT_FALSE(car.braking);
+  EXPECT_NEAR(car.velocity.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(car.velocity.z, 0.0f, 1e-4f);
+}
+
+TEST_F(CarDrivingTest, FullThrottleAcceleratesAlongItsForwardAndShiftsUpAtTheUpshiftRevs) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  Gearbox& gearbox = *car.gearbox;
+  const CarStatsCommon& common = *bed.assets().carStatsCommon;
+  struct Shift {
+    int from, to;
+    float rpmAtStart;
+  };
+  std::vector<Shift> shifts;
+  bool wasShifting = false;
+  float rpmAtStart = 0;
+  auto end = gearbox.OnShiftEnd.Subscribe([&](int from, int to) { shifts.push_back({from, to, rpmAtStart}); });
+
+  bed.StartRaceAndLaunch(car);
+  const float launchTime = bed.timer().currentTime;
+  float timeTo100 = -1;
+  for (int i = 0; i < 50 * 12; ++i) {
+    bed.Frame();
+    if (gearbox.isShifting && !wasShifting) rpmAtStart = gearbox.baseTargetRpm;
+    wasShifting = gearbox.isShifting;
+    if (timeTo100 < 0 && Kmh(car.speed) >= 100) timeTo100 = bed.timer().currentTime;
+  }
+  // Straight along +z.
+  const Vector3 p = car.transform().position();
+  EXPECT_GT(p.z, 200.0f);
+  EXPECT_NEAR(p.x, 0.0f, 0.05f);
+  EXPECT_LT(launchTime, 0.1f);
+  EXPECT_GE(timeTo100, 4.0f);
+  EXPECT_LE(timeTo100, 7.0f);
+  // Up through the gears, each shift started when the wheels' revs reached the upshift value.
+  ASSERT_GE(shifts.size(), 3u);
+  for (size_t i = 0; i < shifts.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shifts[i].to, shifts[i].from + 1);
+    if (shifts[i].from >= 1) {
+      EXPECT_GE(shifts[i].rpmAtStart, common.upshiftRPM);
+      EXPECT_LT(shifts[i].rpmAtStart, common.upshiftRPM + 250.0f);
+    }
+  }
+  EXPECT_EQ(shifts.front().from, 0);  // the launch control's first gear
+  EXPECT_GE(gearbox.currentGear, 3);
+}
+
+TEST_F(CarDrivingTest, TopSpeedOnAsphaltIsNearTwoHundred) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.StartRaceAndLaunch(car);
+  bed.Run(45.0f);
+  const float before = Kmh(car.speed);
+  bed.Run(5.0f);
+  const float after = Kmh(car.speed);
+  EXPECT_GT(after, 185.0f);
+  EXPECT_LT(after, 215.0f);
+  // It has levelled off.
+  EXPECT_LT(after - before, 3.0f);
+}
+
+TEST(CarDriving, SteeringTurnsTheCarTowardTheSteeredSide) {
+  for (float steer : {1.0f, -1.0f}) {
+    SCOPED_TRACE(steer);
+    CarTestBed local;
+    FlatGround();
+    CarMovement& car = local.SpawnPlayer({0, 0.05f, 0});
+    local.StartRaceAndLaunch(car);
+    local.RunUntil([&] { return car.speed > 15.0f; }, 10.0f);
+    local.Hold(true, false, steer);
+    local.Run(1.5f);
+    // Positive steering turns right: the yaw grows and the car drifts toward +x.
+    const float yaw = Yaw(car.transform());
+    EXPECT_GT(yaw * steer, 20.0f);
+    EXPECT_GT(car.transform().position().x * steer, 2.0f);
+    EXPECT_GT(car.steerAngle * steer, 0.0f);
+    EXPECT_LE(std::abs(car.steerAngle), local.assets().carStatsCommon->steerAngleMax);
+  }
+}
+
+TEST_F(CarDrivingTest, BrakingStopsTheCar) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.StartRaceAndLaunch(car);
+  bed.RunUntil([&] { return car.speed > 25.0f; }, 10.0f);
+  const float z0 = car.transform().position().z;
+  bed.Hold(false, true);
+  ASSERT_TRUE(bed.RunUntil([&] { return car.speed < 0.2f; }, 10.0f));
+  EXPECT_TRUE(car.braking || car.speed <= 0);
+  // About v² / 2a with the brake's deceleration, the rolling resistance and the drag helping.
+  const float distance = car.transform().position().z - z0;
+  const float v = 25.0f;
+  EXPECT_LT(distance, v * v / (2 * bed.assets().carStats->deceleration) + 10.0f);
+  EXPECT_GT(distance, 15.0f);
+}
+
+TEST(CarDriving, OnDirtTheSameSteeringSlidesWhereAsphaltGrips) {
+  auto lateral = [](float x) {
+    CarTestBed local;
+    FlatGround();
+    CarMovement& car = local.SpawnPlayer({x, 0.05f, 0});
+    local.StartRaceAndLaunch(car);
+    local.RunUntil([&] { return car.speed > 20.0f; }, 15.0f);
+    local.Hold(true, false, 1.0f);
+    float peak = 0;
+    for (int i = 0; i < 75; ++i) {
+      local.Frame();
+      peak = std::max(peak, std::abs(car.lateralSpeed));
+    }
+    return peak;
+  };
+  const float asphalt = lateral(kAsphaltLaneX);
+  const float dirt = lateral(kDirtLaneX);
+  EXPECT_GT(dirt, 2.0f);
+  EXPECT_GT(dirt, 2.0f * asphalt);
+}
+
+TEST_F(CarDrivingTest, AfterTheRaceEndedTheThrottleGivesNoDrive) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.StartRaceAndLaunch(car);
+  bed.RunUntil([&] { return car.speed > 10.0f; }, 10.0f);
+  bed.timer().inProgress = false;  // the player finished
+  ASSERT_TRUE(bed.timer().RaceEnded());
+  const float v = car.speed;
+  bed.Run(2.0f);
+  EXPECT_FALSE(car.input.forward);
+  EXPECT_LT(car.speed, v);
+}
+
+}  // namespace
+}  // namespace kolvex::testing_vehicle

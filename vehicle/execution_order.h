@@ -1,0 +1,18 @@
+#pragma once
+// The per-frame and per-step order of the components that drive a car (lower runs first), as an
+// editor's script execution order. Within a frame: the input snapshot is taken, the race clock
+// advances, the wheels read their contacts (physics steps), the car reads its input and resets
+// its per-frame modifiers, and only then the launch control writes this frame's modifiers and
+// gearbox overrides, which the gearbox consumes right after and the car's next physics steps
+// read. Components not listed keep the default order 0.
+
+namespace kolvex::execution_order {
+
+inline constexpr int kDrivingInput = -300;
+inline constexpr int kRaceTimer = -250;
+inline constexpr int kWheel = -200;
+inline constexpr int kCarMovement = -100;
+inline constexpr int kLaunchControl = -50;
+inline constexpr int kGearbox = -40;
+
+}  // namespace kolvex::execution_order
