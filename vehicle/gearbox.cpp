@@ -323,9 +323,13 @@ void Gearbox::UpdateShifting() {
         mayDown = mayUp = true;
       }
       const float b = baseTargetRpm;
-      if (speed < 0 && currentGear >= 0 && !forward) {
+      // A car at rest keeps a trace of velocity from its springs (bodies never sleep), which
+      // must not count as rolling away.
+      const bool rollingBack = speed < -CarMovement::SpeedEpsilon;
+      const bool rollingOn = speed > CarMovement::SpeedEpsilon;
+      if (rollingBack && currentGear >= 0 && !forward) {
         Shift(currentGear - 1);
-      } else if (speed > 0 && currentGear <= 0 && !backward) {
+      } else if (rollingOn && currentGear <= 0 && !backward) {
         Shift(currentGear + 1);
       } else if (mayUp && b >= up) {
         Shift(currentGear + 1);
