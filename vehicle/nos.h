@@ -3,6 +3,7 @@
 // every physics step (the car puts it back to 1 every frame).
 
 #include "engine/component.h"
+#include "vehicle/execution_order.h"
 
 namespace kolvex {
 
@@ -10,6 +11,8 @@ class NOS : public engine::Component {
  public:
   float powerBoost = 1;
 
+  // Before the car's step, which reads the factor.
+  int executionOrder() const override { return execution_order::kPowerBoost; }
   void FixedUpdate() override;
 };
 
