@@ -244,6 +244,7 @@ bool Input::anyKeyDown() {
 void Input::QueueKey(KeyCode key, bool down) { queue_.push_back({key, down}); }
 
 void Input::BeginFrame() {
+  BeginPointerFrame();
   pressed_.reset();
   released_.reset();
   for (const KeyEvent& e : queue_) {
@@ -262,6 +263,12 @@ void Input::BeginFrame() {
 
 void Input::Reset() {
   queue_.clear();
+  pointerQueue_.clear();
+  frameEvents_.clear();
+  pointers_.clear();
+  touches_.clear();
+  textQueue_.clear();
+  frameText_.clear();
   held_.reset();
   pressed_.reset();
   released_.reset();

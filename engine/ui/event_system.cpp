@@ -1,0 +1,365 @@
+#include "engine/ui/event_system.h"
+
+#include <algorithm>
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/time.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/execute_events.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+
+namespace engine {
+
+EventSystem& EventSystem::Get() { return Application::Current().GetSystem<EventSystem>(); }
+
+EventSystem* EventSystem::Find() { return Application::Exists() ? &Get() : nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// Canvases
+
+void EventSystem::RegisterCanvas(Canvas& canvas) {
+  std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; });
+  canvases_.emplace_back(&canvas);
+}
+
+void EventSystem::UnregisterCanvas(Canvas& canvas) {
+  std::erase_if(canvases_, [&](const Ref<Canvas>& c) { return !c || c.get() == &canvas; });
+}
+
+std::vector<Canvas*> EventSystem::canvases() const {
+  std::vector<Canvas*> out;
+  for (const Ref<Canvas>& r : canvases_) {
+    if (Canvas* c = r.get(); c && c->isActiveAndEnabled()) out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<Canvas*> EventSystem::rootCanvases() const {
+  std::vector<Canvas*> out;
+  for (Canvas* c : canvases()) {
+    if (c->isRootCanvas()) out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return out;
+}
+
+namespace {
+
+struct Walk {
+  UiDrawList& out;
+  void Visit(GameObject& o, int mask, bool blocked, float alpha) {
+    if (o.isDestroyed() || !o.activeInHierarchy()) return;
+    // Groups and masks apply to the object they sit on and everything below it.
+    if (const CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->isActiveAndEnabled()) {
+      if (g->ignoreParentGroups) {
+        alpha = g->alpha();
+        blocked = !g->blocksRaycasts;
+      } else {
+        alpha *= g->alpha();
+        blocked = blocked || !g->blocksRaycasts;
+      }
+    }
+    if (const RectMask2D* m = o.GetComponent<RectMask2D>(); m && m->isActiveAndEnabled()) {
+      if (auto* rt = RectTransform::Of(o)) {
+        out.masks.push_back({rt, mask});
+        mask = static_cast<int>(out.masks.size()) - 1;
+      }
+    }
+    if (Graphic* g = o.GetComponent<Graphic>(); g && g->isActiveAndEnabled()) {
+      out.items.push_back({g, mask, blocked, alpha});
+    }
+    for (size_t i = 0; i < o.children().size(); ++i) {
+      Visit(*o.children()[i], mask, blocked, alpha);
+    }
+  }
+};
+
+bool InsideMasks(const UiDrawList& list, int mask, Vector2 p) {
+  for (int m = mask; m >= 0; m = list.masks[static_cast<size_t>(m)].parent) {
+    if (!list.masks[static_cast<size_t>(m)].rect->ContainsWorldPoint(p)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EventSystem::CollectDrawList(Canvas& canvas, UiDrawList& out) {
+  Walk{out}.Visit(canvas.gameObject(), -1, false, 1.0f);
+}
+
+GameObject* EventSystem::HitTest(Vector2 position, std::vector<RaycastResult>* all) {
+  std::vector<Canvas*> roots = rootCanvases();
+  // Topmost canvas first: the highest sorting order, then the one enabled last.
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    Canvas* canvas = *it;
+    if (!canvas->raycasting || canvas->renderMode() == RenderMode::WorldSpace) continue;
+    scratch_.Clear();
+    CollectDrawList(*canvas, scratch_);
+    for (auto g = scratch_.items.rbegin(); g != scratch_.items.rend(); ++g) {
+      if (g->blocked || !g->graphic->raycastTarget) continue;
+      RectTransform* rt = g->graphic->rectTransform();
+      if (!rt || !rt->ContainsWorldPoint(position)) continue;
+      if (!InsideMasks(scratch_, g->mask, position)) continue;
+      GameObject& hit = g->graphic->gameObject();
+      if (!all) return &hit;
+      RaycastResult r;
+      r.gameObject = Ref<GameObject>(&hit);
+      r.screenPosition = position;
+      r.index = static_cast<int>(all->size());
+      all->push_back(r);
+    }
+  }
+  if (all && !all->empty()) return all->front().gameObject.get();
+  return nullptr;
+}
+
+std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 screenPosition) {
+  std::vector<RaycastResult> out;
+  HitTest(screenPosition, &out);
+  return out;
+}
+
+GameObject* EventSystem::Raycast(Vector2 screenPosition) { return HitTest(screenPosition, nullptr); }
+
+// ---------------------------------------------------------------------------------------------
+// Frame
+
+void EventSystem::BeginFrame() {
+  // Canvases follow the screen before anything reads a layout this frame.
+  for (Canvas* c : rootCanvases()) c->UpdateLayout();
+}
+
+void EventSystem::ProcessInput() {
+  if (!enabled) return;
+  const Input& input = Application::Current().input();
+  for (const PointerEvent& e : input.pointerEvents()) ProcessEvent(e);
+  RefreshStillPointers();
+}
+
+const PointerEventData* EventSystem::pointerData(int pointerId) const {
+  auto it = pointers_.find(pointerId);
+  return it == pointers_.end() ? nullptr : &it->second;
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+  const PointerEventData* d = pointerData(pointerId);
+  return d && d->pointerEnter;
+}
+
+void EventSystem::ProcessEvent(const PointerEvent& e) {
+  auto [it, fresh] = pointers_.try_emplace(e.pointerId);
+  PointerEventData& data = it->second;
+  bool& held = held_[e.pointerId];
+  if (fresh) {
+    data.pointerId = e.pointerId;
+    data.position = e.position;
+  }
+  // A finger that never went down is not a pointer (the input layer drops it too).
+  if (fresh && e.kind != PointerEvent::Kind::Down && e.pointerId != Input::kMousePointer) {
+    pointers_.erase(it);
+    held_.erase(e.pointerId);
+    return;
+  }
+  data.Reset();
+  data.delta = e.position - data.position;
+  data.position = e.position;
+  data.scrollDelta = Vector2(0.0f);
+  GameObject* over = Raycast(e.position);
+  data.pointerCurrentRaycast = RaycastResult{Ref<GameObject>(over), e.position, 0};
+
+  switch (e.kind) {
+    case PointerEvent::Kind::Down:
+      if (held) {
+        // A second down without an up: the platform lost the release; finish the old press.
+        ProcessRelease(data, over, true);
+      }
+      held = true;
+      data.delta = Vector2(0.0f);
+      ProcessPress(data, over);
+      break;
+    case PointerEvent::Kind::Move:
+      HandleEnterExit(data, over);
+      if (held) ProcessDrag(data);
+      break;
+    case PointerEvent::Kind::Up:
+    case PointerEvent::Kind::Cancel:
+      if (!held) {
+        HandleEnterExit(data, over);
+        break;
+      }
+      held = false;
+      ProcessDrag(data);  // the last bit of movement before the release
+      ProcessRelease(data, over, e.kind == PointerEvent::Kind::Cancel);
+      if (e.pointerId != Input::kMousePointer) {
+        HandleEnterExit(data, nullptr);
+        pointers_.erase(e.pointerId);
+        held_.erase(e.pointerId);
+      } else {
+        HandleEnterExit(data, Raycast(e.position));
+      }
+      break;
+  }
+}
+
+void EventSystem::ProcessPress(PointerEventData& data, GameObject* over) {
+  data.eligibleForClick = true;
+  data.dragging = false;
+  data.useDragThreshold = true;
+  data.pressPosition = data.position;
+  data.pointerPressRaycast = data.pointerCurrentRaycast;
+
+  // Touching something new enters it first.
+  if (data.pointerEnter.get() != over) HandleEnterExit(data, over);
+
+  GameObject* selectable = ExecuteEvents::GetEventHandler(over, EventTriggerType::Select);
+  if (selectable != selected_.get()) SetSelectedGameObject(selectable);
+
+  GameObject* pressed = ExecuteEvents::ExecuteHierarchy(over, data, EventTriggerType::PointerDown);
+  GameObject* clickHandler = ExecuteEvents::GetEventHandler(over, EventTriggerType::PointerClick);
+  if (!pressed) pressed = clickHandler;
+
+  const float now = Time::realtimeSinceStartup();
+  if (pressed && pressed == data.lastPress.get() && now - data.clickTime < doubleClickTime) {
+    ++data.clickCount;
+  } else {
+    data.clickCount = 1;
+  }
+  data.clickTime = now;
+
+  data.pointerPress = Ref<GameObject>(pressed);
+  data.rawPointerPress = Ref<GameObject>(over);
+  data.pointerClick = Ref<GameObject>(clickHandler);
+  GameObject* drag = ExecuteEvents::GetEventHandler(over, EventTriggerType::Drag);
+  data.pointerDrag = Ref<GameObject>(drag);
+  if (drag) ExecuteEvents::Execute(*drag, data, EventTriggerType::InitializePotentialDrag);
+}
+
+void EventSystem::ProcessDrag(PointerEventData& data) {
+  GameObject* drag = data.pointerDrag.get();
+  if (!drag) return;
+  if (!data.dragging) {
+    const Vector2 moved = data.position - data.pressPosition;
+    const bool far = glm::dot(moved, moved) >= dragThreshold * dragThreshold;
+    if (data.useDragThreshold && !far) return;
+    ExecuteEvents::Execute(*drag, data, EventTriggerType::BeginDrag);
+    data.dragging = true;
+  }
+  // The drag takes the pointer: a press on another object ends without a click.
+  if (data.pointerPress && data.pointerPress.get() != data.pointerDrag.get()) {
+    ExecuteEvents::Execute(data.pointerPress.get(), data, EventTriggerType::PointerUp);
+    data.eligibleForClick = false;
+    data.pointerPress.reset();
+    data.rawPointerPress.reset();
+  }
+  if (GameObject* d = data.pointerDrag.get()) ExecuteEvents::Execute(*d, data, EventTriggerType::Drag);
+}
+
+void EventSystem::ProcessRelease(PointerEventData& data, GameObject* over, bool cancelled) {
+  ExecuteEvents::Execute(data.pointerPress.get(), data, EventTriggerType::PointerUp);
+  GameObject* clickHandler = ExecuteEvents::GetEventHandler(over, EventTriggerType::PointerClick);
+  if (!cancelled && data.eligibleForClick && data.pointerClick &&
+      data.pointerClick.get() == clickHandler) {
+    ExecuteEvents::Execute(*clickHandler, data, EventTriggerType::PointerClick);
+  } else if (!cancelled && data.dragging && data.pointerDrag) {
+    ExecuteEvents::ExecuteHierarchy(over, data, EventTriggerType::Drop);
+  }
+  if (data.dragging && data.pointerDrag) {
+    ExecuteEvents::Execute(data.pointerDrag.get(), data, EventTriggerType::EndDrag);
+  }
+  data.lastPress = data.pointerPress ? data.pointerPress : data.lastPress;
+  data.eligibleForClick = false;
+  data.pointerPress.reset();
+  data.rawPointerPress.reset();
+  data.pointerClick.reset();
+  data.pointerDrag.reset();
+  data.dragging = false;
+}
+
+namespace {
+bool IsAncestorOrSelf(const GameObject* ancestor, const GameObject* o) {
+  for (; o; o = o->parent()) {
+    if (o == ancestor) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter) {
+  GameObject* old = data.pointerEnter.get();
+  if (old == newEnter && (newEnter || data.hovered.empty())) return;
+
+  // Everything hovered that is not on the new hit's path (or all of it) exits, deepest first.
+  if (!newEnter || !old) {
+    std::vector<Ref<GameObject>> hovered = std::move(data.hovered);
+    data.hovered.clear();
+    for (const Ref<GameObject>& h : hovered) {
+      if (GameObject* o = h.get()) ExecuteEvents::Execute(*o, data, EventTriggerType::PointerExit);
+    }
+    data.pointerEnter.reset();
+    if (!newEnter) return;
+  }
+
+  // The nearest ancestor the old and the new hit share stays hovered, with its ancestors.
+  GameObject* common = nullptr;
+  for (GameObject* o = old; o; o = o->parent()) {
+    if (IsAncestorOrSelf(o, newEnter)) {
+      common = o;
+      break;
+    }
+  }
+  for (GameObject* o = old; o && o != common; o = o->parent()) {
+    ExecuteEvents::Execute(*o, data, EventTriggerType::PointerExit);
+    std::erase_if(data.hovered, [o](const Ref<GameObject>& h) { return !h || h.get() == o; });
+  }
+  data.pointerEnter = Ref<GameObject>(newEnter);
+  for (GameObject* o = newEnter; o && o != common; o = o->parent()) {
+    ExecuteEvents::Execute(*o, data, EventTriggerType::PointerEnter);
+    data.hovered.emplace_back(o);
+  }
+}
+
+void EventSystem::RefreshStillPointers() {
+  const Input& input = Application::Current().input();
+  for (auto it = pointers_.begin(); it != pointers_.end();) {
+    const int id = it->first;
+    const PointerState* state = input.FindPointer(id);
+    // The input layer forgot the pointer (reset): let go of it without a click.
+    if (!state || (id != Input::kMousePointer && !state->held && !state->releasedThisFrame)) {
+      PointerEventData& data = it->second;
+      if (held_[id]) ProcessRelease(data, nullptr, true);
+      HandleEnterExit(data, nullptr);
+      held_.erase(id);
+      it = pointers_.erase(it);
+      continue;
+    }
+    PointerEventData& data = it->second;
+    GameObject* over = Raycast(data.position);
+    if (over != data.pointerEnter.get()) {
+      data.Reset();
+      data.delta = Vector2(0.0f);
+      data.pointerCurrentRaycast = RaycastResult{Ref<GameObject>(over), data.position, 0};
+      HandleEnterExit(data, over);
+    }
+    ++it;
+  }
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* object) {
+  if (selecting_) {
+    Log::Warning("A selection change while selecting was ignored");
+    return;
+  }
+  if (object == selected_.get()) return;
+  selecting_ = true;
+  PointerEventData data;
+  if (GameObject* old = selected_.get()) ExecuteEvents::Execute(*old, data, EventTriggerType::Deselect);
+  selected_ = Ref<GameObject>(object);
+  if (object) ExecuteEvents::Execute(*object, data, EventTriggerType::Select);
+  selecting_ = false;
+}
+
+}  // namespace engine
