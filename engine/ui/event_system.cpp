@@ -192,7 +192,7 @@ void EventSystem::ProcessEvent(const PointerEvent& e) {
         break;
       }
       held = false;
-      ProcessDrag(data);  // the last bit of movement before the release
+      if (data.IsPointerMoving()) ProcessDrag(data);  // the last movement before the release
       ProcessRelease(data, over, e.kind == PointerEvent::Kind::Cancel);
       if (e.pointerId != Input::kMousePointer) {
         HandleEnterExit(data, nullptr);

@@ -47,14 +47,19 @@ struct Tag {
 // The tag that `body` (the text between < and >) spells, or None.
 Tag ReadTag(std::string_view body) {
   Tag t;
-  const std::string lower = Lower(Trim(body));
+  // Markup is written tight ("<b>"): "a < b > c" is plain text.
+  if (body.empty() || std::isspace(static_cast<unsigned char>(body.front())) ||
+      std::isspace(static_cast<unsigned char>(body.back()))) {
+    return t;
+  }
+  const std::string lower = Lower(body);
   if (lower == "/color") { t.kind = Tag::ColorClose; return t; }
   if (lower == "b") { t.kind = Tag::BoldOpen; return t; }
   if (lower == "/b") { t.kind = Tag::BoldClose; return t; }
   if (lower == "i") { t.kind = Tag::ItalicOpen; return t; }
   if (lower == "/i") { t.kind = Tag::ItalicClose; return t; }
   if (lower == "/size") { t.kind = Tag::SizeClose; return t; }
-  const std::string_view trimmed = Trim(body);
+  const std::string_view trimmed = body;
   if (lower.rfind("color=", 0) == 0) {
     auto c = Color::FromHtml(Unquote(trimmed.substr(6)));
     if (c) {

@@ -86,7 +86,7 @@ void ScrollSnap::JumpToScreen(int index) {
   moving_ = false;
   r->StopMovement();
   Vector2 p = r->content->anchoredPosition();
-  p.x = PositionOf(target_) + r->viewBounds().xMin() - r->content->rect().xMin();
+  p.x = PositionOf(target_);
   r->content->SetAnchoredPosition(p);
   UpdatePagination();
 }
@@ -133,7 +133,7 @@ void ScrollSnap::Update() {
   ScrollRect* r = rect();
   if (r && r->content && moving_) {
     const float dt = Time::unscaledDeltaTime();
-    const float goal = PositionOf(target_) + r->viewBounds().xMin() - r->content->rect().xMin();
+    const float goal = PositionOf(target_);
     Vector2 p = r->content->anchoredPosition();
     // Frame-rate independent glide: the same share of the way per 1/60 s.
     const float keep = std::pow(1.0f - Clamp01(transitionSpeed), dt * 60.0f);

@@ -52,7 +52,7 @@ class ScrollSnap : public Component, public BeginDragHandler, public EndDragHand
   ScrollRect* rect() const;
   ScrollRect* ForwardTarget() const;
   float pageWidth() const;
-  // The content's x that centres a page.
+  // The content's anchored x that shows a page (the content hangs from the viewport's left edge).
   float PositionOf(int index) const;
   void Layout();
   void UpdatePagination();

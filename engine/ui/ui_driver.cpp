@@ -11,7 +11,42 @@ namespace engine {
 
 UiDriver::UiDriver(Application& app, float frameSeconds) : app_(app), frameSeconds_(frameSeconds) {}
 
-GameObject* UiDriver::Find(std::string_view nameOrPath) { return GameObject::Find(nameOrPath); }
+namespace {
+
+// Whether the object's path ends with `path` ("Panel/Play" matches "Canvas/Menu/Panel/Play").
+bool PathEndsWith(const GameObject& o, std::string_view path) {
+  const GameObject* at = &o;
+  while (!path.empty()) {
+    if (!at) return false;
+    const size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (at->name() != last) return false;
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    at = at->parent();
+  }
+  return true;
+}
+
+GameObject* FindBySuffix(GameObject& o, std::string_view path) {
+  if (o.isDestroyed() || !o.activeInHierarchy()) return nullptr;
+  if (PathEndsWith(o, path)) return &o;
+  for (const auto& child : o.children()) {
+    if (GameObject* found = FindBySuffix(*child, path)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+GameObject* UiDriver::Find(std::string_view nameOrPath) {
+  if (GameObject* o = GameObject::Find(nameOrPath)) return o;
+  if (nameOrPath.find('/') == std::string_view::npos || nameOrPath.front() == '/') return nullptr;
+  GameObject* found = nullptr;
+  detail::ForEachLoadedRoot([&](GameObject& root) {
+    if (!found) found = FindBySuffix(root, nameOrPath);
+  });
+  return found;
+}
 
 GameObject& UiDriver::Require(std::string_view nameOrPath) {
   GameObject* o = Find(nameOrPath);

@@ -33,7 +33,8 @@ class UiDriver {
  public:
   explicit UiDriver(Application& app, float frameSeconds = 1.0f / 60.0f);
 
-  // An active object by name ("Play") or path from a root ("Canvas/Menu/Play"); nullptr if none.
+  // An active object by name ("Play"), by path from a root ("Canvas/Menu/Play"), or by the end
+  // of its path ("Menu/Play"); nullptr if none.
   static GameObject* Find(std::string_view nameOrPath);
   // As Find, throwing when there is none.
   static GameObject& Require(std::string_view nameOrPath);
