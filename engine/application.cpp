@@ -57,10 +57,12 @@ void Application::AddSystem(std::type_index type, std::unique_ptr<System> system
 
 template <class F>
 void Application::ForSystems(F&& f) {
-  // Index loop: a system may create another system while running.
-  for (size_t i = 0; i < orderedSystems_.size(); ++i) {
+  // A snapshot: a system may create another system while running, which re-sorts the list (the
+  // new one joins from the next phase on; none runs twice or is skipped in this one).
+  const std::vector<System*> systems = orderedSystems_;
+  for (System* system : systems) {
     try {
-      f(*orderedSystems_[i]);
+      f(*system);
     } catch (const std::exception& e) {
       Log::Error("Exception in an engine system: {}", e.what());
     }

@@ -199,7 +199,7 @@ FrameRecord PresentationRecorder::Capture() {
     }
   }
 
-  f.labels = GuiSystem::Get().labels;
+  if (GuiSystem* gui = Application::Current().FindSystem<GuiSystem>()) f.labels = gui->labels;
   return f;
 }
 
