@@ -1,6 +1,7 @@
 #include "engine/render/render_system.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/log.h"
 #include "engine/render/camera.h"
@@ -13,6 +14,14 @@ RenderSystem& RenderSystem::Get() { return Application::Current().GetSystem<Rend
 
 RenderSystem* RenderSystem::Find() {
   return Application::Exists() ? &Get() : nullptr;
+}
+
+void RenderSystem::EndFrame() {
+  if (!unloadRequested) return;
+  unloadRequested = false;
+  for (auto it = textures.begin(); it != textures.end();) {
+    it = it->second.use_count() == 1 ? textures.erase(it) : std::next(it);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,6 +52,9 @@ class RenderSystem : public System {
   std::shared_ptr<RenderTexture> activeRenderTexture;
   // Built-in textures by resource path.
   std::map<std::string, std::shared_ptr<Texture2D>, std::less<>> textures;
+  // Another sweep of unused assets is due once this frame's destroyed objects are gone.
+  bool unloadRequested = false;
+  void EndFrame() override;
 };
 
 }  // namespace engine

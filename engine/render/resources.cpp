@@ -116,6 +116,8 @@ std::shared_ptr<Sprite> Resources::LoadSprite(std::string_view path) {
 
 int Resources::UnloadUnusedAssets() {
   RenderSystem& rs = RenderSystem::Get();
+  // Objects destroyed this frame still hold their assets until the frame ends: sweep again then.
+  rs.unloadRequested = true;
   int freed = 0;
   for (auto it = rs.textures.begin(); it != rs.textures.end();) {
     if (it->second.use_count() == 1) {

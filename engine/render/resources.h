@@ -23,7 +23,8 @@ class Resources {
   static std::shared_ptr<Texture2D> LoadTexture(std::string_view path);
   // A sprite over the whole texture at the path.
   static std::shared_ptr<Sprite> LoadSprite(std::string_view path);
-  // Frees the cached assets that nothing else refers to; returns how many were freed.
+  // Frees the cached assets that nothing else refers to now (returns how many), and again at the
+  // end of the frame, after the objects destroyed in it are gone.
   static int UnloadUnusedAssets();
   static int loadedTextureCount();
   static bool IsLoaded(std::string_view path);

@@ -22,8 +22,10 @@ void AnimatedProgressImage::Start() { Bar(); }
 void AnimatedProgressImage::AnimateValue(float target, float seconds) {
   engine::RectTransform* bar = Bar();
   if (!bar || !std::isfinite(target)) return;
-  startSize = bar->sizeDelta();
-  if (std::abs(target - startSize.x) < 0.001f) return;
+  const engine::Vector2 current = bar->sizeDelta();
+  // Nothing at all: a running animation keeps its own start.
+  if (std::abs(target - current.x) < 0.001f) return;
+  startSize = current;
   targetWidth = target;
   if (!(seconds > 0)) {
     // No time to animate: the bar takes its width at once.
