@@ -151,7 +151,7 @@ FrameRecord PresentationRecorder::Capture() {
       cr.sortingOrder = canvas->sortingOrder;
       cr.scaleFactor = canvas->scaleFactor();
       list.Clear();
-      EventSystem::CollectDrawList(*canvas, list);
+      es->CollectDrawList(*canvas, list);
       for (const UiDrawItem& item : list.items) {
         const Graphic& g = *item.graphic;
         WidgetRecord w;
@@ -160,7 +160,7 @@ FrameRecord PresentationRecorder::Capture() {
         if (const RectTransform* rt = g.rectTransform()) w.screenRect = rt->worldRect();
         w.color = g.color();
         w.drawnColor = g.color() * g.tint();
-        w.drawnColor.a *= item.groupAlpha;
+        w.drawnColor.a *= list.Alpha(item);
         w.raycastTarget = g.raycastTarget;
         if (const auto* t = dynamic_cast<const Text*>(&g)) {
           w.text = t->text();

@@ -20,6 +20,9 @@ class CanvasGroup : public Component {
   bool blocksRaycasts = true;
   bool ignoreParentGroups = false;
 
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
   float alpha_ = 1.0f;
 };
@@ -28,6 +31,9 @@ class RectMask2D : public Component {
  public:
   // The clipping rectangle in screen pixels.
   Rect screenRect() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 class GameObject;

@@ -47,63 +47,131 @@ std::vector<Canvas*> EventSystem::rootCanvases() const {
   return out;
 }
 
-namespace {
-
-struct Walk {
-  UiDrawList& out;
-  void Visit(GameObject& o, int mask, bool blocked, float alpha) {
-    if (o.isDestroyed() || !o.activeInHierarchy()) return;
-    // Groups and masks apply to the object they sit on and everything below it.
-    if (const CanvasGroup* g = o.GetComponent<CanvasGroup>(); g && g->isActiveAndEnabled()) {
-      if (g->ignoreParentGroups) {
-        alpha = g->alpha();
-        blocked = !g->blocksRaycasts;
-      } else {
-        alpha *= g->alpha();
-        blocked = blocked || !g->blocksRaycasts;
-      }
-    }
-    if (const RectMask2D* m = o.GetComponent<RectMask2D>(); m && m->isActiveAndEnabled()) {
-      if (auto* rt = RectTransform::Of(o)) {
-        out.masks.push_back({rt, mask});
-        mask = static_cast<int>(out.masks.size()) - 1;
-      }
-    }
-    if (Graphic* g = o.GetComponent<Graphic>(); g && g->isActiveAndEnabled()) {
-      out.items.push_back({g, mask, blocked, alpha});
-    }
-    for (size_t i = 0; i < o.children().size(); ++i) {
-      Visit(*o.children()[i], mask, blocked, alpha);
-    }
+float UiDrawList::Alpha(const UiDrawItem& item) const {
+  float a = 1.0f;
+  for (int g = item.group; g >= 0; g = groups[static_cast<size_t>(g)].parent) {
+    const CanvasGroup* cg = groups[static_cast<size_t>(g)].group;
+    a *= cg->alpha();
+    if (cg->ignoreParentGroups) break;
   }
-};
+  return a;
+}
 
-bool InsideMasks(const UiDrawList& list, int mask, Vector2 p) {
-  for (int m = mask; m >= 0; m = list.masks[static_cast<size_t>(m)].parent) {
-    if (!list.masks[static_cast<size_t>(m)].rect->ContainsWorldPoint(p)) return false;
+bool UiDrawList::BlocksRaycasts(const UiDrawItem& item) const {
+  for (int g = item.group; g >= 0; g = groups[static_cast<size_t>(g)].parent) {
+    const CanvasGroup* cg = groups[static_cast<size_t>(g)].group;
+    if (!cg->blocksRaycasts) return false;
+    if (cg->ignoreParentGroups) break;
   }
   return true;
 }
 
+bool UiDrawList::InsideMasks(const UiDrawItem& item, Vector2 p) const {
+  for (int m = item.mask; m >= 0; m = masks[static_cast<size_t>(m)].parent) {
+    if (!masks[static_cast<size_t>(m)].rect->ContainsWorldPoint(p)) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The registry of UI components
+
+void EventSystem::Register(const GameObject& o, Graphic* g) {
+  nodes_[&o].graphic = g;
+  Touch();
+}
+void EventSystem::Register(const GameObject& o, CanvasGroup* g) {
+  nodes_[&o].group = g;
+  Touch();
+}
+void EventSystem::Register(const GameObject& o, RectMask2D* m) {
+  nodes_[&o].mask = m;
+  Touch();
+}
+
+namespace {
+template <class T, class M>
+void Drop(std::unordered_map<const GameObject*, EventSystem::UiNode>& nodes, const GameObject& o,
+          const T* which, M member) {
+  auto it = nodes.find(&o);
+  if (it == nodes.end() || it->second.*member != which) return;
+  it->second.*member = nullptr;
+  const EventSystem::UiNode& n = it->second;
+  if (!n.graphic && !n.group && !n.mask) nodes.erase(it);
+}
 }  // namespace
 
-void EventSystem::CollectDrawList(Canvas& canvas, UiDrawList& out) {
-  Walk{out}.Visit(canvas.gameObject(), -1, false, 1.0f);
+void EventSystem::Unregister(const GameObject& o, const Graphic* g) {
+  Drop(nodes_, o, g, &UiNode::graphic);
+  Touch();
+}
+void EventSystem::Unregister(const GameObject& o, const CanvasGroup* g) {
+  Drop(nodes_, o, g, &UiNode::group);
+  Touch();
+}
+void EventSystem::Unregister(const GameObject& o, const RectMask2D* m) {
+  Drop(nodes_, o, m, &UiNode::mask);
+  Touch();
+}
+
+namespace {
+
+struct Walk {
+  const std::unordered_map<const GameObject*, EventSystem::UiNode>& nodes;
+  UiDrawList& out;
+  void Visit(const GameObject& o, int mask, int group) {
+    if (o.isDestroyed() || !o.activeInHierarchy()) return;
+    auto it = nodes.find(&o);
+    if (it != nodes.end()) {
+      const EventSystem::UiNode& n = it->second;
+      // Groups and masks apply to the object they sit on and everything below it.
+      if (n.group) {
+        out.groups.push_back({n.group, group});
+        group = static_cast<int>(out.groups.size()) - 1;
+      }
+      if (n.mask) {
+        if (auto* rt = RectTransform::Of(o)) {
+          out.masks.push_back({rt, mask});
+          mask = static_cast<int>(out.masks.size()) - 1;
+        }
+      }
+      if (n.graphic) {
+        if (RectTransform* rt = n.graphic->rectTransform()) out.items.push_back({n.graphic, rt, mask, group});
+      }
+    }
+    for (const auto& child : o.children()) Visit(*child, mask, group);
+  }
+};
+
+}  // namespace
+
+void EventSystem::CollectDrawList(Canvas& canvas, UiDrawList& out) const {
+  Walk{nodes_, out}.Visit(canvas.gameObject(), -1, -1);
+}
+
+const std::vector<std::pair<Canvas*, UiDrawList>>& EventSystem::HitLists() {
+  const bool fresh = processing_ && listsGeneration_ == generation_;
+  if (fresh) return hitLists_;
+  std::vector<Canvas*> roots = rootCanvases();
+  hitLists_.resize(roots.size());
+  // Topmost canvas first: the highest sorting order, then the one enabled last.
+  for (size_t i = 0; i < roots.size(); ++i) {
+    auto& [canvas, list] = hitLists_[i];
+    canvas = roots[roots.size() - 1 - i];
+    list.Clear();
+    CollectDrawList(*canvas, list);
+  }
+  listsGeneration_ = generation_;
+  return hitLists_;
 }
 
 GameObject* EventSystem::HitTest(Vector2 position, std::vector<RaycastResult>* all) {
-  std::vector<Canvas*> roots = rootCanvases();
-  // Topmost canvas first: the highest sorting order, then the one enabled last.
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-    Canvas* canvas = *it;
+  for (const auto& [canvas, list] : HitLists()) {
     if (!canvas->raycasting || canvas->renderMode() == RenderMode::WorldSpace) continue;
-    scratch_.Clear();
-    CollectDrawList(*canvas, scratch_);
-    for (auto g = scratch_.items.rbegin(); g != scratch_.items.rend(); ++g) {
-      if (g->blocked || !g->graphic->raycastTarget) continue;
-      RectTransform* rt = g->graphic->rectTransform();
-      if (!rt || !rt->ContainsWorldPoint(position)) continue;
-      if (!InsideMasks(scratch_, g->mask, position)) continue;
+    for (auto g = list.items.rbegin(); g != list.items.rend(); ++g) {
+      if (!g->graphic->raycastTarget || !g->graphic->isActiveAndEnabled()) continue;
+      if (!g->rect->ContainsWorldPoint(position)) continue;
+      if (!list.BlocksRaycasts(*g) || !list.InsideMasks(*g, position)) continue;
       GameObject& hit = g->graphic->gameObject();
       if (!all) return &hit;
       RaycastResult r;
@@ -136,6 +204,15 @@ void EventSystem::BeginFrame() {
 void EventSystem::ProcessInput() {
   if (!enabled) return;
   const Input& input = Application::Current().input();
+  // Hit lists are reused between this frame's events until a UI component is enabled or
+  // disabled (a handler showing or hiding a widget); outside this pass every raycast builds them
+  // afresh.
+  processing_ = true;
+  Touch();
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{processing_};
   for (const PointerEvent& e : input.pointerEvents()) ProcessEvent(e);
   RefreshStillPointers();
 }

@@ -26,6 +26,7 @@
 // raycasts. The hit is that graphic's object.
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/application.h"
@@ -36,16 +37,20 @@
 namespace engine {
 
 class Canvas;
+class CanvasGroup;
 class Graphic;
+class RectMask2D;
 class RectTransform;
 class GameObject;
 
-// One graphic in drawing order with what applies to it from above.
+// One graphic in drawing order with what applies to it from above: the innermost RectMask2D
+// and CanvasGroup over it (indices into the lists, -1 for none), which chain to their parents.
+// Flags and alphas are read when used, so a group switched during the frame counts at once.
 struct UiDrawItem {
   Graphic* graphic = nullptr;
-  int mask = -1;           // innermost RectMask2D above it (index into the mask list), or -1
-  bool blocked = false;    // under a canvas group that does not block raycasts
-  float groupAlpha = 1.0f;
+  RectTransform* rect = nullptr;
+  int mask = -1;
+  int group = -1;
 };
 
 struct UiDrawList {
@@ -53,12 +58,22 @@ struct UiDrawList {
     RectTransform* rect = nullptr;
     int parent = -1;
   };
+  struct Group {
+    CanvasGroup* group = nullptr;
+    int parent = -1;
+  };
   std::vector<UiDrawItem> items;
   std::vector<Mask> masks;
+  std::vector<Group> groups;
   void Clear() {
     items.clear();
     masks.clear();
+    groups.clear();
   }
+  // The product of the group alphas over an item, and whether those groups let raycasts through.
+  float Alpha(const UiDrawItem& item) const;
+  bool BlocksRaycasts(const UiDrawItem& item) const;
+  bool InsideMasks(const UiDrawItem& item, Vector2 screen) const;
 };
 
 class EventSystem : public System {
@@ -85,7 +100,21 @@ class EventSystem : public System {
   std::vector<Canvas*> canvases() const;
 
   // What a canvas draws, in order (its subtree, with nested canvases).
-  static void CollectDrawList(Canvas& canvas, UiDrawList& out);
+  void CollectDrawList(Canvas& canvas, UiDrawList& out) const;
+
+  // UI components on an object register while enabled, so walking a tree asks no object for
+  // its components.
+  struct UiNode {
+    Graphic* graphic = nullptr;
+    CanvasGroup* group = nullptr;
+    RectMask2D* mask = nullptr;
+  };
+  void Register(const GameObject& object, Graphic* graphic);
+  void Register(const GameObject& object, CanvasGroup* group);
+  void Register(const GameObject& object, RectMask2D* mask);
+  void Unregister(const GameObject& object, const Graphic* graphic);
+  void Unregister(const GameObject& object, const CanvasGroup* group);
+  void Unregister(const GameObject& object, const RectMask2D* mask);
 
   // Every object hit at a screen point, topmost first.
   std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
@@ -109,13 +138,23 @@ class EventSystem : public System {
   void HandleEnterExit(PointerEventData& data, GameObject* newEnter);
   void RefreshStillPointers();
   GameObject* HitTest(Vector2 position, std::vector<RaycastResult>* all);
+  // The draw lists of the root canvases, topmost first; rebuilt when anything may have changed.
+  const std::vector<std::pair<Canvas*, UiDrawList>>& HitLists();
+  void Touch() { ++generation_; }
 
   std::vector<Ref<Canvas>> canvases_;
+  std::unordered_map<const GameObject*, UiNode> nodes_;
+  // Bumped whenever a UI component is enabled or disabled; the cached lists are only trusted
+  // within one ProcessInput while it has not changed. (Moving a subtree to another parent in a
+  // handler shows in the next frame's hit order.)
+  uint64_t generation_ = 1;
+  uint64_t listsGeneration_ = 0;
+  bool processing_ = false;
+  std::vector<std::pair<Canvas*, UiDrawList>> hitLists_;
   std::map<int, PointerEventData> pointers_;
   std::map<int, bool> held_;
   Ref<GameObject> selected_;
   bool selecting_ = false;
-  UiDrawList scratch_;
 };
 
 }  // namespace engine

@@ -76,7 +76,11 @@ bool Implements(const Component& c, EventTriggerType type) {
   return false;
 }
 
+uint64_t g_dispatches = 0;
+
 }  // namespace
+
+uint64_t ExecuteEvents::dispatchCount() { return g_dispatches; }
 
 bool ExecuteEvents::Handles(Component& component, EventTriggerType type) {
   return component.isActiveAndEnabled() && Implements(component, type);
@@ -101,6 +105,7 @@ bool ExecuteEvents::Execute(GameObject& target, PointerEventData& data, EventTri
   for (const Ref<Component>& r : handlers) {
     Component* c = r.get();
     if (!c || !c->isActiveAndEnabled()) continue;
+    ++g_dispatches;
     try {
       handled = Dispatch(*c, data, type) || handled;
     } catch (const std::exception& e) {

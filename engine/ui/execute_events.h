@@ -3,6 +3,8 @@
 // hierarchy that handles the event (as the event system does with a pointer's hit). Components
 // that forward events (a touch area passing its touches to a button) send them the same way.
 
+#include <cstdint>
+
 #include "engine/ui/event_data.h"
 #include "engine/ui/event_handlers.h"
 
@@ -30,6 +32,9 @@ class ExecuteEvents {
   static bool CanHandle(const GameObject& target, EventTriggerType type);
   // Whether one component handles an event (implements it and is enabled on an active object).
   static bool Handles(Component& component, EventTriggerType type);
+  // How many times a handler has been called (main thread); a change means the UI may have
+  // changed.
+  static uint64_t dispatchCount();
 };
 
 }  // namespace engine

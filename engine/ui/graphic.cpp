@@ -5,9 +5,28 @@
 #include "engine/game_object.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
+#include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
+
+void Graphic::OnEnable() { EventSystem::Get().Register(gameObject(), this); }
+
+void Graphic::OnDisable() {
+  if (EventSystem* es = EventSystem::Find()) es->Unregister(gameObject(), this);
+}
+
+void CanvasGroup::OnEnable() { EventSystem::Get().Register(gameObject(), this); }
+
+void CanvasGroup::OnDisable() {
+  if (EventSystem* es = EventSystem::Find()) es->Unregister(gameObject(), this);
+}
+
+void RectMask2D::OnEnable() { EventSystem::Get().Register(gameObject(), this); }
+
+void RectMask2D::OnDisable() {
+  if (EventSystem* es = EventSystem::Find()) es->Unregister(gameObject(), this);
+}
 
 Canvas* Graphic::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 

@@ -45,6 +45,10 @@ class Graphic : public Component {
   // Fits the rectangle to the content's own size (a sprite's pixels); nothing by default.
   virtual void SetNativeSize() {}
 
+  // A graphic is drawn and hit while enabled (a subclass that overrides these calls them).
+  void OnEnable() override;
+  void OnDisable() override;
+
  protected:
   Color color_ = Color::white;
   Color tint_ = Color::white;
