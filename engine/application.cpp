@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/settings_store.h"
 #include "engine/world.h"
 
 namespace engine {
@@ -16,6 +18,7 @@ Application* g_current = nullptr;
 Application::Application(ApplicationOptions options) : options_(std::move(options)) {
   if (g_current) throw std::logic_error("only one Application may exist at a time");
   g_current = this;
+  if (!options_.dataFolder.empty()) Paths::SetDataFolder(options_.dataFolder);
   world_ = std::make_unique<World>();
   clocks_.realtime = ReadRealtime();
 }
@@ -27,6 +30,7 @@ Application::~Application() {
   // Systems go last: components unregister from them while they are destroyed.
   for (auto it = systems_.rbegin(); it != systems_.rend(); ++it) it->reset();
   systems_.clear();
+  settings_.reset();  // flushes
   g_current = nullptr;
 }
 
@@ -108,6 +112,7 @@ void Application::Frame(float unscaledDeltaSeconds) {
   world_->ProcessSceneRequests();
   world_->ProcessDestroys();
   world_->Collect();
+  if (settings_) settings_->Flush();
   ForSystems([](System& s) { s.EndFrame(); });
 }
 
@@ -123,6 +128,16 @@ bool Application::RunUntil(const std::function<bool()>& predicate, int maxFrames
   }
   return predicate();
 }
+
+SettingsStore& Application::settings() {
+  if (!settings_) {
+    settings_ = std::make_unique<SettingsStore>();
+    settings_->Open(Paths::DataFolder() / "settings.json");
+  }
+  return *settings_;
+}
+
+std::filesystem::path Application::persistentDataPath() { return Paths::DataFolder(); }
 
 void Application::Pause(bool paused) { world_->SendApplicationPause(paused); }
 

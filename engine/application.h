@@ -27,6 +27,7 @@
 namespace engine {
 
 class World;
+class SettingsStore;
 
 // An engine service stepped by the frame loop (physics, UI events, tweens, presentation...).
 class System {
@@ -48,6 +49,12 @@ struct ApplicationOptions {
   // Real time source; empty: real time advances with the deltas given to Frame (deterministic).
   Clock clock;
   bool headless = true;
+
+  static ApplicationOptions InFolder(std::filesystem::path folder) {
+    ApplicationOptions o;
+    o.dataFolder = std::move(folder);
+    return o;
+  }
 };
 
 class Application {
@@ -78,6 +85,9 @@ class Application {
   void Pause(bool paused);
 
   Input& input() { return input_; }
+  // The player's settings, kept in <data folder>/settings.json; flushed at the end of every frame.
+  SettingsStore& settings();
+  static std::filesystem::path persistentDataPath();
   World& world() { return *world_; }
 
   template <class S>
@@ -114,6 +124,7 @@ class Application {
   double frameClock_ = 0;
   Input input_;
   std::unique_ptr<World> world_;
+  std::unique_ptr<SettingsStore> settings_;
   std::vector<std::unique_ptr<System>> systems_;
   std::vector<System*> orderedSystems_;
   std::unordered_map<std::type_index, System*> systemsByType_;

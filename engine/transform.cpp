@@ -8,6 +8,7 @@
 
 #include "engine/game_object.h"
 #include "engine/log.h"
+#include "engine/math.h"
 #include "engine/scene.h"
 #include "engine/world.h"
 
@@ -15,50 +16,10 @@ namespace engine {
 
 namespace detail {
 
-glm::quat EulerToQuat(const glm::vec3& d) {
-  const glm::vec3 r = glm::radians(d);
-  const glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
-  const glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
-  const glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-  return qy * qx * qz;
-}
-
-glm::vec3 QuatToEuler(const glm::quat& q) {
-  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-  // m[col][row]; R = Ry * Rx * Rz, so R(1,2) = -sin(x).
-  const float r12 = m[2][1];
-  const float sx = std::clamp(-r12, -1.0f, 1.0f);
-  float x = std::asin(sx);
-  float y, z;
-  if (std::abs(sx) < 0.99999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
-  } else {
-    y = std::atan2(-m[0][2], m[0][0]);
-    z = 0;
-  }
-  auto wrap = [](float deg) {
-    float w = std::fmod(deg, 360.0f);
-    if (w < 0) w += 360.0f;
-    if (w >= 360.0f) w -= 360.0f;
-    return w;
-  };
-  return {wrap(glm::degrees(x)), wrap(glm::degrees(y)), wrap(glm::degrees(z))};
-}
-
+glm::quat EulerToQuat(const glm::vec3& degrees) { return Euler(degrees); }
+glm::vec3 QuatToEuler(const glm::quat& q) { return EulerAngles(q); }
 glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up) {
-  const float len = glm::length(forward);
-  if (!(len > 1e-6f)) return glm::quat(1, 0, 0, 0);
-  const glm::vec3 f = forward / len;
-  glm::vec3 r = glm::cross(up, f);
-  float rl = glm::length(r);
-  if (!(rl > 1e-6f)) {
-    // Forward along up: the shortest turn from +z.
-    return glm::rotation(glm::vec3(0, 0, 1), f);
-  }
-  r /= rl;
-  const glm::vec3 u = glm::cross(f, r);
-  return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
+  return LookRotation(forward, up);
 }
 
 }  // namespace detail

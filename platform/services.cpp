@@ -1,0 +1,75 @@
+#include "platform/services.h"
+
+#include <mutex>
+
+#include "engine/paths.h"
+#include "platform/credential_store.h"
+#include "platform/device.h"
+
+namespace platform {
+namespace {
+
+struct ServicesState {
+  std::mutex mutex;
+  std::shared_ptr<CredentialStore> credentials;
+  std::shared_ptr<Device> device;
+  bool deviceIsDefault = false;
+};
+
+ServicesState& State() {
+  static ServicesState state;
+  return state;
+}
+
+std::shared_ptr<CredentialStore> CredentialsLocked(ServicesState& s) {
+  if (!s.credentials) {
+    s.credentials =
+        std::make_shared<FileCredentialStore>(engine::Paths::DataFolder() / "credentials");
+  }
+  return s.credentials;
+}
+
+}  // namespace
+
+std::shared_ptr<CredentialStore> Services::credentials() {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  return CredentialsLocked(s);
+}
+
+void Services::SetCredentials(std::shared_ptr<CredentialStore> store) {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.credentials = std::move(store);
+  if (s.deviceIsDefault) {
+    s.device.reset();
+    s.deviceIsDefault = false;
+  }
+}
+
+std::shared_ptr<Device> Services::device() {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.device) {
+    s.device = std::make_shared<DesktopDevice>(CredentialsLocked(s));
+    s.deviceIsDefault = true;
+  }
+  return s.device;
+}
+
+void Services::SetDevice(std::shared_ptr<Device> device) {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.device = std::move(device);
+  s.deviceIsDefault = false;
+}
+
+void Services::Reset() {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.credentials.reset();
+  s.device.reset();
+  s.deviceIsDefault = false;
+}
+
+}  // namespace platform

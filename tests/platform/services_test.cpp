@@ -1,0 +1,74 @@
+#include "platform/services.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/paths.h"
+#include "platform/credential_store.h"
+#include "platform/device.h"
+#include "support/scratch_folder.h"
+
+namespace platform {
+namespace {
+
+using kolvex_test::ScratchFolder;
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  ServicesTest() {
+    engine::Paths::SetDataFolder(dir_.path());
+    Services::Reset();
+  }
+  ~ServicesTest() override {
+    Services::Reset();
+    engine::Paths::SetDataFolder({});
+  }
+  ScratchFolder dir_;
+};
+
+class FixedDevice final : public Device {
+ public:
+  std::string uniqueIdentifier() const override { return "fixed"; }
+  std::string appVersion() const override { return "9.9"; }
+  std::string platformName() const override { return "Test"; }
+  int systemMemorySize() const override { return 512; }
+  bool internetReachable() const override { return false; }
+};
+
+TEST_F(ServicesTest, DefaultsKeepTheDeviceIdentifierInTheDataFolder) {
+  auto credentials = Services::credentials();
+  ASSERT_TRUE(credentials);
+  EXPECT_EQ(credentials->kind(), "file");
+  EXPECT_EQ(Services::credentials(), credentials);
+
+  std::string id = Services::device()->uniqueIdentifier();
+  EXPECT_EQ(FileCredentialStore(dir_ / "credentials").Read("device_id"), id);
+
+  // A later run finds the same identifier.
+  Services::Reset();
+  EXPECT_EQ(Services::device()->uniqueIdentifier(), id);
+}
+
+TEST_F(ServicesTest, ReplacingTheCredentialsMovesTheDefaultDeviceWithThem) {
+  auto before = Services::device();
+  auto memory = std::make_shared<MemoryCredentialStore>();
+  Services::SetCredentials(memory);
+  EXPECT_EQ(Services::credentials(), memory);
+  std::string id = Services::device()->uniqueIdentifier();
+  EXPECT_NE(Services::device(), before);
+  EXPECT_EQ(memory->Read("device_id"), id);
+
+  // A device set on purpose stays when the credentials change.
+  auto fixed = std::make_shared<FixedDevice>();
+  Services::SetDevice(fixed);
+  Services::SetCredentials(std::make_shared<MemoryCredentialStore>());
+  EXPECT_EQ(Services::device(), fixed);
+  EXPECT_EQ(Services::device()->uniqueIdentifier(), "fixed");
+
+  Services::SetDevice(nullptr);
+  Services::SetCredentials(nullptr);
+  EXPECT_EQ(Services::credentials()->kind(), "file");
+  EXPECT_NE(Services::device(), fixed);
+}
+
+}  // namespace
+}  // namespace platform
