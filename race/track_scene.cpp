@@ -10,12 +10,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/tracks.h"
 #include "engine/game_object.h"
 #include "engine/layers.h"
 #include "engine/log.h"
+#include "engine/math.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene.h"
+#include "engine/tuning.h"
 #include "engine/transform.h"
 
 namespace kolvex {
@@ -80,7 +83,7 @@ TrackPose Pose(const json& object, const std::string& where) {
   TrackPose p;
   p.position = Vector(Field(object, "position", where), where + ".position");
   if (const json* r = Optional(object, "rotation")) {
-    p.rotation = engine::detail::EulerToQuat(Vector(*r, where + ".rotation"));
+    p.rotation = engine::Euler(Vector(*r, where + ".rotation"));
   }
   return p;
 }
@@ -234,26 +237,6 @@ std::string ReadFile(const std::filesystem::path& file, std::string* error) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The scene paths of the track list (resources/tuning/Tracks.json: {"tracks": [entry or null]}).
-std::vector<std::string> TrackListScenePaths(const std::filesystem::path& file, std::string* error) {
-  std::vector<std::string> out;
-  const std::string text = ReadFile(file, error);
-  if (!error->empty()) return out;
-  const json doc = json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || !doc.contains("tracks") || !doc["tracks"].is_array()) {
-    *error = file.string() + ": expected {\"tracks\": [...]}";
-    return out;
-  }
-  for (const json& entry : doc["tracks"]) {
-    if (!entry.is_object()) continue;
-    const json* scene = Optional(entry, "scenePath");
-    if (scene && scene->is_string() && !scene->get<std::string>().empty()) {
-      out.push_back(scene->get<std::string>());
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -444,20 +427,23 @@ void RegisterTrackScene(const std::string& scenePath, const std::filesystem::pat
 
 int RegisterTrackScenes(const std::filesystem::path& resourceDir) {
   const std::filesystem::path list = resourceDir / "tuning" / "Tracks.json";
-  std::string error;
-  const std::vector<std::string> paths = TrackListScenePaths(list, &error);
-  if (!error.empty()) {
-    engine::Log::Error("Track list {}", error);
+  Tracks tracks;
+  try {
+    tracks = Tracks::Load(list);
+  } catch (const std::exception& e) {
+    engine::Log::Error("Track list {}", e.what());
     return 0;
   }
   int count = 0;
-  for (const std::string& path : paths) {
-    const std::string name = engine::Scene::NameFromPath(path);
+  for (const Tracks::Track& t : tracks.tracks) {
+    if (!t.hasScene()) continue;
+    const std::string name = engine::Scene::NameFromPath(t.scene.scenePath);
     if (name.empty()) {
-      engine::Log::Error("Track list {}: scene path \"{}\" has no scene name", list.string(), path);
+      engine::Log::Error("Track list {}: scene path \"{}\" has no scene name", list.string(),
+                         t.scene.scenePath);
       continue;
     }
-    RegisterTrackScene(path, resourceDir / "tracks" / (name + ".json"));
+    RegisterTrackScene(t.scene.scenePath, resourceDir / "tracks" / (name + ".json"));
     ++count;
   }
   return count;

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "core/tracks.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/layers.h"
@@ -26,11 +24,6 @@ using engine::GameObject;
 const fs::path kResources = KOLVEX_RESOURCE_DIR;
 const fs::path kFixture = fs::path(KOLVEX_TEST_FIXTURES) / "tracks" / "000_Flat.json";
 
-nlohmann::json ReadJson(const fs::path& p) {
-  std::ifstream in(p);
-  return nlohmann::json::parse(in);
-}
-
 struct ListedTrack {
   int index;
   std::string scenePath;
@@ -41,13 +34,13 @@ struct ListedTrack {
 
 std::vector<ListedTrack> TrackList() {
   std::vector<ListedTrack> out;
-  const auto doc = ReadJson(kResources / "tuning" / "Tracks.json");
-  const auto& tracks = doc.at("tracks");
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    if (tracks[i].is_null()) continue;
-    out.push_back({static_cast<int>(i), tracks[i].at("scenePath").get<std::string>(),
-                   tracks[i].at("name").get<std::string>(), tracks[i].at("AsphaltPercentage").get<int>(),
-                   tracks[i].at("DirtPercentage").get<int>()});
+  const Tracks list = Tracks::Load(kResources / "tuning" / "Tracks.json");
+  for (int i = 0; i < list.Length(); ++i) {
+    const Tracks::Track& t = list.Item(i);
+    if (!t.hasScene()) continue;
+    // The list finds each track's key from its scene path.
+    EXPECT_EQ(list.KeyOfScenePath(t.scene.scenePath), Tracks::FormatKey(i));
+    out.push_back({i, t.scene.scenePath, t.Name(), t.AsphaltPercentage, t.DirtPercentage});
   }
   return out;
 }
