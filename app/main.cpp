@@ -1,6 +1,79 @@
-#include "engine/log.h"
+// kolvex: the game. Starts at the hub scene "Initial", in a window when a display is there, or
+// headless (--headless, or no display), stepping frames as fast as it can.
 
-int main() {
-  engine::Log::Info("kolvex");
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/game_scenes.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/scene.h"
+
+namespace {
+
+struct Options {
+  bool headless = false;
+  int frames = -1;
+  std::string dataDir;
+  std::string backend;
+  bool autoplay = false;
+  std::string track;
+  std::string mode;
+};
+
+int RunHeadless(const Options& options) {
+  engine::ApplicationOptions appOptions;
+  appOptions.dataFolder = options.dataDir;
+  appOptions.headless = true;
+  engine::Application app(std::move(appOptions));
+  kolvex::app::RegisterGameScenes();
+
+  const std::string start = kolvex::app::StartScene();
+  if (start.empty()) {
+    engine::Log::Warning("No start scene is registered; running an empty scene");
+  } else {
+    engine::SceneManager::LoadScene(start);
+  }
+  // Headless frames are stepped at the target frame rate's delta, as fast as the CPU allows.
+  const auto started = std::chrono::steady_clock::now();
+  int64_t frame = 0;
+  while (!engine::Application::quitRequested() && (options.frames < 0 || frame < options.frames)) {
+    const int fps = engine::Application::targetFrameRate();
+    app.Frame(1.0f / static_cast<float>(fps > 0 ? fps : 60));
+    ++frame;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  engine::Log::Info("Ran {} frames in {:.3f} s ({} scene '{}')", frame, seconds,
+                    engine::SceneManager::sceneCount(), engine::SceneManager::GetActiveScene().name());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Kolvex: asynchronous one-against-one racing duels"};
+  Options options;
+  cli.add_flag("--headless", options.headless, "Run without a window");
+  cli.add_option("--frames", options.frames, "Stop after this many frames");
+  cli.add_option("--data-dir", options.dataDir, "Folder for settings, credentials and local runs");
+  cli.add_option("--backend", options.backend, "Base URL of the game backend");
+  cli.add_flag("--autoplay", options.autoplay, "The test driver plays");
+  cli.add_option("--track", options.track, "Track key to race (autoplay)");
+  cli.add_option("--mode", options.mode, "Game mode: Server or Local (autoplay)")
+      ->check(CLI::IsMember({"Server", "Local"}));
+  CLI11_PARSE(cli, argc, argv);
+
+  try {
+    return RunHeadless(options);
+  } catch (const std::exception& e) {
+    engine::Log::Error("Fatal: {}", e.what());
+    return 1;
+  }
 }

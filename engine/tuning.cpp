@@ -1,17 +1,13 @@
 #include "engine/tuning.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "engine/paths.h"
+
 namespace engine {
 
-std::filesystem::path TuningFolder() {
-  if (const char* env = std::getenv("KOLVEX_RESOURCES"); env && *env) {
-    return std::filesystem::path(env) / "tuning";
-  }
-  return std::filesystem::path(KOLVEX_RESOURCE_DIR) / "tuning";
-}
+std::filesystem::path TuningFolder() { return Paths::ResourceFolder() / "tuning"; }
 
 nlohmann::json LoadTuningJson(const std::filesystem::path& fileOrName) {
   std::filesystem::path path = fileOrName;

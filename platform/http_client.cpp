@@ -1,0 +1,637 @@
+#include "platform/http_client.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/log.h"
+
+namespace platform {
+namespace {
+
+char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ToLowerAscii(a[i]) != ToLowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// curl_global_init is not safe to race with itself or with handle creation on every build of the
+// library, so the first client does it once for the whole process.
+void InitCurlOnce() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (result != CURLE_OK) {
+    throw std::runtime_error(std::string("HTTP library failed to start: ") +
+                             curl_easy_strerror(result));
+  }
+}
+
+// RFC 7230 token characters: what a header name may hold.
+bool IsTokenChar(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != 0;
+}
+
+// Names the header but never shows its value, which may be a credential.
+std::string CheckHeader(const std::string& name, const std::string& value) {
+  if (name.empty()) return "a header has an empty name";
+  for (unsigned char c : name) {
+    if (!IsTokenChar(c)) return "header name \"" + PercentEncode(name) + "\" is not a valid token";
+  }
+  for (unsigned char c : value) {
+    if (c == '\r' || c == '\n' || c == '\0') {
+      return "header \"" + name + "\" holds a line break or NUL byte";
+    }
+  }
+  return {};
+}
+
+// Headers that decide where a request goes and how it is framed belong to the transport: letting a
+// caller set them would let one request be read as another.
+bool IsTransportHeader(std::string_view name) {
+  for (std::string_view reserved : {"Host", "Content-Length", "Transfer-Encoding", "Connection"}) {
+    if (EqualsIgnoreCase(name, reserved)) return true;
+  }
+  return false;
+}
+
+// What may appear in a path or query as sent: printable ASCII without space, '#' (would cut the
+// target short) and '\' (read as '/' by some servers).
+std::string CheckTargetText(std::string_view text, std::string_view what) {
+  for (unsigned char c : text) {
+    if (c <= 0x20 || c >= 0x7f || c == '#' || c == '\\') {
+      return std::string(what) + " holds a character that must be percent-encoded";
+    }
+  }
+  return {};
+}
+
+bool HasDotSegment(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view segment = path.substr(start, end - start);
+    if (segment == "." || segment == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+bool IsLoopbackHost(const std::string& host) {
+  if (EqualsIgnoreCase(host, "localhost")) return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    std::string inner = host.substr(1, host.size() - 2);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, inner.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
+  }
+  return false;
+}
+
+// The parts of the base URL that every request keeps.
+struct BaseAddress {
+  std::string scheme;
+  std::string origin;  // scheme://host[:port]
+  std::string prefix;  // the base path, always ending with '/'
+  bool loopback = false;
+};
+
+struct UrlHandle {
+  CURLU* url = curl_url();
+  ~UrlHandle() { curl_url_cleanup(url); }
+  // The part, or nullopt when the URL has none.
+  std::optional<std::string> Get(CURLUPart part) const {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return std::nullopt;
+    std::string result = text;
+    curl_free(text);
+    return result;
+  }
+};
+
+std::string ParseBaseAddress(const std::string& text, BaseAddress& out) {
+  if (text.empty()) return "the base URL is empty";
+  UrlHandle url;
+  if (url.url == nullptr) return "out of memory";
+  CURLUcode rc = curl_url_set(url.url, CURLUPART_URL, text.c_str(), 0);
+  if (rc != CURLUE_OK) return std::string("the base URL is not a valid URL: ") + curl_url_strerror(rc);
+  out.scheme = url.Get(CURLUPART_SCHEME).value_or("");
+  if (out.scheme != "http" && out.scheme != "https") {
+    return "the base URL must start with https:// (or http:// to a loopback host)";
+  }
+  if (url.Get(CURLUPART_USER) || url.Get(CURLUPART_PASSWORD) || url.Get(CURLUPART_OPTIONS)) {
+    return "the base URL must not hold a user name or password; send credentials in a header";
+  }
+  if (url.Get(CURLUPART_QUERY) || url.Get(CURLUPART_FRAGMENT)) {
+    return "the base URL must not hold a query or fragment";
+  }
+  std::string host = url.Get(CURLUPART_HOST).value_or("");
+  if (host.empty()) return "the base URL has no host";
+  out.loopback = IsLoopbackHost(host);
+  if (out.scheme == "http" && !out.loopback) {
+    return "plain http is only allowed to a loopback host (127.0.0.0/8, ::1, localhost); use "
+           "https for " + host;
+  }
+  out.origin = out.scheme + "://" + host;
+  if (auto zone = url.Get(CURLUPART_ZONEID)) {
+    out.origin.insert(out.origin.size() - 1, "%25" + *zone);
+  }
+  if (auto port = url.Get(CURLUPART_PORT)) out.origin += ":" + *port;
+  out.prefix = url.Get(CURLUPART_PATH).value_or("/");
+  if (out.prefix.empty() || out.prefix.front() != '/') out.prefix.insert(0, "/");
+  if (out.prefix.back() != '/') out.prefix.push_back('/');
+  return {};
+}
+
+// Applies the request-level checks; on success fills the URL and the header lines as curl takes
+// them.
+std::string PrepareRequest(const BaseAddress& base, const HttpHeaders& defaults,
+                           const HttpRequest& request, std::string& url,
+                           std::vector<std::string>& lines) {
+  const std::string& m = request.method;
+  if (m != "GET" && m != "POST" && m != "PUT" && m != "DELETE") {
+    return "unsupported HTTP method \"" + PercentEncode(m) + "\"";
+  }
+  if (m == "GET" && !request.body.empty()) return "a GET request cannot carry a body";
+
+  std::string_view path = request.path;
+  // Every path lives under the base address, also one written with a leading '/'.
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  if (std::string e = CheckTargetText(path, "the request path"); !e.empty()) return e;
+  if (HasDotSegment(path.substr(0, path.find('?')))) {
+    return "the request path holds a \".\" or \"..\" segment";
+  }
+  if (std::string e = CheckTargetText(request.query, "the request query"); !e.empty()) return e;
+
+  url.reserve(base.origin.size() + base.prefix.size() + path.size() + request.query.size() + 16);
+  url = base.origin;
+  url += base.prefix;
+  url += path;
+  char separator = path.find('?') == std::string_view::npos ? '?' : '&';
+  auto appendQuery = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    url += separator;
+    url += piece;
+    separator = '&';
+  };
+  appendQuery(request.query);
+  for (const auto& [key, value] : request.queryParams) {
+    appendQuery(PercentEncode(key) + "=" + PercentEncode(value));
+  }
+
+  auto overridden = [&](const std::string& name) {
+    for (const auto& header : request.headers) {
+      if (EqualsIgnoreCase(header.first, name)) return true;
+    }
+    return EqualsIgnoreCase(name, "Content-Type") && !request.contentType.empty();
+  };
+  auto addLine = [&](const std::string& name, const std::string& value) -> std::string {
+    if (std::string e = CheckHeader(name, value); !e.empty()) return e;
+    if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
+    // "Name:" alone would tell curl to drop the header; "Name;" sends it with an empty value.
+    lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    return {};
+  };
+  lines.clear();
+  lines.reserve(defaults.size() + request.headers.size() + 3);
+  bool hasContentType = !request.contentType.empty();
+  for (const auto& [name, value] : defaults) {
+    if (overridden(name)) continue;
+    if (EqualsIgnoreCase(name, "Content-Type")) hasContentType = true;
+    if (std::string e = addLine(name, value); !e.empty()) return e;
+  }
+  for (const auto& [name, value] : request.headers) {
+    if (EqualsIgnoreCase(name, "Content-Type") && !request.contentType.empty()) continue;
+    if (EqualsIgnoreCase(name, "Content-Type")) hasContentType = true;
+    if (std::string e = addLine(name, value); !e.empty()) return e;
+  }
+  if (!request.contentType.empty()) {
+    if (std::string e = addLine("Content-Type", request.contentType); !e.empty()) return e;
+  } else if (!hasContentType) {
+    // curl would label a body as a form otherwise.
+    lines.emplace_back("Content-Type:");
+  }
+  // A large body would otherwise wait up to a second for a "100 Continue" first.
+  lines.emplace_back("Expect:");
+  return {};
+}
+
+HttpFailure Classify(CURLcode code) {
+  switch (code) {
+    case CURLE_OK: return HttpFailure::None;
+    case CURLE_OPERATION_TIMEDOUT: return HttpFailure::Timeout;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return HttpFailure::Connect;
+    default: return HttpFailure::Other;
+  }
+}
+
+void Complete(std::function<void(HttpResponse)>& onComplete, HttpResponse response) {
+  if (!onComplete) return;
+  try {
+    onComplete(std::move(response));
+  } catch (const std::exception& e) {
+    engine::Log::Error("HTTP completion callback threw: {}", e.what());
+  } catch (...) {
+    engine::Log::Error("HTTP completion callback threw an unknown exception");
+  }
+}
+
+HttpResponse FailedResponse(HttpFailure failure, std::string error) {
+  HttpResponse response;
+  response.failure = failure;
+  response.error = std::move(error);
+  return response;
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpResponse::FindHeader(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (EqualsIgnoreCase(key, name)) return std::string_view(value);
+  }
+  return std::nullopt;
+}
+
+std::string_view FailureName(HttpFailure failure) {
+  switch (failure) {
+    case HttpFailure::None: return "none";
+    case HttpFailure::Timeout: return "timeout";
+    case HttpFailure::Connect: return "connect";
+    case HttpFailure::Cancelled: return "cancelled";
+    case HttpFailure::Other: return "other";
+  }
+  return "other";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct HttpClient::Impl {
+  // A request handed to the worker: ready to go on the wire, or already failed its checks.
+  struct Queued {
+    std::string method;
+    std::string url;
+    std::vector<std::string> headerLines;
+    std::string body;
+    std::function<void(HttpResponse)> onComplete;
+    std::string refusal;  // not empty: complete with this error without sending
+  };
+
+  struct Transfer {
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    Queued queued;
+    HttpResponse response;
+    std::size_t maxBytes = 0;
+    bool tooLarge = false;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+  };
+
+  Options options;
+  BaseAddress base;
+  long timeoutMs = 0;
+  CURLM* multi = nullptr;
+
+  std::mutex mutex;
+  bool stopping = false;         // guarded by mutex
+  std::vector<Queued> incoming;  // guarded by mutex
+  std::thread worker;
+
+  // Worker-thread state only.
+  std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
+  std::vector<CURL*> idleHandles;
+
+  ~Impl() {
+    for (auto& [easy, transfer] : active) {
+      curl_multi_remove_handle(multi, easy);
+      curl_easy_cleanup(easy);
+      curl_slist_free_all(transfer->headers);
+    }
+    for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+
+  static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::size_t bytes = size * count;
+    if (transfer->response.body.size() + bytes > transfer->maxBytes) {
+      transfer->tooLarge = true;
+      return 0;  // makes curl abort the transfer
+    }
+    transfer->response.body.append(data, bytes);
+    return bytes;
+  }
+
+  static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      // A new status line: headers of an interim (1xx) answer are not the answer's.
+      transfer->response.headers.clear();
+      return bytes;
+    }
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return bytes;
+    std::string_view name = line.substr(0, colon);
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    transfer->response.headers.emplace_back(std::string(name), std::string(value));
+    return bytes;
+  }
+
+  void Run() {
+    for (;;) {
+      std::vector<Queued> batch;
+      {
+        std::lock_guard lock(mutex);
+        if (stopping) break;
+        batch.swap(incoming);
+      }
+      for (Queued& queued : batch) Start(std::move(queued));
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      CollectFinished();
+      // Returns early when a transfer needs attention, at curl's own timeouts, or on a wakeup
+      // from Send or the destructor.
+      curl_multi_poll(multi, nullptr, 0, 10000, nullptr);
+    }
+    CancelEverything();
+  }
+
+  void Start(Queued queued) {
+    if (!queued.refusal.empty()) {
+      Complete(queued.onComplete, FailedResponse(HttpFailure::Other, std::move(queued.refusal)));
+      return;
+    }
+    CURL* easy = nullptr;
+    if (!idleHandles.empty()) {
+      easy = idleHandles.back();
+      idleHandles.pop_back();
+      curl_easy_reset(easy);
+    } else {
+      easy = curl_easy_init();
+    }
+    if (easy == nullptr) {
+      Complete(queued.onComplete, FailedResponse(HttpFailure::Other, "out of memory"));
+      return;
+    }
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy = easy;
+    transfer->maxBytes = options.maxResponseBytes;
+    transfer->queued = std::move(queued);
+    for (const std::string& line : transfer->queued.headerLines) {
+      curl_slist* next = curl_slist_append(transfer->headers, line.c_str());
+      if (next == nullptr) break;
+      transfer->headers = next;
+    }
+    Configure(*transfer);
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+      curl_slist_free_all(transfer->headers);
+      curl_easy_cleanup(easy);
+      Complete(transfer->queued.onComplete,
+               FailedResponse(HttpFailure::Other, "the request could not be started"));
+      return;
+    }
+    active.emplace(easy, std::move(transfer));
+  }
+
+  void Configure(Transfer& t) {
+    CURL* e = t.easy;
+    const Queued& q = t.queued;
+    curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, base.scheme.c_str());
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caBundlePath.empty()) {
+      curl_easy_setopt(e, CURLOPT_CAINFO, options.caBundlePath.c_str());
+    }
+    // A proxy from the environment must never see loopback traffic, which may be plain text.
+    if (base.loopback) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
+    curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    bool withBody = q.method == "POST" || q.method == "PUT" || !q.body.empty();
+    if (q.method == "GET") {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else if (withBody) {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(q.body.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, q.body.data());
+    } else {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    if (q.method != "GET" && q.method != "POST") {
+      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, q.method.c_str());
+    }
+  }
+
+  void CollectFinished() {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      CURL* easy = message->easy_handle;
+      CURLcode code = message->data.result;
+      auto found = active.find(easy);
+      if (found == active.end()) continue;
+      std::unique_ptr<Transfer> transfer = std::move(found->second);
+      active.erase(found);
+      curl_multi_remove_handle(multi, easy);
+      curl_slist_free_all(transfer->headers);
+      transfer->headers = nullptr;
+
+      HttpResponse response = std::move(transfer->response);
+      if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        response.status = static_cast<int>(status);
+      } else {
+        response.status = 0;
+        response.body.clear();
+        response.failure = Classify(code);
+        if (transfer->tooLarge) {
+          response.error = "the answer body is larger than " +
+                           std::to_string(options.maxResponseBytes) + " bytes";
+        } else if (transfer->errorBuffer[0] != '\0') {
+          response.error = transfer->errorBuffer;
+        } else {
+          response.error = curl_easy_strerror(code);
+        }
+      }
+      idleHandles.push_back(easy);
+      Complete(transfer->queued.onComplete, std::move(response));
+    }
+  }
+
+  void CancelEverything() {
+    std::vector<std::function<void(HttpResponse)>> callbacks;
+    for (auto& [easy, transfer] : active) {
+      curl_multi_remove_handle(multi, easy);
+      curl_slist_free_all(transfer->headers);
+      transfer->headers = nullptr;
+      idleHandles.push_back(easy);
+      callbacks.push_back(std::move(transfer->queued.onComplete));
+    }
+    active.clear();
+    std::vector<Queued> queued;
+    {
+      std::lock_guard lock(mutex);
+      queued.swap(incoming);
+    }
+    for (Queued& q : queued) callbacks.push_back(std::move(q.onComplete));
+    for (auto& callback : callbacks) {
+      Complete(callback, FailedResponse(HttpFailure::Cancelled, "request cancelled"));
+    }
+  }
+};
+
+std::string HttpClient::CheckOptions(const Options& options) {
+  InitCurlOnce();
+  BaseAddress base;
+  if (std::string e = ParseBaseAddress(options.baseUrl, base); !e.empty()) return e;
+  if (!std::isfinite(options.timeout) || options.timeout <= 0 || options.timeout > 86400) {
+    return "the timeout must be a number of seconds above 0 and at most 86400";
+  }
+  if (options.maxConnections < 1) return "maxConnections must be at least 1";
+  if (options.maxResponseBytes == 0) return "maxResponseBytes must be at least 1";
+  for (const auto& [name, value] : options.defaultHeaders) {
+    if (std::string e = CheckHeader(name, value); !e.empty()) return "default " + e;
+    if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
+  }
+  return {};
+}
+
+HttpClient::HttpClient(Options options) : options_(std::move(options)) {
+  if (std::string e = CheckOptions(options_); !e.empty()) throw std::invalid_argument(e);
+  auto impl = std::make_shared<Impl>();
+  impl->options = options_;
+  ParseBaseAddress(options_.baseUrl, impl->base);
+  impl->timeoutMs = std::max(1L, std::lround(options_.timeout * 1000.0));
+  impl->multi = curl_multi_init();
+  if (impl->multi == nullptr) throw std::runtime_error("HTTP client could not be created");
+  long connections = options_.maxConnections;
+  curl_multi_setopt(impl->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, connections);
+  curl_multi_setopt(impl->multi, CURLMOPT_MAX_HOST_CONNECTIONS, connections);
+  curl_multi_setopt(impl->multi, CURLMOPT_MAXCONNECTS, connections);
+  // The worker shares ownership so that a client destroyed from its own callback can finish
+  // cancelling after that callback returns.
+  impl->worker = std::thread([keep = impl] { keep->Run(); });
+  impl_ = std::move(impl);
+}
+
+HttpClient::~HttpClient() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  curl_multi_wakeup(impl_->multi);
+  if (impl_->worker.get_id() == std::this_thread::get_id()) {
+    impl_->worker.detach();
+  } else {
+    impl_->worker.join();
+  }
+}
+
+void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) {
+  Impl::Queued queued;
+  queued.refusal = PrepareRequest(impl_->base, options_.defaultHeaders, request, queued.url,
+                                  queued.headerLines);
+  queued.method = std::move(request.method);
+  queued.body = std::move(request.body);
+  queued.onComplete = std::move(onComplete);
+  bool wake = false;
+  {
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->stopping) {
+      lock.unlock();
+      Complete(queued.onComplete, FailedResponse(HttpFailure::Cancelled, "request cancelled"));
+      return;
+    }
+    // A wakeup is already on its way when the queue was not empty.
+    wake = impl_->incoming.empty();
+    impl_->incoming.push_back(std::move(queued));
+  }
+  if (wake) curl_multi_wakeup(impl_->multi);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string PercentEncode(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0f]);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// std::to_chars never consults a locale, which is the point here.
+template <class F>
+std::string FormatNumber(F value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  char buffer[64];
+  F magnitude = std::fabs(value);
+  bool plain = magnitude == 0 || (magnitude >= F(1e-5) && magnitude < F(1e15));
+  auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                      : std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::scientific);
+  std::string text(buffer, result.ptr);
+  for (char& c : text) {
+    if (c == 'e') c = 'E';
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string FormatQueryNumber(double value) { return FormatNumber(value); }
+std::string FormatQueryNumber(float value) { return FormatNumber(value); }
+
+}  // namespace platform
