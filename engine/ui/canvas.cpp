@@ -6,6 +6,7 @@
 #include "engine/log.h"
 #include "engine/render/screen.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -98,6 +99,7 @@ void Canvas::ForceUpdateCanvases() {
   EventSystem* es = EventSystem::Find();
   if (!es) return;
   for (Canvas* c : es->canvases()) c->UpdateLayout();
+  RebuildLayouts();
 }
 
 void Canvas::Awake() { UpdateLayout(); }

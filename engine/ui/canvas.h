@@ -42,8 +42,8 @@ class Canvas : public Component {
   Canvas& rootCanvas();
   RectTransform& rectTransform() const;
 
-  // Lays out every root canvas for the current screen now (as a layout pass would before
-  // drawing): code that reads positions right after changing the screen calls it.
+  // Lays out every root canvas for the current screen and every layout group now (as the pass
+  // before drawing does): code that reads positions right after changing them calls it.
   static void ForceUpdateCanvases();
   // Lays out this canvas (root canvases only).
   void UpdateLayout();

@@ -9,6 +9,7 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/execute_events.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/layout_group.h"
 #include "engine/ui/rect_transform.h"
 
 namespace engine {
@@ -199,6 +200,28 @@ GameObject* EventSystem::Raycast(Vector2 screenPosition) { return HitTest(screen
 void EventSystem::BeginFrame() {
   // Canvases follow the screen before anything reads a layout this frame.
   for (Canvas* c : rootCanvases()) c->UpdateLayout();
+  if (!layouts_.empty()) RebuildLayouts();
+}
+
+void EventSystem::Present() {
+  if (!layouts_.empty()) RebuildLayouts();
+}
+
+void EventSystem::RegisterLayout(LayoutGroup& group) {
+  std::erase_if(layouts_, [&](const Ref<LayoutGroup>& g) { return !g || g.get() == &group; });
+  layouts_.emplace_back(&group);
+}
+
+void EventSystem::UnregisterLayout(LayoutGroup& group) {
+  std::erase_if(layouts_, [&](const Ref<LayoutGroup>& g) { return !g || g.get() == &group; });
+}
+
+std::vector<LayoutGroup*> EventSystem::layoutGroups() const {
+  std::vector<LayoutGroup*> out;
+  for (const Ref<LayoutGroup>& g : layouts_) {
+    if (LayoutGroup* lg = g.get(); lg && lg->isActiveAndEnabled()) out.push_back(lg);
+  }
+  return out;
 }
 
 void EventSystem::ProcessInput() {

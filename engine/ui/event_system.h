@@ -39,6 +39,7 @@ namespace engine {
 class Canvas;
 class CanvasGroup;
 class Graphic;
+class LayoutGroup;
 class RectMask2D;
 class RectTransform;
 class GameObject;
@@ -115,6 +116,11 @@ class EventSystem : public System {
   void Unregister(const GameObject& object, const Graphic* graphic);
   void Unregister(const GameObject& object, const CanvasGroup* group);
   void Unregister(const GameObject& object, const RectMask2D* mask);
+  void RegisterLayout(LayoutGroup& group);
+  void UnregisterLayout(LayoutGroup& group);
+  std::vector<LayoutGroup*> layoutGroups() const;
+  // Layout before the frame is drawn.
+  void Present() override;
 
   // Every object hit at a screen point, topmost first.
   std::vector<RaycastResult> RaycastAll(Vector2 screenPosition);
@@ -143,6 +149,7 @@ class EventSystem : public System {
   void Touch() { ++generation_; }
 
   std::vector<Ref<Canvas>> canvases_;
+  std::vector<Ref<LayoutGroup>> layouts_;
   std::unordered_map<const GameObject*, UiNode> nodes_;
   // Bumped whenever a UI component is enabled or disabled; the cached lists are only trusted
   // within one ProcessInput while it has not changed. (Moving a subtree to another parent in a
