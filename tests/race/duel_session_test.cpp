@@ -64,6 +64,8 @@ struct ResultCase {
   float totalDiff;
 };
 
+void PrintTo(const ResultCase& c, std::ostream* out) { *out << c.name; }
+
 class DuelResultTable : public ::testing::TestWithParam<ResultCase> {};
 
 TEST_P(DuelResultTable, FinishDuelComputesTimesAndOutcome) {
@@ -403,6 +405,8 @@ struct TrackBestCase {
   bool tailFinished;
   std::optional<float> bestTime;  // nullopt: no entry
 };
+
+void PrintTo(const TrackBestCase& c, std::ostream* out) { *out << c.name; }
 
 class TrackBestTable : public ::testing::TestWithParam<TrackBestCase> {};
 
