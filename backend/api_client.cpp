@@ -89,7 +89,7 @@ void Complete(const std::shared_ptr<const PendingRequest>& pending, const QueueP
     queue->Post([next] {
       MainThreadInvoker::Instance().Invoke([next] { Send(next); }, ApiClient::retryDelay);
     });
-    Log::Warning("Retry no {}", pending->retriesLeft);
+    Log::Info("Retry no {}", pending->retriesLeft);
     return;
   }
   Log::Warning("{} {} failed: {}", pending->method, pending->path, *error);
