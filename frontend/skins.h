@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/material.h"
+
 namespace kolvex {
 
 // One material a skin replaces, by the asset keys of the car's own material and of its low- and
@@ -17,6 +19,11 @@ struct SkinComponent {
   std::string originalReference;
   std::string lowResSkinReference;
   std::string highResSkinReference;
+
+  // ----- The loaded materials (the car's visuals swap the original for a replacement).
+  std::shared_ptr<engine::Material> originalMaterial;
+  std::shared_ptr<engine::Material> lowResSkinMaterial;
+  std::shared_ptr<engine::Material> highResSkinMaterial;
 };
 
 struct Skin {
@@ -25,6 +32,18 @@ struct Skin {
   std::string skinName;
   int order = 0;
   int loadedCount = 0;
+
+  // The replacement for a car material: of the first component whose loaded original has the
+  // material's name, the high- or low-resolution material; none when no component matches.
+  std::shared_ptr<engine::Material> GetSkinMaterial(const engine::Material& material,
+                                                    bool highRes) const {
+    for (const SkinComponent& c : skinComponents) {
+      if (c.originalMaterial && c.originalMaterial->name() == material.name()) {
+        return highRes ? c.highResSkinMaterial : c.lowResSkinMaterial;
+      }
+    }
+    return nullptr;
+  }
 };
 
 struct Skins {

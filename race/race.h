@@ -13,6 +13,7 @@
 namespace kolvex {
 
 class CarMovement;
+class CarVisuals;
 class FollowCamera;
 
 class Race : public LightComponentSingleton<Race> {
@@ -22,6 +23,11 @@ class Race : public LightComponentSingleton<Race> {
   engine::Ref<CarMovement> ghostCar;
   engine::Ref<FollowCamera> followCamera;
   std::shared_ptr<const GameplaySettings> settings;
+
+  // ----- Read by the car presentation (camera, visuals, audio).
+  // The opponent car's transform (the ghost's when there is no opponent).
+  engine::Ref<engine::Transform> opponentTransform;
+  engine::Ref<CarVisuals> opponentCarVisuals;
 
   // Raised at the end of every race set-up.
   engine::Event<> OnReset;

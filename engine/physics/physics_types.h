@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/ray.h"
 
 namespace engine {
 
@@ -44,14 +45,6 @@ enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, Con
 
 // Whether a query reports trigger colliders; UseGlobal follows Physics::queriesHitTriggers().
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
-
-struct Ray {
-  glm::vec3 origin{0.0f};
-  glm::vec3 direction{0.0f, 0.0f, 1.0f};
-  Ray() = default;
-  Ray(const glm::vec3& o, const glm::vec3& d) : origin(o), direction(d) {}
-  glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
 
 struct RaycastHit {
   glm::vec3 point{0.0f};

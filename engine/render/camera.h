@@ -13,18 +13,13 @@
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/ray.h"
 #include "engine/rect.h"
 #include "engine/render/texture.h"
 
 namespace engine {
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
-
-struct Ray {
-  Vector3 origin{0.0f};
-  Vector3 direction{0.0f, 0.0f, 1.0f};
-  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
-};
 
 class Camera : public Component {
  public:

@@ -58,6 +58,15 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
   RenderSystem::Get().screen.fullScreen = fullScreen;
 }
 
+void Screen::SetResolution(int width, int height, bool fullScreen, int preferredRefreshRate) {
+  if (width < 1 || height < 1 || preferredRefreshRate < 1) {
+    Log::Error("Screen resolution {}x{} at {} Hz refused", width, height, preferredRefreshRate);
+    return;
+  }
+  SetResolution(width, height, fullScreen);
+  RenderSystem::Get().screen.refreshRate = preferredRefreshRate;
+}
+
 void Screen::SetSize(int width, int height) {
   if (width < 1 || height < 1) {
     Log::Error("Screen size {}x{} refused", width, height);

@@ -36,6 +36,8 @@ class Screen {
   // The game asks for a render resolution (the desktop backend resizes its window; headless, the
   // screen takes the size at once). Sizes below 1 pixel are refused.
   static void SetResolution(int width, int height, bool fullScreen);
+  // The same, asking the display for a refresh rate (Hz, at least 1).
+  static void SetResolution(int width, int height, bool fullScreen, int preferredRefreshRate);
 
   // Device facts, fed by the backend or a test. A new size resets the safe area to the whole
   // screen unless a safe area is given after it.

@@ -11,6 +11,9 @@ class TutorialController : public LightComponentSingleton<TutorialController> {
  public:
   // World units: the throttle-release event fires only with no ground this far below the car.
   float jumpThrottleReleaseMinHeight = 0;
+
+  // ----- Read by the car audio: a lesson that freezes the game keeps the cars audible.
+  static inline bool keepSoundOnTimeStop = false;
 };
 
 }  // namespace kolvex

@@ -1,0 +1,226 @@
+#include "engine/audio/engine_sound.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Glide times (s): how fast the sound follows a new value. Short enough to track a gear change,
+// long enough that a jump between two Render calls does not click.
+constexpr double kRpmGlide = 0.03;
+constexpr double kLoadGlide = 0.02;
+constexpr double kVolumeGlide = 0.01;
+constexpr double kSpeedGlide = 0.1;
+
+// Tone: amplitudes of the firing-rate harmonics 1..4, the crank order and the half order (the
+// slight unevenness of real cylinders). The fundamental dominates at every load.
+constexpr double kHarmonic[4] = {0.50, 0.22, 0.12, 0.07};
+constexpr double kCrankOrder = 0.10;
+constexpr double kHalfOrder = 0.05;
+constexpr double kToneGain = 0.55;
+
+// Load: pedal down 1, overrun (pedal up) and gear changes less.
+constexpr double kLoadPedal = 1.0;
+constexpr double kLoadOverrun = 0.3;
+constexpr double kLoadShift = 0.12;
+
+constexpr double kCombustionNoise = 0.16;
+constexpr double kWindNoise = 0.07;
+constexpr double kWindFullSpeedKmh = 220.0;
+
+// The rev limiter: ignition cut for kCutTime out of every kCutPeriod while at the limit.
+constexpr double kCutPeriod = 0.045;
+constexpr double kCutTime = 0.018;
+constexpr double kCutGain = 0.25;
+
+// "City": one feedback echo off the buildings.
+constexpr double kCityDelay = 0.047;
+constexpr double kCityFeedback = 0.35;
+constexpr double kCityMix = 0.3;
+
+// Beyond this the output is bent softly toward (never onto) full scale.
+constexpr double kSoftKnee = 0.9;
+
+double Follow(double current, double target, double seconds, double dt) {
+  return current + (target - current) * (1.0 - std::exp(-dt / seconds));
+}
+
+double SoftLimit(double y) {
+  const double a = std::fabs(y);
+  if (a <= kSoftKnee) return y;
+  const double bent = kSoftKnee + (1.0 - kSoftKnee) * std::tanh((a - kSoftKnee) / (1.0 - kSoftKnee));
+  return y < 0 ? -bent : bent;
+}
+
+}  // namespace
+
+const char* ToString(EngineReverbPreset preset) {
+  return preset == EngineReverbPreset::City ? "City" : "Off";
+}
+
+void EngineSound::SetRpm(float rpm) {
+  if (!std::isfinite(rpm) || rpm < 0) {
+    Log::Warning("Engine sound: refused revs {}", rpm);
+    return;
+  }
+  rpm_ = rpm;
+}
+
+void EngineSound::SetMaxRpmLimit(float rpm) {
+  if (!std::isfinite(rpm) || rpm <= 0) {
+    Log::Warning("Engine sound: refused rev limit {}", rpm);
+    return;
+  }
+  maxRpmLimit_ = rpm;
+}
+
+void EngineSound::SetCarSpeedKmh(float kmh) {
+  if (!std::isfinite(kmh)) {
+    Log::Warning("Engine sound: refused speed {}", kmh);
+    return;
+  }
+  speedKmh_ = std::fabs(kmh);
+}
+
+void EngineSound::SetMasterVolume(float volume) {
+  if (!std::isfinite(volume)) {
+    Log::Warning("Engine sound: refused volume {}", volume);
+    return;
+  }
+  masterVolume_ = std::clamp(volume, 0.0f, 1.0f);
+}
+
+void EngineSound::SetSpatialBlend(float blend) {
+  if (!std::isfinite(blend)) return;
+  spatialBlend_ = std::clamp(blend, 0.0f, 1.0f);
+}
+
+void EngineSound::SetPitchMultiplier(float multiplier) {
+  if (!std::isfinite(multiplier)) {
+    Log::Warning("Engine sound: refused pitch multiplier {}", multiplier);
+    return;
+  }
+  pitchMultiplier_ = std::clamp(multiplier, 0.1f, 4.0f);
+}
+
+EngineSoundParameters EngineSound::parameters() const {
+  EngineSoundParameters p;
+  p.rpm = rpm_;
+  p.maxRpmLimit = maxRpmLimit_;
+  p.gasPedalPressed = gasPedal_;
+  p.isShifting = shifting_;
+  p.carSpeedKmh = speedKmh_;
+  p.masterVolume = masterVolume_;
+  p.spatialBlend = spatialBlend_;
+  p.reverbPreset = reverb_;
+  p.pitchMultiplier = pitchMultiplier_;
+  p.outputGroup = group_ ? group_->path() : std::string();
+  return p;
+}
+
+float EngineSound::FiringFrequency(float rpm) const {
+  return rpm / 60.0f * static_cast<float>(std::max(cylinders, 1)) * 0.5f * pitchMultiplier_;
+}
+
+void EngineSound::ResetSynthesis() {
+  crankPhase_ = 0;
+  glideRpm_ = -1;
+  glideLoad_ = 0;
+  glideVolume_ = 0;
+  glideSpeed_ = 0;
+  limiterTime_ = 0;
+  noiseState_ = 0x9E3779B9u;
+  noiseLow_ = 0;
+  windLow_ = 0;
+  std::fill(reverbLine_.begin(), reverbLine_.end(), 0.0f);
+  reverbPos_ = 0;
+  rendered_ = 0;
+}
+
+std::vector<float> EngineSound::Render(int sampleCount, int sampleRate) {
+  std::vector<float> out(static_cast<size_t>(std::max(sampleCount, 0)));
+  Render(out, sampleRate);
+  return out;
+}
+
+void EngineSound::Render(std::span<float> out, int sampleRate) {
+  if (sampleRate < 8000 || sampleRate > 192000) {
+    Log::Warning("Engine sound: refused sample rate {}", sampleRate);
+    std::fill(out.begin(), out.end(), 0.0f);
+    return;
+  }
+  const double dt = 1.0 / sampleRate;
+  const double firingsPerTurn = std::max(cylinders, 1) * 0.5;
+  const double limit = maxRpmLimit_;
+  const double targetLoad = shifting_ ? kLoadShift : (gasPedal_ ? kLoadPedal : kLoadOverrun);
+  if (glideRpm_ < 0) {
+    glideRpm_ = rpm_;
+    glideLoad_ = targetLoad;
+    glideVolume_ = masterVolume_;
+    glideSpeed_ = speedKmh_;
+  }
+  if (reverbRate_ != sampleRate) {
+    reverbLine_.assign(static_cast<size_t>(std::lround(kCityDelay * sampleRate)), 0.0f);
+    reverbPos_ = 0;
+    reverbRate_ = sampleRate;
+  }
+
+  for (float& sample : out) {
+    glideRpm_ = Follow(glideRpm_, rpm_, kRpmGlide, dt);
+    glideLoad_ = Follow(glideLoad_, targetLoad, kLoadGlide, dt);
+    glideVolume_ = Follow(glideVolume_, masterVolume_, kVolumeGlide, dt);
+    glideSpeed_ = Follow(glideSpeed_, speedKmh_, kSpeedGlide, dt);
+
+    crankPhase_ += glideRpm_ / 60.0 * pitchMultiplier_ * dt;
+    crankPhase_ -= std::floor(crankPhase_ / 2.0) * 2.0;  // one four-stroke cycle: two turns
+    const double firing = crankPhase_ * firingsPerTurn;
+
+    // Brighter with load: the upper harmonics grow when the pedal is down.
+    const double brightness = 0.55 + 0.45 * glideLoad_;
+    double tone = kHarmonic[0] * std::sin(kTwoPi * firing);
+    for (int k = 2; k <= 4; ++k) tone += kHarmonic[k - 1] * brightness * std::sin(kTwoPi * k * firing);
+    tone += kCrankOrder * std::sin(kTwoPi * crankPhase_);
+    tone += kHalfOrder * std::sin(kTwoPi * 0.5 * crankPhase_);
+    tone *= kToneGain * (0.5 + 0.5 * glideLoad_);
+
+    // Combustion noise: rhythmic with the firings, louder with load and revs.
+    noiseState_ ^= noiseState_ << 13;
+    noiseState_ ^= noiseState_ >> 17;
+    noiseState_ ^= noiseState_ << 5;
+    const double white = static_cast<double>(noiseState_) / 2147483647.5 - 1.0;
+    const double revShare = std::clamp(glideRpm_ / limit, 0.0, 1.2);
+    const double cutoff = 300.0 + 900.0 * revShare;
+    noiseLow_ += (white - noiseLow_) * (1.0 - std::exp(-kTwoPi * cutoff * dt));
+    const double pulse = 0.5 + 0.5 * std::max(0.0, std::sin(kTwoPi * firing));
+    const double combustion = kCombustionNoise * glideLoad_ * (0.3 + 0.7 * revShare) * pulse * noiseLow_;
+
+    windLow_ += (white - windLow_) * (1.0 - std::exp(-kTwoPi * 400.0 * dt));
+    const double wind = kWindNoise * std::clamp(glideSpeed_ / kWindFullSpeedKmh, 0.0, 1.0) * windLow_;
+
+    double gate = 1.0;
+    if (glideRpm_ >= limit) {
+      limiterTime_ += dt;
+      if (std::fmod(limiterTime_, kCutPeriod) < kCutTime) gate = kCutGain;
+    } else {
+      limiterTime_ = 0;
+    }
+
+    double y = (tone + combustion) * gate + wind;
+    if (reverb_ == EngineReverbPreset::City && !reverbLine_.empty()) {
+      const double echo = reverbLine_[reverbPos_];
+      reverbLine_[reverbPos_] = static_cast<float>(y + kCityFeedback * echo);
+      reverbPos_ = (reverbPos_ + 1) % reverbLine_.size();
+      y += kCityMix * echo;
+    }
+    sample = static_cast<float>(SoftLimit(y * glideVolume_));
+  }
+  rendered_ += out.size();
+}
+
+}  // namespace engine

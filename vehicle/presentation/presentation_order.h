@@ -1,0 +1,15 @@
+#pragma once
+// Where the car's presentation runs in the frame, beside the car's own order
+// (vehicle/execution_order.h). The audio hub computes this frame's volume after the gearbox has
+// stepped and before the sound parts read it; everything else keeps the default order 0 and
+// reads the car after its per-frame work.
+
+#include "vehicle/execution_order.h"
+
+namespace kolvex::execution_order {
+
+inline constexpr int kCarAudio = -30;
+// After the audio source it drives has woken (and possibly started on its own).
+inline constexpr int kMusicPlayer = 100;
+
+}  // namespace kolvex::execution_order
