@@ -13,6 +13,7 @@
 #include "vehicle/car_movement.h"
 #include "vehicle/gearbox.h"
 #include "vehicle/launch_control.h"
+#include "vehicle/presentation/car_presentation.h"
 #include "vehicle/suspension_part.h"
 #include "vehicle/tuning_fields.h"
 #include "vehicle/vivare_wing_look_at.h"
@@ -178,6 +179,10 @@ CarMovement& CarFactory::Create(const CarAssets& assets, const Vector3& position
   movement.bodyCollider = bodyBox;
   movement.volumeCollider = volumeBox;
   movement.airBrake = airBrake;
+
+  // ----- Presentation: the car's look, lights, flames, sound and tyre effects
+  // (vehicle/presentation/car_presentation.h), woken with the rest of the car.
+  AttachCarPresentation(movement, assets);
   return movement;
 }
 
