@@ -19,7 +19,10 @@ Collider::~Collider() {
   }
 }
 
-void Collider::SetIsTrigger(bool trigger) { isTrigger_ = trigger; }
+void Collider::SetIsTrigger(bool trigger) {
+  isTrigger_ = trigger;
+  physics_internal::InvalidateMassProperties();
+}
 
 int Collider::layer() const { return gameObject().layer(); }
 

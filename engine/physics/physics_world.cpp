@@ -127,6 +127,7 @@ void WorldImpl::Remove(Collider& c) {
     proxies[i]->index = i;
     proxies.pop_back();
   }
+  InvalidateMassProperties();
   EndPairsOf(c);
 }
 
@@ -224,6 +225,7 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
   }
   p.shapeDirty = false;
   p.poseKnown = false;
+  InvalidateMassProperties();
 }
 
 void WorldImpl::Sync(ColliderProxy& p) {
@@ -499,6 +501,7 @@ bool WorldImpl::Overlaps(const ColliderProxy& a, const ColliderProxy& b) const {
 // ------------------------------------------------------------------------------ the step
 
 void WorldImpl::Step(float dt) {
+  InvalidateMassProperties();
   for (ColliderProxy* p : proxies) {
     if (p->attachEpoch != bodyEpoch) ResolveBody(*p);
   }
@@ -516,10 +519,39 @@ void WorldImpl::Step(float dt) {
 void WorldImpl::StepWheels(float dt) {
   std::vector<Ref<WheelCollider>> live = wheels;
   const float g = glm::length(gravity);
-  for (const Ref<WheelCollider>& r : live) {
-    WheelCollider* w = r.get();
+  // Each body's wheels share its mass once per step.
+  std::vector<Rigidbody*> bodyOf(live.size(), nullptr);
+  std::vector<float> sprung(live.size(), 0.0f);
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (WheelCollider* w = live[i].get(); w && w->registered_) bodyOf[i] = w->attachedRigidbody();
+  }
+  std::vector<bool> done(live.size(), false);
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (done[i] || !bodyOf[i]) continue;
+    Rigidbody* body = bodyOf[i];
+    std::vector<size_t> group;
+    for (size_t j = i; j < live.size(); ++j) {
+      if (bodyOf[j] == body) group.push_back(j);
+    }
+    const Transform& bt = body->transform();
+    std::vector<glm::vec2> points;
+    for (size_t j : group) {
+      const WheelCollider& w = *live[j];
+      const glm::vec3 l = bt.InverseTransformPoint(w.transform().TransformPoint(w.center_));
+      points.emplace_back(l.x, l.z);
+      done[j] = true;
+    }
+    const glm::vec3 com = body->centerOfMass();
+    const std::vector<double> weights = BalanceWeights(points, {com.x, com.z});
+    for (size_t k = 0; k < group.size(); ++k) {
+      sprung[group[k]] = body->mass() * static_cast<float>(weights[k]);
+    }
+  }
+  for (size_t i = 0; i < live.size(); ++i) {
+    WheelCollider* w = live[i].get();
     if (!w || !w->registered_) continue;
-    Rigidbody* body = w->attachedRigidbody();
+    Rigidbody* body = bodyOf[i];
+    const float sprungMass = w->sprungMassSet_ ? *w->sprungMassSet_ : sprung[i];
     Transform& t = w->transform();
     const glm::vec3 up = t.up();
     const glm::vec3 top = t.TransformPoint(w->center_);
@@ -541,7 +573,7 @@ void WorldImpl::StepWheels(float dt) {
       const float compressionSpeed = -glm::dot(relative, up);
       const JointSpring& s = w->spring_;
       const float force = std::max(
-          0.0f, w->sprungMass() * g + s.spring * (compression - s.targetPosition * sd) +
+          0.0f, sprungMass * g + s.spring * (compression - s.targetPosition * sd) +
                     s.damper * compressionSpeed);
       if (body && !body->isKinematic() && force > 0) {
         const glm::vec3 F = up * force;

@@ -13,6 +13,11 @@
 
 namespace engine {
 
+namespace physics_internal {
+uint64_t g_massStamp = 1;
+void InvalidateMassProperties() { ++g_massStamp; }
+}  // namespace physics_internal
+
 namespace {
 bool IsFinite(const glm::vec3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
@@ -47,6 +52,7 @@ bool Rigidbody::Finite(const glm::vec3& v, const char* what) {
 void Rigidbody::SetMass(float mass) {
   if (!std::isfinite(mass)) return;
   mass_ = std::max(mass, 1e-7f);
+  inertiaStamp_ = 0;
 }
 
 void Rigidbody::SetDrag(float drag) {
@@ -83,6 +89,9 @@ void Rigidbody::ForEachSolidBox(F&& f) const {
 
 glm::vec3 Rigidbody::centerOfMass() const {
   if (comSet_) return com_;
+  if (comStamp_ == physics_internal::g_massStamp) return cachedCom_;
+  comStamp_ = physics_internal::g_massStamp;
+  cachedCom_ = glm::vec3(0.0f);
   glm::vec3 sum(0.0f);
   float total = 0;
   int count = 0;
@@ -97,9 +106,12 @@ glm::vec3 Rigidbody::centerOfMass() const {
     plain += c;
     ++count;
   });
-  if (total > 0) return sum / total;
-  if (count > 0) return plain / static_cast<float>(count);
-  return glm::vec3(0.0f);
+  if (total > 0) {
+    cachedCom_ = sum / total;
+  } else if (count > 0) {
+    cachedCom_ = plain / static_cast<float>(count);
+  }
+  return cachedCom_;
 }
 
 void Rigidbody::SetCenterOfMass(const glm::vec3& local) {
@@ -112,6 +124,8 @@ glm::vec3 Rigidbody::worldCenterOfMass() const { return transform().TransformPoi
 
 glm::vec3 Rigidbody::inertiaTensor() const {
   if (inertiaSet_) return inertia_;
+  if (inertiaStamp_ == physics_internal::g_massStamp) return cachedInertia_;
+  inertiaStamp_ = physics_internal::g_massStamp;
   glm::vec3 lo(std::numeric_limits<float>::infinity());
   glm::vec3 hi(-std::numeric_limits<float>::infinity());
   const Transform& self = transform();
@@ -127,10 +141,10 @@ glm::vec3 Rigidbody::inertiaTensor() const {
     }
     any = true;
   });
-  if (!any) return glm::vec3(1.0f);
+  if (!any) return cachedInertia_ = glm::vec3(1.0f);
   const glm::vec3 s = hi - lo;
   const float k = mass_ / 12.0f;
-  return glm::max(glm::vec3(k * (s.y * s.y + s.z * s.z), k * (s.x * s.x + s.z * s.z),
+  return cachedInertia_ = glm::max(glm::vec3(k * (s.y * s.y + s.z * s.z), k * (s.x * s.x + s.z * s.z),
                             k * (s.x * s.x + s.y * s.y)),
                   glm::vec3(1e-4f));
 }

@@ -138,6 +138,9 @@ class Rigidbody : public Component {
   glm::vec3 springForce_{0.0f}, springTorque_{0.0f};
   bool warnedNonFinite_ = false;
   bool registered_ = false;
+  // The default centre of mass and inertia, computed once per step from the boxes.
+  mutable glm::vec3 cachedCom_{0.0f}, cachedInertia_{1.0f};
+  mutable uint64_t comStamp_ = 0, inertiaStamp_ = 0;
 };
 
 }  // namespace engine

@@ -49,12 +49,10 @@ void WheelCollider::SetSprungMass(float mass) {
 void WheelCollider::ConfigureVehicleSubsteps(float, int, int) {}
 
 Rigidbody* WheelCollider::attachedRigidbody() const {
+  const bool world = PhysicsWorld::Find() != nullptr;
   for (Transform* t = &transform(); t; t = t->parent()) {
-    std::vector<Rigidbody*> rbs;
-    t->gameObject().GetComponents(rbs);
-    for (Rigidbody* rb : rbs) {
-      if (rb->registered_ || !PhysicsWorld::Find()) return rb;
-    }
+    Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>();
+    if (rb && (rb->registered_ || !world)) return rb;
   }
   return nullptr;
 }
@@ -82,15 +80,20 @@ float WheelCollider::sprungMass() const {
     if (set[i] == this) self = i;
   }
   const glm::vec3 c = body->centerOfMass();
-  // Least-norm weights that sum to 1 and balance at the centre of mass: w = Aᵀ(AAᵀ)⁻¹b with the
-  // rows 1, x, z; fewer rows where the wheels stand on a line.
-  std::vector<double> weight(n, 1.0 / static_cast<double>(n));
+  const std::vector<double> weight = physics_internal::BalanceWeights(p, {c.x, c.z});
+  return body->mass() * static_cast<float>(weight[self]);
+}
+
+namespace physics_internal {
+
+std::vector<double> BalanceWeights(const std::vector<glm::vec2>& p, const glm::vec2& c) {
+  const size_t n = p.size();
+  std::vector<double> weight(n, n ? 1.0 / static_cast<double>(n) : 0.0);
+  if (n == 0) return weight;
+  // w = Aᵀ(AAᵀ)⁻¹b with the rows 1, x, z of A; fewer rows where the points stand on a line.
   auto solve = [&](int rows, const int* which) {
-    // rows of A: 0 -> 1, 1 -> x, 2 -> z
-    auto a = [&](int r, size_t i) -> double {
-      return r == 0 ? 1.0 : (r == 1 ? p[i].x : p[i].y);
-    };
-    const double b[3] = {1.0, c.x, c.z};
+    auto a = [&](int r, size_t i) -> double { return r == 0 ? 1.0 : (r == 1 ? p[i].x : p[i].y); };
+    const double b[3] = {1.0, c.x, c.y};
     double m[3][3] = {};
     for (int r = 0; r < rows; ++r) {
       for (int s = 0; s < rows; ++s) {
@@ -125,15 +128,16 @@ float WheelCollider::sprungMass() const {
         for (int s = 0; s < 3; ++s) y[r] += inv[r][s] * b[which[s]];
       }
     }
+    std::vector<double> w(n);
     double total = 0;
     for (size_t i = 0; i < n; ++i) {
       double v = 0;
       for (int r = 0; r < rows; ++r) v += a(which[r], i) * y[r];
-      weight[i] = std::max(v, 0.0);
-      total += weight[i];
+      w[i] = std::max(v, 0.0);
+      total += w[i];
     }
     if (total <= 0) return false;
-    for (double& v : weight) v /= total;
+    for (size_t i = 0; i < n; ++i) weight[i] = w[i] / total;
     return true;
   };
   static const int kAll[3] = {0, 1, 2};
@@ -141,8 +145,10 @@ float WheelCollider::sprungMass() const {
   static const int kZ[2] = {0, 2};
   static const int kOne[1] = {0};
   if (!solve(3, kAll) && !solve(2, kZ) && !solve(2, kX)) solve(1, kOne);
-  return body->mass() * static_cast<float>(weight[self]);
+  return weight;
 }
+
+}  // namespace physics_internal
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
   if (!grounded_) return false;

@@ -25,6 +25,14 @@ class WheelCollider;
 
 namespace engine::physics_internal {
 
+// The default mass properties of bodies are recomputed after this (once per step, and when
+// colliders come, go or change shape).
+void InvalidateMassProperties();
+
+// Shares of a load among supports at the given points so that they sum to 1 and balance at
+// `centre` (least-norm solution, negative shares cut to 0).
+std::vector<double> BalanceWeights(const std::vector<glm::vec2>& points, const glm::vec2& centre);
+
 struct ColliderProxy {
   explicit ColliderProxy(Collider& c) : owner(&c) {}
   ~ColliderProxy();
