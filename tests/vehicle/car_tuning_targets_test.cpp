@@ -6,39 +6,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/vehicle/support/car_test_bed.h"
 #include "tests/vehicle/support/test_track.h"
+#include "vehicle/car_stats.h"
 
 namespace kolvex::testing_vehicle {
 namespace {
 
-TEST(CarTuningTargets, ZeroToHundredOnAsphaltTakesFourToSevenSeconds) {
-  CarTestBed bed;
+// Every car of resources/tuning/cars.
+std::vector<std::string> Cars() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(CarStatsFolder())) {
+    if (e.path().extension() == ".json") names.push_back(e.path().stem().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CarTuningTargets : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CarTuningTargets, ZeroToHundredInFourToSevenSecondsAndATopSpeedNearTwoHundred) {
+  CarTestBed bed(0.02f, GetParam());
   FlatGround();
   CarMovement& car = bed.SpawnPlayer({kAsphaltLaneX, 0.05f, 0});
   bed.StartRaceAndLaunch(car);
   ASSERT_TRUE(bed.RunUntil([&] { return Kmh(car.speed) >= 100; }, 10.0f));
-  EXPECT_GE(bed.timer().currentTime, 4.0f);
-  EXPECT_LE(bed.timer().currentTime, 7.0f);
-}
-
-TEST(CarTuningTargets, TopSpeedOnAsphaltIsNearTwoHundred) {
-  CarTestBed bed;
-  FlatGround();
-  CarMovement& car = bed.SpawnPlayer({kAsphaltLaneX, 0.05f, 0});
-  bed.StartRaceAndLaunch(car);
+  const float zeroToHundred = bed.timer().currentTime;
+  EXPECT_GE(zeroToHundred, 4.0f);
+  EXPECT_LE(zeroToHundred, 7.0f);
   bed.Run(45.0f);
   const float before = Kmh(car.speed);
   bed.Run(5.0f);
-  const float after = Kmh(car.speed);
-  EXPECT_GT(after, 185.0f);
-  EXPECT_LT(after, 215.0f);
-  // It has levelled off.
-  EXPECT_LT(after - before, 3.0f);
+  const float top = Kmh(car.speed);
+  EXPECT_GT(top, 185.0f);
+  EXPECT_LT(top, 215.0f);
+  EXPECT_LT(top - before, 3.0f);  // levelled off
+  RecordProperty("zero_to_hundred_s", std::to_string(zeroToHundred));
+  RecordProperty("top_speed_kmh", std::to_string(top));
 }
 
-TEST(CarTuningTargets, OnDirtTheSameSteeringSlidesWhereAsphaltGrips) {
+INSTANTIATE_TEST_SUITE_P(Cars, CarTuningTargets, ::testing::ValuesIn(Cars()));
+
+TEST(CarSurfaces, OnDirtTheSameSteeringSlidesWhereAsphaltGrips) {
   auto lateral = [](float x) {
     CarTestBed local;
     FlatGround();
