@@ -154,6 +154,36 @@ void BM_CarPhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CarPhysicsStep);
 
+// A whole 20 ms frame (one physics step) with the player's car alone on the circuit: its step,
+// its wheels' probes and the engine's integration, its per-frame work and the frame loop.
+void BM_OneCarFrame(benchmark::State& state) {
+  engine::Log::SetConsoleEnabled(false);
+  engine::Application app;
+  BuildTrack();
+  engine::GameObject& raceObject = engine::GameObject::Create("Race");
+  auto& race = raceObject.AddComponent<kolvex::Race>();
+  race.settings = Assets().gameplaySettings;
+  auto& timer = raceObject.AddComponent<kolvex::RaceTimer>();
+  auto& input = engine::GameObject::Create("DrivingInput").AddComponent<kolvex::DrivingInput>();
+  CarMovement& car = CarFactory::Create(Assets(), Corner(0) + Vector3(0, 0.05f, 0),
+                                        engine::LookRotation(Corner(1) - Corner(0), engine::kUp), "Car");
+  car.SetupForDriving();
+  race.car = car;
+  app.Frame(kDt);
+  timer.Reset(3.0f);
+  Driver driver;
+  while (!timer.inProgress) app.Frame(kDt);
+  for (int i = 0; i < 250; ++i) {
+    input.lastInput = driver.Steer(car);
+    app.Frame(kDt);
+  }
+  for (auto _ : state) {
+    input.lastInput = driver.Steer(car);
+    app.Frame(kDt);
+  }
+}
+BENCHMARK(BM_OneCarFrame);
+
 // The whole frame loop for the six cars: 3,000 frames of 20 ms (one physics step each), from
 // the green light, with the player driving the circuit.
 void BM_SixCarRace60s(benchmark::State& state) {

@@ -23,6 +23,16 @@ using engine::Vector3;
 namespace {
 
 constexpr float kDepenetrationStep = 0.01f;
+
+// The layer names are project settings, fixed for the life of the program.
+int GroundMask() {
+  static const int mask = engine::LayerMask::GetMask("Ground");
+  return mask;
+}
+int ObstacleMask() {
+  static const int mask = engine::LayerMask::GetMask("Obstacle");
+  return mask;
+}
 // Angles (degrees) and angular speeds (rad/s) below which a contact gives no torque.
 constexpr float kTorqueMinAngle = 0.1f;
 constexpr float kTorqueBounceMinSpeed = 0.0017453292f;
@@ -174,7 +184,7 @@ void CarMovement::ResolveGroundCollision() {
   if (!(dt > 0)) return;
   const Vector3 d = velocity * dt;
   SweepResult sweep;
-  if (!SweepBox(*box, d, engine::LayerMask::GetMask("Ground"), sweep)) return;
+  if (!SweepBox(*box, d, GroundMask(), sweep)) return;
   const Vector3 n = sweep.normal;
   if (engine::Magnitude(sweep.depenetration) > kDepenetrationStep) {
     rb->SetPosition(rb->position() + d + sweep.depenetration);
@@ -229,7 +239,7 @@ void CarMovement::ResolveObstacleCollision() {
   if (!(dt > 0)) return;
   const Vector3 d = velocity * dt;
   SweepResult sweep;
-  if (!SweepBox(*box, d, engine::LayerMask::GetMask("Obstacle"), sweep)) return;
+  if (!SweepBox(*box, d, ObstacleMask(), sweep)) return;
   if (engine::Magnitude(sweep.depenetration) > kDepenetrationStep) {
     rb->SetPosition(rb->position() + d + sweep.depenetration);
   }

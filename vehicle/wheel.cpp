@@ -138,7 +138,8 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
   Vector3 colliderPosition;
   engine::Quaternion colliderRotation;
   c->GetWorldPose(colliderPosition, colliderRotation);
-  Vector3 position = colliderPosition + car->transform().TransformVector(colliderOffset);
+  Vector3 position = colliderPosition;
+  if (colliderOffset != engine::kZero) position += car->transform().TransformVector(colliderOffset);
   if (lifterOffset != engine::kZero) position += self.TransformVector(lifterOffset);
 
   const float spin = visualSpinSpeed * dt;
@@ -152,9 +153,11 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
                                           common.WheelCamberMax * engine::kDeg2Rad, 0.0f);
   const Vector3 up = engine::RotateTowards(
       selfRotation * engine::kUp, u, common.WheelCamberChangeSpeed * dt * engine::kDeg2Rad, 0.0f);
-  const Vector3 forward =
-      engine::RotateTowards(parentForward, engine::Sign(steerAngle) * parentRight,
-                            std::abs(steerAngle) * engine::kDeg2Rad, 0.0f);
+  // The parent's forward turned toward its right (or left) by the steering angle, at most a
+  // quarter turn: the two are perpendicular, so the turn stays in their plane.
+  const float steer = std::min(std::abs(steerAngle), 90.0f) * engine::kDeg2Rad;
+  const Vector3 forward = parentForward * std::cos(steer) +
+                          engine::Sign(steerAngle) * parentRight * std::sin(steer);
   const engine::Quaternion rotation = engine::LookRotation(forward, up);
   if (parent) {
     // The car's objects are unscaled, so the parent's frame is its rotation and position.

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,10 +14,12 @@
 #include "engine/layers.h"
 #include "engine/physics/collider.h"
 #include "engine/math.h"
+#include "engine/paths.h"
 #include "engine/transform.h"
 #include "race/checkpoint.h"
 #include "race/finish.h"
 #include "tests/vehicle/support/car_test_bed.h"
+#include "tests/vehicle/support/race_track.h"
 #include "tests/vehicle/support/steering_helper.h"
 #include "tests/vehicle/support/test_track.h"
 #include "vehicle/sensor.h"
@@ -95,6 +100,77 @@ TEST(CarLap, TheTestDriverCompletesALapOfTheTestCircuit) {
   EXPECT_EQ(walls, 0);
   EXPECT_GT(car.transform().up().y, 0.9f);
 }
+
+}  // namespace
+}  // namespace kolvex::testing_vehicle
+
+namespace kolvex::testing_vehicle {
+namespace {
+
+class AuthoredTrackLapTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AuthoredTrackLapTest, TheTestDriverCompletesALap) {
+  CarTestBed bed;
+  const RaceTrack track = BuildRaceTrack(engine::Paths::ResourceFolder() / "tracks" / GetParam());
+  ASSERT_FALSE(track.data.checkpoints.empty());
+  CarMovement& car = CarFactory::Create(bed.assets(), track.MarkerPosition("StartPosition1"),
+                                        track.MarkerRotation("StartPosition1"), "Car");
+  car.SetupForDriving();
+  bed.race().car = car;
+  std::vector<int> order;
+  bool finished = false;
+  auto a = bed.timer().OnCheckpointComplete.Subscribe([&](int i) { order.push_back(i); });
+  auto b = bed.timer().OnRaceEnd.Subscribe([&] { finished = true; });
+  int walls = 0;
+  auto c = car.OnObstacleHit.Subscribe([&](float, float) { ++walls; });
+  SteeringHelper driver(SteeringHelper::RoadCentreLine(track.data), 25.0f);
+  ASSERT_GT(SteeringHelper::RoadCentreLine(track.data).size(), 100u);
+  bed.Frame();
+  bed.timer().Reset(3.0f);
+  // Flights of more than a few tenths: the jumps.
+  std::vector<float> flights;
+  float airborneSince = -1;
+  int bodyHits = 0;
+  auto d = car.OnGroundHit.Subscribe([&](float, float) { ++bodyHits; });
+  const bool done = bed.RunUntil([&] {
+    bed.input().lastInput = driver.Steer(car, bed.timer());
+    const float now = bed.timer().currentTime;
+    if (!car.grounded && airborneSince < 0) airborneSince = now;
+    if (car.grounded && airborneSince >= 0) {
+      if (now - airborneSince > 0.3f) flights.push_back(now - airborneSince);
+      airborneSince = -1;
+    }
+    return finished;
+  }, 180.0f);
+  ASSERT_TRUE(done) << "checkpoints passed: " << order.size();
+  std::vector<int> expected;
+  for (size_t i = 0; i < track.data.checkpoints.size(); ++i) expected.push_back(static_cast<int>(i));
+  EXPECT_EQ(order, expected);
+  EXPECT_GT(car.transform().up().y, 0.9f);
+  const size_t jumps = static_cast<size_t>(std::count_if(track.data.ground.begin(), track.data.ground.end(),
+      [](const TrackPiece& p) { return p.name.rfind("Kicker", 0) == 0; }));
+  // Every jump flown, and the road followed between the walls.
+  EXPECT_EQ(flights.size(), jumps);
+  EXPECT_EQ(walls, 0);
+  RecordProperty("lap_time_s", std::to_string(bed.timer().EndTime()));
+  RecordProperty("body_contacts", bodyHits);
+}
+
+std::vector<std::string> AuthoredTracks() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(engine::Paths::ResourceFolder() / "tracks")) {
+    if (e.path().extension() == ".json") names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, AuthoredTrackLapTest, ::testing::ValuesIn(AuthoredTracks()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param.substr(0, info.param.find('.'));
+                           std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace kolvex::testing_vehicle

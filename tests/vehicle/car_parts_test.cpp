@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/game_object.h"
 #include "engine/layers.h"
@@ -13,6 +14,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/transform.h"
+#include "race/screens/tutorial_controller.h"
 #include "tests/vehicle/support/car_test_bed.h"
 #include "tests/vehicle/support/test_track.h"
 #include "vehicle/air_brake.h"
@@ -240,6 +242,27 @@ TEST_F(CarPartsTest, OverlappingAnotherCarsVolumeCutsTheDriveAndIsAnnouncedOnce)
   bed.Frame();
   EXPECT_FALSE(car.OverlappingOpponent());
   EXPECT_EQ(overlaps, 1);
+}
+
+TEST_F(CarPartsTest, HighInTheAirWithTheThrottleReleasedTheTutorialIsTold) {
+  auto& tutorial = engine::GameObject::Create("Tutorial").AddComponent<TutorialController>();
+  tutorial.jumpThrottleReleaseMinHeight = 2.0f;
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.StartRaceAndLaunch(car);
+  std::vector<float> heights;
+  auto sub = car.OnJumpThrottleRelease.Subscribe([&] { heights.push_back(car.transform().position().y); });
+  // Thrown up with the throttle held: nothing.
+  car.body->SetVelocity({0, 9, 10});
+  bed.Run(0.5f);
+  EXPECT_TRUE(heights.empty());
+  // Throttle released while still high: every step above the tutorial's height tells it.
+  bed.Release();
+  bed.RunUntil([&] { return car.grounded; }, 3.0f);
+  ASSERT_FALSE(heights.empty());
+  for (float h : heights) EXPECT_GT(h, tutorial.jumpThrottleReleaseMinHeight - 0.3f);
+  const size_t count = heights.size();
+  bed.Run(0.5f);  // on the ground again: nothing more
+  EXPECT_EQ(heights.size(), count);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// What the car reports to the race and how it is put back: off-track time, soft resets to a
-// checkpoint, hitting a wall at top speed, and a hard landing after a jump.
+// What the car reports to the race and how it is put back, on the flat test track: off-track
+// time, soft resets to a checkpoint, hitting a wall at top speed; and, on a test ground with a
+// plateau to drive off, a hard landing after a jump.
 
 #include <gtest/gtest.h>
 
@@ -13,39 +14,30 @@
 #include "engine/transform.h"
 #include "race/checkpoint.h"
 #include "tests/vehicle/support/car_test_bed.h"
+#include "tests/vehicle/support/race_track.h"
 #include "tests/vehicle/support/test_track.h"
 #include "vehicle/gearbox.h"
 #include "vehicle/presentation/follow_camera.h"
 #include "vehicle/sensor.h"
+#include "vehicle/wheel.h"
 
 namespace kolvex::testing_vehicle {
 namespace {
 
 using engine::Vector3;
 
-Checkpoint& AddCheckpoint(int index, const Vector3& position) {
-  engine::GameObject& o = engine::GameObject::Create("Checkpoint" + std::to_string(index));
-  o.transform().SetPosition(position);
-  auto& sensor = o.AddComponent<Sensor>();
-  sensor.width = 30;
-  sensor.height = 6;
-  sensor.depth = 1;
-  auto& checkpoint = o.AddComponent<Checkpoint>();
-  checkpoint.index = index;
-  checkpoint.sensor = sensor;
-  return checkpoint;
-}
-
 class CarRaceEventsTest : public ::testing::Test {
  protected:
-  CarRaceEventsTest() { FlatGround(); }
+  CarRaceEventsTest() : track(BuildRaceTrack(FlatTrackFile())) {}
+  CarMovement& SpawnAtStart() { return bed.SpawnPlayer(track.MarkerPosition("StartPosition1")); }
   CarTestBed bed;
+  RaceTrack track;
 };
 
 TEST_F(CarRaceEventsTest, WheelsOffTrackRaiseTheEventEveryMaxOfftrackTime) {
-  // The left wheels stand on an off-track strip; the car is held before the start.
-  OfftrackStrip("Verge", {-0.8f, 0, 0}, {1.0f, 1, 10});
-  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  // The left wheels stand on the left verge (x -11..-7), the right ones on the road; the car is
+  // held before the start.
+  CarMovement& car = bed.SpawnPlayer({-7.6f, 0.6f, 30});
   std::vector<float> raised;
   auto sub = car.OnMaxOfftrackTime.Subscribe([&] { raised.push_back(engine::Time::timeSinceLevelLoad()); });
   float firstOfftrack = -1;
@@ -55,6 +47,8 @@ TEST_F(CarRaceEventsTest, WheelsOffTrackRaiseTheEventEveryMaxOfftrackTime) {
   }
   const float limit = bed.assets().gameplaySettings->maxOfftrackTime;
   ASSERT_GT(firstOfftrack, 0);
+  EXPECT_TRUE(car.wheelFL->isOfftrack);
+  EXPECT_FALSE(car.wheelFR->isOfftrack);
   ASSERT_EQ(raised.size(), 2u);
   // Counted from the first step off track (which adds one step), within a step.
   EXPECT_NEAR(raised[0] - firstOfftrack, limit - bed.dt(), bed.dt() + 1e-3f);
@@ -62,23 +56,23 @@ TEST_F(CarRaceEventsTest, WheelsOffTrackRaiseTheEventEveryMaxOfftrackTime) {
 }
 
 TEST_F(CarRaceEventsTest, BackOnTheRoadTheOfftrackTimeStartsAgain) {
-  OfftrackStrip("Verge", {-0.8f, 0, 30}, {1.0f, 1, 20});
-  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  CarMovement& car = bed.SpawnPlayer({-7.6f, 0.6f, 30});
   int raised = 0;
   auto sub = car.OnMaxOfftrackTime.Subscribe([&] { ++raised; });
-  bed.StartRaceAndLaunch(car);
-  // Through a 20 m strip at speed: well under the limit, and forgotten after it.
-  bed.RunUntil([&] { return car.transform().position().z > 60; }, 20.0f);
+  bed.Run(1.5f);
+  EXPECT_GT(car.offtrackTime, 1.0f);
+  // Back on the road, all four wheels: the count is gone, and the limit is never reached.
+  car.body->SetPosition({0, 0.3f, 30});
+  bed.Run(2.0f);
   EXPECT_EQ(raised, 0);
   EXPECT_EQ(car.offtrackTime, 0.0f);
 }
 
 TEST_F(CarRaceEventsTest, SoftResetToACheckpointRestoresPoseAndGearAndOneFrameLaterTheVelocity) {
-  AddCheckpoint(0, {0, 1, 60});
   engine::GameObject& cameraObject = engine::GameObject::Create("Camera");
   auto& camera = cameraObject.AddComponent<FollowCamera>();
   bed.race().followCamera = camera;
-  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  CarMovement& car = SpawnAtStart();
   bed.StartRaceAndLaunch(car);
   cameraObject.transform().SetPosition({1, 2, 3});
   ASSERT_TRUE(bed.RunUntil([&] { return bed.timer().lastCompletedCheckpoint.get() != nullptr; }, 20.0f));
@@ -120,7 +114,7 @@ TEST_F(CarRaceEventsTest, SoftResetWithoutACheckpointGoesBackToTheSpawnPoseAtRes
   engine::GameObject& cameraObject = engine::GameObject::Create("Camera");
   auto& camera = cameraObject.AddComponent<FollowCamera>();
   bed.race().followCamera = camera;
-  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  CarMovement& car = SpawnAtStart();
   bed.StartRaceAndLaunch(car);
   bed.RunUntil([&] { return car.speed > 15.0f; }, 10.0f);
   camera.checkpointSnapshot = FollowCamera::CheckpointSnapshot{};
@@ -134,27 +128,26 @@ TEST_F(CarRaceEventsTest, SoftResetWithoutACheckpointGoesBackToTheSpawnPoseAtRes
 }
 
 TEST_F(CarRaceEventsTest, AWallIsHitAndNotPassedThroughAtTopSpeed) {
-  const float wallZ = 300.0f;
-  Obstacle("Wall", {0, 1.5f, wallZ}, {40, 3, 1});
-  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  // Across the road toward the right wall (its inner face at x 11), at 200 km/h.
+  const float wallFace = 11.0f;
+  CarMovement& car = bed.SpawnPlayer({0, 0.6f, 100}, 90.0f);
   std::vector<float> forces;
   auto sub = car.OnObstacleHit.Subscribe([&](float force, float) { forces.push_back(force); });
   bed.StartRaceAndLaunch(car);
-  // 200 km/h, 50 m before the wall.
-  car.body->SetPosition({0, 0.0f, wallZ - 50});
-  car.body->SetVelocity({0, 0, 200 / 3.6f});
+  car.body->SetPosition({-8, 0.0f, 100});
+  car.body->SetVelocity({200 / 3.6f, 0, 0});
   const float front = 0.5f * bed.assets().carTemplate->volumeSize.z + bed.assets().carTemplate->volumeCenter.z;
-  float furthest = 0;
+  float furthest = -100;
   for (int i = 0; i < 150; ++i) {
     bed.Frame();
-    furthest = std::max(furthest, car.transform().position().z + front);
+    furthest = std::max(furthest, car.transform().position().x + front);
   }
   ASSERT_FALSE(forces.empty());
   EXPECT_GT(forces.front(), 1e5f);
-  // Never through: the front of the volume stays at the wall's near face (one step's slack).
-  EXPECT_LT(furthest, wallZ - 0.5f + 0.1f);
-  EXPECT_LT(car.transform().position().z, wallZ);
-  EXPECT_LT(car.velocity.z, 5.0f);
+  // Never through: the front of the volume stops at the wall's face (one step's slack).
+  EXPECT_LT(furthest, wallFace + 0.1f);
+  EXPECT_LT(car.transform().position().x, wallFace);
+  EXPECT_LT(car.velocity.x, 5.0f);
 }
 
 // A climb of 4 degrees up to a plateau `height` metres high whose end drops off onto the road.

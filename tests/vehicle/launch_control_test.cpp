@@ -10,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/transform.h"
 #include "tests/vehicle/support/car_test_bed.h"
+#include "tests/vehicle/support/race_track.h"
 #include "tests/vehicle/support/test_track.h"
 #include "vehicle/gearbox.h"
 #include "vehicle/launch_control.h"
@@ -19,9 +20,8 @@ namespace {
 
 class LaunchControlTest : public ::testing::Test {
  protected:
-  LaunchControlTest() {
-    FlatGround();
-    car = &bed.SpawnPlayer({0, 0.05f, 0});
+  LaunchControlTest() : track(BuildRaceTrack(FlatTrackFile())) {
+    car = &bed.SpawnPlayer(track.MarkerPosition("StartPosition1"));
     launch = car->launchControl.get();
     gearbox = car->gearbox.get();
     subscription = launch->OnLaunch.Subscribe([this](float r) { reactions.push_back(r); });
@@ -36,6 +36,7 @@ class LaunchControlTest : public ::testing::Test {
   const CarStatsCommon& common() const { return *bed.assets().carStatsCommon; }
 
   CarTestBed bed;
+  RaceTrack track;
   CarMovement* car = nullptr;
   LaunchControl* launch = nullptr;
   Gearbox* gearbox = nullptr;

@@ -57,8 +57,8 @@ engine::BoxCollider& Ramp(const std::string& name, const Vector3& start, float r
 }
 
 void FlatGround() {
-  GroundBox("Asphalt", Vector3(-150, 0, 1200), Vector3(500, 1, 2600), "Asphalt");
-  GroundBox("Dirt", Vector3(250, 0, 1200), Vector3(300, 1, 2600), "Dirt");
+  GroundBox("Asphalt", Vector3(-150, 0, 1900), Vector3(500, 1, 4000), "Asphalt");
+  GroundBox("Dirt", Vector3(250, 0, 1900), Vector3(300, 1, 4000), "Dirt");
 }
 
 }  // namespace kolvex::testing_vehicle

@@ -25,7 +25,7 @@ engine::BoxCollider& Ramp(const std::string& name, const engine::Vector3& start,
                           float rise, float width);
 
 // The flat test ground: a wide asphalt plate (x < 100) with a dirt plate beside it (x > 100),
-// z from -100 to 2500 (enough for a run to top speed).
+// z from -100 to 3900 (enough for a run to top speed).
 void FlatGround();
 
 // Named places of the flat test ground.
