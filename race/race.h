@@ -1,0 +1,30 @@
+#pragma once
+// The controller of a track scene (one per scene, registered as Race::Latest()): the cars it
+// placed, the race camera, the gameplay tuning, and the reset event about twenty components
+// listen to. Setting up a race lives with the race controller; this is the state the cars and
+// their tools read.
+
+#include <memory>
+
+#include "core/component_singleton.h"
+#include "core/gameplay_settings.h"
+#include "engine/event.h"
+
+namespace kolvex {
+
+class CarMovement;
+class FollowCamera;
+
+class Race : public LightComponentSingleton<Race> {
+ public:
+  engine::Ref<CarMovement> car;
+  engine::Ref<CarMovement> opponentCar;
+  engine::Ref<CarMovement> ghostCar;
+  engine::Ref<FollowCamera> followCamera;
+  std::shared_ptr<const GameplaySettings> settings;
+
+  // Raised at the end of every race set-up.
+  engine::Event<> OnReset;
+};
+
+}  // namespace kolvex

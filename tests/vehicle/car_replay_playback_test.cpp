@@ -1,0 +1,136 @@
+// A car posed from a recorded run by the race clock, and its hand-over to physics when the run is
+// exhausted.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/log.h"
+#include "engine/math.h"
+#include "engine/transform.h"
+#include "tests/vehicle/support/car_test_bed.h"
+#include "tests/vehicle/support/test_track.h"
+
+namespace kolvex::testing_vehicle {
+namespace {
+
+using engine::Vector3;
+
+ReplayPoint Sample(float time, const Vector3& position, float yaw, bool forward = true) {
+  ReplayPoint p;
+  p.time = time;
+  p.position = position;
+  p.rotation = engine::AngleAxis(yaw, engine::kUp);
+  p.steerAngle = yaw * 0.1f;
+  p.forward = forward;
+  p.right = yaw > 0;
+  return p;
+}
+
+// A run along +z: 10 m in the first second, 15 m in the next, then 20 m in the last.
+std::shared_ptr<Replay> AlongZ(float raceTime) {
+  auto run = std::make_shared<Replay>();
+  run->points = {Sample(0, {0, 0, 0}, 0), Sample(1, {0, 0, 10}, 20), Sample(2, {0, 0, 25}, 30, false),
+                 Sample(3, {0, 0, 45}, 30)};
+  run->time = raceTime;
+  run->finished = true;
+  return run;
+}
+
+class CarReplayPlaybackTest : public ::testing::Test {
+ protected:
+  CarReplayPlaybackTest() {
+    FlatGround();
+    car = &bed.Spawn({0, 0.05f, 0}, 0, "OpponentCar");
+    run = AlongZ(3.0f);
+    car->SetupForReplay(run, false);
+  }
+  CarTestBed bed;
+  CarMovement* car = nullptr;
+  std::shared_ptr<Replay> run;
+};
+
+TEST_F(CarReplayPlaybackTest, BeforeTheStartTheCarStandsAtTheFirstSample) {
+  EXPECT_TRUE(car->body->isKinematic());
+  EXPECT_FALSE(car->isPlayerControlled);
+  bed.timer().Reset(2.0f);
+  bed.Run(1.0f);
+  EXPECT_EQ(car->transform().position(), run->points[0].position);
+  EXPECT_EQ(car->replayPointer, 0);
+}
+
+TEST_F(CarReplayPlaybackTest, BetweenTwoSamplesItIsAtTheirInterpolation) {
+  bed.StartRace(1.0f);
+  bed.RunUntil([&] { return bed.timer().currentTime >= 1.5f; }, 3.0f);
+  const float t = bed.timer().currentTime;
+  const ReplayPoint& p = run->points[1];
+  const ReplayPoint& q = run->points[2];
+  const float u = (t - p.time) / (q.time - p.time);
+  EXPECT_EQ(car->replayPointer, 1);
+  const Vector3 expected = p.position + (q.position - p.position) * u;
+  EXPECT_NEAR(engine::Distance(car->transform().position(), expected), 0.0f, 1e-4f);
+  EXPECT_LT(engine::Angle(car->transform().rotation(), engine::Slerp(p.rotation, q.rotation, u)), 0.01f);
+  EXPECT_NEAR(car->steerAngle, p.steerAngle + (q.steerAngle - p.steerAngle) * u, 1e-4f);
+  // The pair's velocity, not the interpolated motion's.
+  EXPECT_NEAR(engine::Distance(car->velocity, {0, 0, 15}), 0.0f, 1e-4f);
+  EXPECT_NEAR(car->speed, engine::Dot(car->velocity, car->groundTransform->forward()), 1e-3f);
+  EXPECT_GT(car->speed, 10.0f);
+  EXPECT_TRUE(car->accelerating);
+  // The input of the sample at the pointer: throttle and steering right.
+  EXPECT_TRUE(car->input.forward);
+  EXPECT_EQ(car->input.steer, 1.0f);
+}
+
+TEST_F(CarReplayPlaybackTest, AClockJumpOverSeveralSamplesStopsAtTheLastPair) {
+  bed.StartRace(1.0f);
+  bed.app().Frame(0.3f);  // frames may be long; the clock still moves at most 1/3 s per frame
+  bed.app().Frame(0.3f);
+  bed.app().Frame(0.3f);
+  bed.app().Frame(0.3f);
+  EXPECT_EQ(car->replayPointer, 1);
+  for (int i = 0; i < 6; ++i) bed.app().Frame(0.3f);
+  EXPECT_LE(car->replayPointer, static_cast<int>(run->points.size()) - 2);
+}
+
+TEST_F(CarReplayPlaybackTest, AtTheRecordedTimeTheCarIsHandedToPhysicsWithTheLastVelocity) {
+  bed.StartRace(1.0f);
+  ASSERT_TRUE(bed.RunUntil([&] { return !car->replay; }, 5.0f));
+  EXPECT_GE(bed.timer().currentTime, run->time);
+  EXPECT_FALSE(car->body->isKinematic());
+  EXPECT_FALSE(car->isPlayerControlled);
+  const Vector3 last = (run->points[3].position - run->points[2].position) / 1.0f;
+  EXPECT_NEAR(engine::Distance(car->body->velocity(), last), 0.0f, 1e-3f);
+  // It coasts on with no input.
+  const float z = car->transform().position().z;
+  bed.Run(1.0f);
+  EXPECT_FALSE(car->input.forward);
+  EXPECT_GT(car->transform().position().z, z + 10);
+  EXPECT_LT(car->speed, 20.0f);
+}
+
+TEST_F(CarReplayPlaybackTest, ARunThatEndsBeforeItsRaceTimeWaitsAtItsLastSample) {
+  auto shortRun = AlongZ(10.0f);  // the samples stop at 3 s, the race time is 10 s
+  CarMovement& other = bed.Spawn({10, 0.05f, 0}, 0, "Ghost");
+  other.SetupForReplay(shortRun, false);
+  bed.StartRace(1.0f);
+  bed.RunUntil([&] { return bed.timer().currentTime >= 3.5f; }, 6.0f);
+  // u has passed 1: handed over at once, with the last pair's velocity.
+  EXPECT_FALSE(other.replay);
+  EXPECT_GT(other.body->velocity().z, 15.0f);
+}
+
+TEST(CarReplaySetup, ARunWithFewerThanTwoSamplesIsRefused) {
+  CarTestBed bed;
+  FlatGround();
+  CarMovement& car = bed.Spawn({0, 0.05f, 0}, 0, "OpponentCar");
+  auto one = std::make_shared<Replay>();
+  one->points = {Sample(0, {0, 0, 0}, 0)};
+  engine::LogCapture log;
+  car.SetupForReplay(one, false);
+  EXPECT_FALSE(car.replay);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "at least two samples"));
+  bed.Run(0.5f);  // and nothing breaks
+}
+
+}  // namespace
+}  // namespace kolvex::testing_vehicle

@@ -1,0 +1,173 @@
+#include "vehicle/wheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "vehicle/car_movement.h"
+#include "vehicle/gearbox.h"
+
+namespace kolvex {
+
+using engine::Vector3;
+
+Vector3 Wheel::GroundContactPointVisual() const {
+  const engine::Transform* p = groundContactPoint.get();
+  return p ? p->position() : transform().position();
+}
+
+bool Wheel::IsLocked() const {
+  const float x = engine::Time::timeSinceLevelLoad() - brakeStartTime;
+  if (x <= 0) return true;
+  const float lock = carStatsCommon ? carStatsCommon->ABSLockTime : 0;
+  const float release = carStatsCommon ? carStatsCommon->ABSReleaseTime : 0;
+  const float period = lock + release;
+  if (!(period > 0)) return true;
+  const float phase = std::fmod(x, period);
+  // (0, lock] released, (lock, period] locked; a whole period ends a locked phase.
+  return !(phase > 0 && phase <= lock);
+}
+
+void Wheel::AdjustSpring(float spring, float damper, float targetPosition) {
+  engine::WheelCollider* c = collider.get();
+  if (!c || !c->enabled()) return;
+  c->SetSuspensionSpring({spring, damper, targetPosition});
+}
+
+void Wheel::Start() {
+  engine::WheelCollider* c = collider.get();
+  if (!c) return;
+  const engine::WheelFrictionCurve none{0, 0, 0, 0, 0};
+  c->SetForwardFriction(none);
+  c->SetSidewaysFriction(none);
+  c->SetMotorTorque(kMotorTorque);
+  if (carStatsCommon) c->SetRadius(carStatsCommon->WheelRadius);
+  // The share of the car's weight this wheel carries is fixed with the car's mass and layout;
+  // taking it once spares the physics from working it out again every step.
+  const float sprung = c->sprungMass();
+  c->SetSprungMass(sprung);
+  restNormalForce = -sprung * engine::Physics::gravity().y;
+  // The visible wheel keeps its modelled offset from the pose the collider computes.
+  if (CarMovement* car = carMovement.get()) {
+    const engine::Transform& carT = car->transform();
+    colliderOffset += carT.InverseTransformPoint(transform().position()) -
+                      carT.InverseTransformPoint(c->transform().position());
+  }
+}
+
+void Wheel::FixedUpdate() {
+  isOfftrack = false;
+  engine::WheelCollider* c = collider.get();
+  if (!c) return;
+  engine::WheelHit hit;
+  if (c->GetGroundHit(hit)) {
+    groundHit = hit;
+    normalForce = std::max(hit.force, 0.0f);
+    grounded = normalForce > 0;
+    const float extra = carStatsCommon ? carStatsCommon->ExtraNormalForceMaxPercent : 0;
+    groundedPercent =
+        restNormalForce > 0 ? std::clamp(normalForce / restNormalForce, 0.0f, extra + 1) : 0.0f;
+    const engine::Collider* ground = hit.collider.get();
+    surface = ground ? ground->sharedMaterial() : nullptr;
+    isSurface = true;
+    isOfftrack = ground && ground->CompareTag("Offtrack");
+  } else {
+    surface = nullptr;
+    groundedPercent = 0;
+    grounded = false;
+    isSurface = false;
+  }
+  c->SetMotorTorque(engine::Magnitude(velocity) > kSpeedThreshold ? 0.0f : kMotorTorque);
+}
+
+void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
+  CarMovement* car = carMovement.get();
+  engine::WheelCollider* c = collider.get();
+  if (!car || !c || !carStatsCommon) return;
+  const CarStatsCommon& common = *carStatsCommon;
+  const float dt = engine::Time::deltaTime();
+  engine::Transform& self = transform();
+
+  velocity = pointVelocity;
+  if (car->braking && !wasBraking) brakeStartTime = engine::Time::timeSinceLevelLoad();
+
+  // World queries are read once: each one walks the hierarchy when the car has moved.
+  const engine::Transform* parent = self.parent();
+  const engine::Quaternion parentRotation = parent ? parent->rotation() : engine::Identity();
+  const Vector3 parentUp = parentRotation * engine::kUp;
+  const Vector3 parentForward = parentRotation * engine::kForward;
+  const Vector3 parentRight = parentRotation * engine::kRight;
+  const engine::Quaternion selfRotation = self.rotation();
+  const Gearbox* box = gearbox.get();
+  const float wheelTurns = box ? box->WheelRotationSpeed() : 0.0f;
+
+  Vector3 camberTarget;
+  if (grounded) {
+    const Vector3 n = groundHit.normal;
+    const Vector3 f = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kForward, n));
+    const Vector3 r = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kRight, n));
+    const Vector3 v = engine::ProjectOnPlane(pointVelocity, n);
+    camberTarget = engine::Normalized(engine::ProjectOnPlane(n, parentForward));
+    speed = engine::Dot(v, f);
+    lateralSpeed = engine::Dot(v, r);
+    const float rolling = speed * 57.29578f / common.WheelRadius;
+    if (car->wheelspin <= 0) {
+      tireSlip = 0;
+      visualSpinSpeed = rolling;
+    } else if (car->accelerating) {
+      visualSpinSpeed = wheelTurns * 360.0f;
+      tireSlip = dt > 0 ? (visualSpinSpeed - rolling) / -360.0f *
+                              (2.0f * common.WheelRadius * engine::kPi) / dt
+                        : 0.0f;
+    } else if (car->braking) {
+      visualSpinSpeed = 0;
+      tireSlip = engine::Magnitude(v);
+    } else {
+      visualSpinSpeed = rolling;
+      tireSlip = lateralSpeed;
+    }
+  } else {
+    camberTarget = parentUp;
+    tireSlip = 0;
+    visualSpinSpeed = wheelTurns * 360.0f;
+  }
+
+  Vector3 colliderPosition;
+  engine::Quaternion colliderRotation;
+  c->GetWorldPose(colliderPosition, colliderRotation);
+  Vector3 position = colliderPosition;
+  if (colliderOffset != engine::kZero) position += car->transform().TransformVector(colliderOffset);
+  if (lifterOffset != engine::kZero) position += self.TransformVector(lifterOffset);
+
+  const float spin = visualSpinSpeed * dt;
+  if (spin != 0) {
+    const engine::Quaternion turn = engine::AngleAxis(spin, engine::kRight);
+    if (engine::Transform* rim = wheelRenderer.get()) rim->SetLocalRotation(rim->localRotation() * turn);
+    if (engine::Transform* shaft = driveShaft.get()) shaft->SetLocalRotation(shaft->localRotation() * turn);
+  }
+
+  const Vector3 u = engine::RotateTowards(parentUp, camberTarget,
+                                          common.WheelCamberMax * engine::kDeg2Rad, 0.0f);
+  const Vector3 up = engine::RotateTowards(
+      selfRotation * engine::kUp, u, common.WheelCamberChangeSpeed * dt * engine::kDeg2Rad, 0.0f);
+  // The parent's forward turned toward its right (or left) by the steering angle, at most a
+  // quarter turn: the two are perpendicular, so the turn stays in their plane.
+  const float steer = std::min(std::abs(steerAngle), 90.0f) * engine::kDeg2Rad;
+  const Vector3 forward = parentForward * std::cos(steer) +
+                          engine::Sign(steerAngle) * parentRight * std::sin(steer);
+  const engine::Quaternion rotation = engine::LookRotation(forward, up);
+  if (parent) {
+    // The car's objects are unscaled, so the parent's frame is its rotation and position.
+    const engine::Quaternion toParent = engine::Inverse(parentRotation);
+    self.SetLocalPositionAndRotation(toParent * (position - parent->position()), toParent * rotation);
+  } else {
+    self.SetPositionAndRotation(position, rotation);
+  }
+
+  wasBraking = car->braking;
+}
+
+}  // namespace kolvex
