@@ -48,6 +48,9 @@ HttpServer::HttpServer(BackendService& service, Options options)
   // Headers and body go out in separate writes; Nagle would hold the second for a delayed ACK.
   server_.set_tcp_nodelay(true);
   server_.set_keep_alive_max_count(100000);
+  // A thread waits this long on an idle connection before it serves another, and a stop waits
+  // for it; clients reconnect when they find the connection closed.
+  server_.set_keep_alive_timeout(2);
   server_.set_payload_max_length(options_.maxBodyBytes);
   server_.set_exception_handler(
       [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
