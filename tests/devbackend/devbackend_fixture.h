@@ -33,6 +33,8 @@ class Player {
   Player(int port, std::string name, std::string device)
       : client_("127.0.0.1", port), name_(std::move(name)), device_(std::move(device)) {
     client_.set_keep_alive(true);
+    // Headers and body leave in two writes; Nagle would hold the body for the server's ACK.
+    client_.set_tcp_nodelay(true);
     client_.set_read_timeout(30, 0);
   }
 
