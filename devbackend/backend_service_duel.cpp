@@ -445,9 +445,10 @@ Reply BackendService::ReportRaceCompleted(const Caller& caller, std::string_view
   }
 
   Session session = database_.Begin(Database::Write);
-  std::optional<MatchRecord> match = OpenMatch(session, caller.accountId, *leadRun, *tailRun);
-  if (!match) {
-    // A resend of a report already taken answers what the first one earned.
+  {
+    // A resend of a report already taken (the same opponent runs and the same runs of the
+    // player) answers what the first one earned. Looked for first: a rematch against the same
+    // runs may already be open, and a late resend must not complete it.
     auto statement = session.Prepare(
         "SELECT rewards FROM matches WHERE account_id = ?1 AND opponent_lead_run = ?2 AND "
         "opponent_tail_run = ?3 AND state = 2 AND lead_timestamp = ?4 AND tail_timestamp = ?5 "
@@ -464,6 +465,7 @@ Reply BackendService::ReportRaceCompleted(const Caller& caller, std::string_view
       return Reply::Message(rewards);
     }
   }
+  std::optional<MatchRecord> match = OpenMatch(session, caller.accountId, *leadRun, *tailRun);
   if (!match) {
     // A duel whose start report never arrived: the tour is the first of the player's open tours
     // that has the track.
@@ -655,7 +657,8 @@ Reply BackendService::GetLeaderboard(const Caller& caller, std::string_view body
   Session session = database_.Begin(Database::Read);
   {
     // Each board is one constant statement; the filters are bound values, an empty one matching
-    // everyone. Seed drivers race on the track boards but earn nothing, so they stay off the
+    // everyone. All three take the same four parameters (the two boards without a track name
+    // ?4 in a condition that always holds) so one set of bindings serves them. Seed drivers race on the track boards but earn nothing, so they stay off the
     // money and trophy boards.
     const char* sql =
         !request.track().empty()

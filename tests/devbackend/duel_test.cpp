@@ -354,6 +354,13 @@ TEST_F(DuelTest, ADuelPaysItsFeeOnceAndItsRewardsOnce) {
   // A lost duel against the same runs costs its fee again and takes trophies.
   const auto rematch = ann->As<OpponentDto>(
       ann->Get("/v2/race/1?opponentId=" + std::to_string(opponent.userid())));
+  ASSERT_EQ(rematch.leadreplay(), opponent.leadreplay());
+  // A late resend of the first report, with the rematch against the same runs open: still the
+  // first duel's answer, and the rematch is left to be played.
+  EXPECT_EQ(ann->As<kolvex::MatchCompletedRewardsDto>(ann->Post("/race/completed", report))
+                .user()
+                .money(),
+            760);
   ann->Post("/race/started", Start(rematch, "1"));
   const auto lost = ann->As<kolvex::MatchCompletedRewardsDto>(
       ann->Post("/race/completed", Report(rematch, "002", false, 2.0f, 1735689700000)));
