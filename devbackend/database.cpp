@@ -263,15 +263,19 @@ Database::Database(const std::filesystem::path& file) {
     Execute("PRAGMA foreign_keys = ON");
     CreateOrCheckSchema();
   } catch (const DatabaseError& e) {
-    sqlite3_close(db_);
-    db_ = nullptr;
+    Close();
     throw DatabaseError(file.string() + ": " + e.what());
   }
 }
 
-Database::~Database() {
+Database::~Database() { Close(); }
+
+void Database::Close() {
+  // A connection with statements left open does not close.
   for (auto& [sql, cached] : statements_) sqlite3_finalize(cached.statement);
+  statements_.clear();
   sqlite3_close(db_);
+  db_ = nullptr;
 }
 
 Database::Session Database::Begin(Mode mode) { return Session(*this, mode); }

@@ -112,6 +112,7 @@ class Database {
  private:
   void Execute(const char* sql);
   void CreateOrCheckSchema();
+  void Close();
   Statement PrepareStatement(const char* sql);
 
   struct CachedStatement {

@@ -160,6 +160,13 @@ class DevbackendTest : public ::testing::Test {
   virtual std::optional<std::filesystem::path> SeedFolder() { return std::filesystem::path(); }
 
   void SetUp() override { Start(); }
+  // Every test ends with a clean stop: exit status 0 (under the sanitizers also: no leak, no
+  // error in the server).
+  void TearDown() override {
+    if (server_) {
+      EXPECT_EQ(server_->Stop(), 0) << "the server did not end cleanly";
+    }
+  }
 
   void Start() {
     testsupport::DevbackendProcess::Options options;
