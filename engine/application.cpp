@@ -57,10 +57,12 @@ void Application::AddSystem(std::type_index type, std::unique_ptr<System> system
 
 template <class F>
 void Application::ForSystems(F&& f) {
-  // Index loop: a system may create another system while running.
-  for (size_t i = 0; i < orderedSystems_.size(); ++i) {
+  // A snapshot: a system may create another system while running, which re-sorts the list (the
+  // new one joins from the next phase on; none runs twice or is skipped in this one).
+  const std::vector<System*> systems = orderedSystems_;
+  for (System* system : systems) {
     try {
-      f(*orderedSystems_[i]);
+      f(*system);
     } catch (const std::exception& e) {
       Log::Error("Exception in an engine system: {}", e.what());
     }
@@ -244,6 +246,7 @@ bool Input::anyKeyDown() {
 void Input::QueueKey(KeyCode key, bool down) { queue_.push_back({key, down}); }
 
 void Input::BeginFrame() {
+  BeginPointerFrame();
   pressed_.reset();
   released_.reset();
   for (const KeyEvent& e : queue_) {
@@ -262,6 +265,12 @@ void Input::BeginFrame() {
 
 void Input::Reset() {
   queue_.clear();
+  pointerQueue_.clear();
+  frameEvents_.clear();
+  pointers_.clear();
+  touches_.clear();
+  textQueue_.clear();
+  frameText_.clear();
   held_.reset();
   pressed_.reset();
   released_.reset();

@@ -69,7 +69,10 @@ fs::path AsideName(const fs::path& path, std::string_view suffix, const std::str
   name += suffix;
   name += '-';
   name += stamp;
-  if (number > 0) name += "-" + std::to_string(number);
+  if (number > 0) {
+    name += '-';
+    name += std::to_string(number);
+  }
   return path.parent_path() / name;
 }
 
@@ -219,7 +222,10 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, mode_t mode) 
   }
   const fs::path folder = FolderOf(path);
   // Hidden and in the same folder: a rename across file systems would not be atomic.
-  std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::string tempName = ".";
+  tempName += path.filename().string();
+  tempName += ".tmp-XXXXXX";
+  std::string temp = (folder / tempName).string();
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
     Log::Error("Could not write {}: {}", path.string(), std::strerror(errno));

@@ -1,0 +1,154 @@
+#pragma once
+// Private to engine/physics: the Bullet collision world and the per-collider Bullet objects.
+// Nothing outside engine/physics includes this header.
+
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/layers.h"
+#include "engine/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/internal/geometry.h"
+#include "engine/physics/physics_types.h"
+
+namespace engine {
+class Rigidbody;
+class WheelCollider;
+}  // namespace engine
+
+namespace engine::physics_internal {
+
+// The default mass properties of bodies are recomputed after this (once per step, and when
+// colliders come, go or change shape).
+void InvalidateMassProperties();
+
+// Shares of a load among supports at the given points so that they sum to 1 and balance at
+// `centre` (least-norm solution, negative shares cut to 0).
+std::vector<double> BalanceWeights(const std::vector<glm::vec2>& points, const glm::vec2& centre);
+
+struct ColliderProxy {
+  explicit ColliderProxy(Collider& c) : owner(&c) {}
+  ~ColliderProxy();
+
+  Collider* owner;  // the collider that owns this proxy
+  btCollisionObject object;
+  std::unique_ptr<btBoxShape> box;
+  std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
+  std::unique_ptr<btBvhTriangleMeshShape> bvh;
+  std::unique_ptr<btScaledBvhTriangleMeshShape> scaled;
+  std::shared_ptr<const TriangleMesh> mesh;  // keeps the vertex data Bullet reads alive
+
+  bool registered = false;
+  bool inWorld = false;
+  bool shapeDirty = true;
+  bool poseKnown = false;
+  bool hasShape = false;
+  size_t index = 0;
+  uint64_t attachEpoch = 0;
+  glm::mat4 synced{1.0f};
+  glm::vec3 scale{1.0f};
+
+  // World-space data of the last sync.
+  Obb obb;               // boxes
+  glm::mat4 world{1.0f};  // meshes: full local-to-world (with scale)
+  glm::mat4 invWorld{1.0f};
+  glm::mat3 normalMatrix{1.0f};
+  Bounds bounds;
+  Ref<Rigidbody> body;
+};
+
+struct QueryFilter {
+  int mask = kDefaultRaycastLayers;
+  bool hitTriggers = true;
+  const Rigidbody* ignoreBody = nullptr;
+};
+
+struct RawHit {
+  ColliderProxy* proxy = nullptr;
+  float distance = 0;
+  glm::vec3 point{0.0f};
+  glm::vec3 normal{0.0f};
+  int triangle = -1;
+};
+
+struct TriggerPair {
+  uint64_t a = 0, b = 0;  // instance ids, a < b
+  Ref<Collider> ca, cb;
+};
+
+struct WorldImpl {
+  WorldImpl();
+  ~WorldImpl();
+
+  // --- registration and sync
+  void Add(Collider& c);
+  void Remove(Collider& c);
+  void AddBody(Rigidbody& b);
+  void RemoveBody(Rigidbody& b);
+  void AddWheel(WheelCollider& w);
+  void RemoveWheel(WheelCollider& w);
+  void Sync(ColliderProxy& p);
+  void SyncAll();
+  void ResolveBody(ColliderProxy& p);
+  void BuildShape(ColliderProxy& p);
+  void PrepareQueries();
+
+  // --- queries
+  bool Accept(const ColliderProxy& p, const QueryFilter& f) const;
+  bool RayProxy(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir,
+                float maxDistance, RawHit* hit) const;
+  // Visits the proxies whose bounds the ray crosses within maxDistance (finite).
+  template <class F>
+  void VisitRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, F&& f) const;
+  template <class F>
+  void VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const;
+  float FiniteLength(const glm::vec3& origin, float maxDistance) const;
+  bool Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+               const QueryFilter& f, RawHit* hit);
+  void All(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, const QueryFilter& f,
+           std::vector<RawHit>& out);
+  bool SweepProxy(const ColliderProxy& p, const Obb& box, const glm::vec3& displacement,
+                  SweepResult* result) const;
+  void BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance, const QueryFilter& f,
+               std::vector<RawHit>& out);
+  bool Overlaps(const ColliderProxy& a, const ColliderProxy& b) const;
+
+  // --- step
+  void Step(float dt);
+  void StepWheels(float dt);
+  void StepTriggers();
+  void SendTrigger(Collider& self, Collider& other, bool enter);
+  // Ends the overlaps of a collider that leaves, telling the colliders that stay.
+  void EndPairsOf(Collider& c);
+
+  bool QueriesHitTriggers(QueryTriggerInteraction q) const {
+    return q == QueryTriggerInteraction::Collide ||
+           (q == QueryTriggerInteraction::UseGlobal && queriesHitTriggers);
+  }
+
+  glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+  bool queriesHitTriggers = true;
+  LayerCollisionTable layers = LayerCollisionTable::ProjectDefault();
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btNullPairCache> pairCache;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btCollisionWorld> world;
+
+  std::vector<ColliderProxy*> proxies;  // registered; each unregisters itself before it dies
+  std::vector<Ref<Rigidbody>> bodies;
+  std::vector<Ref<WheelCollider>> wheels;
+  std::vector<TriggerPair> pairs;  // sorted by (a, b)
+  uint64_t bodyEpoch = 1;
+  int addsSinceOptimize = 0;
+};
+
+}  // namespace engine::physics_internal

@@ -1,0 +1,743 @@
+#include "engine/physics/physics_world.h"
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/internal/world_impl.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/physics/wheel_collider.h"
+#include "engine/transform.h"
+
+namespace engine {
+
+namespace physics_internal {
+
+static_assert(sizeof(glm::vec3) == 3 * sizeof(btScalar), "mesh vertices are read by Bullet as is");
+
+namespace {
+
+inline btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline glm::vec3 Apply(const glm::mat4& m, const glm::vec3& p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
+
+// Closest front-face hit of a ray on a triangle mesh, in the mesh's own frame.
+struct MeshRayCallback : btTriangleRaycastCallback {
+  MeshRayCallback(const btVector3& from, const btVector3& to)
+      : btTriangleRaycastCallback(from, to, kF_FilterBackfaces | kF_KeepUnflippedNormal) {}
+  btScalar reportHit(const btVector3& normal, btScalar fraction, int /*partId*/,
+                     int triangleIndex) override {
+    if (fraction < m_hitFraction) {
+      found = true;
+      hitNormal = normal;
+      triangle = triangleIndex;
+      return fraction;
+    }
+    return m_hitFraction;
+  }
+  bool found = false;
+  btVector3 hitNormal{0, 1, 0};
+  int triangle = -1;
+};
+
+// Earliest contact of a box swept against the triangles of a mesh near its path.
+struct MeshSweepCallback : btTriangleCallback {
+  MeshSweepCallback(const Obb& b, const glm::vec3& d, const glm::mat4& w)
+      : box(b), displacement(d), world(w) {}
+  void processTriangle(btVector3* tri, int /*partId*/, int /*triangleIndex*/) override {
+    const glm::vec3 a = Apply(world, ToGlm(tri[0]));
+    const glm::vec3 b = Apply(world, ToGlm(tri[1]));
+    const glm::vec3 c = Apply(world, ToGlm(tri[2]));
+    const SweepResult r = SweepObbTriangle(box, displacement, a, b, c);
+    if (!r.hit) return;
+    if (!best.hit || (r.startsOverlapping && !best.startsOverlapping) ||
+        (!best.startsOverlapping && r.fraction < best.fraction)) {
+      best = r;
+    }
+  }
+  const Obb& box;
+  glm::vec3 displacement;
+  const glm::mat4& world;
+  SweepResult best;
+};
+
+bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+ColliderProxy::~ColliderProxy() = default;
+
+WorldImpl::WorldImpl() {
+  config = std::make_unique<btDefaultCollisionConfiguration>();
+  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  // No pairs are kept: the queries and the trigger step ask the tree themselves.
+  pairCache = std::make_unique<btNullPairCache>();
+  broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
+  broadphase->m_deferedcollide = true;
+  world = std::make_unique<btCollisionWorld>(dispatcher.get(), broadphase.get(), config.get());
+  world->setForceUpdateAllAabbs(false);
+}
+
+WorldImpl::~WorldImpl() {
+  for (ColliderProxy* p : proxies) {
+    if (p->inWorld) world->removeCollisionObject(&p->object);
+    p->inWorld = false;
+    p->registered = false;
+  }
+  proxies.clear();
+  world.reset();
+  broadphase.reset();
+  pairCache.reset();
+  dispatcher.reset();
+  config.reset();
+}
+
+// ------------------------------------------------------------------------------ registration
+
+void WorldImpl::Add(Collider& c) {
+  if (!c.proxy_) {
+    c.proxy_ = std::make_unique<ColliderProxy>(c);
+    c.proxy_->object.setUserPointer(c.proxy_.get());
+  }
+  ColliderProxy& p = *c.proxy_;
+  if (p.registered) return;
+  p.registered = true;
+  p.index = proxies.size();
+  p.poseKnown = false;
+  p.shapeDirty = true;
+  proxies.push_back(&p);
+  Sync(p);
+}
+
+void WorldImpl::Remove(Collider& c) {
+  if (!c.proxy_ || !c.proxy_->registered) return;
+  ColliderProxy& p = *c.proxy_;
+  if (p.inWorld) world->removeCollisionObject(&p.object);
+  p.inWorld = false;
+  p.registered = false;
+  const size_t i = p.index;
+  if (i < proxies.size() && proxies[i] == &p) {
+    proxies[i] = proxies.back();
+    proxies[i]->index = i;
+    proxies.pop_back();
+  }
+  InvalidateMassProperties();
+  EndPairsOf(c);
+}
+
+void WorldImpl::AddBody(Rigidbody& b) {
+  if (b.registered_) return;
+  b.registered_ = true;
+  bodies.emplace_back(b);
+  ++bodyEpoch;
+}
+
+void WorldImpl::RemoveBody(Rigidbody& b) {
+  if (!b.registered_) return;
+  b.registered_ = false;
+  std::erase_if(bodies, [&](const Ref<Rigidbody>& r) { return !r || r.get() == &b; });
+  ++bodyEpoch;
+  // The body's colliders turn static at once, so queries and the next step see them so.
+  for (ColliderProxy* p : proxies) {
+    if (p->body.get() == &b) ResolveBody(*p);
+  }
+}
+
+void WorldImpl::AddWheel(WheelCollider& w) {
+  if (w.registered_) return;
+  w.registered_ = true;
+  wheels.emplace_back(w);
+}
+
+void WorldImpl::RemoveWheel(WheelCollider& w) {
+  if (!w.registered_) return;
+  w.registered_ = false;
+  std::erase_if(wheels, [&](const Ref<WheelCollider>& r) { return !r || r.get() == &w; });
+}
+
+void WorldImpl::ResolveBody(ColliderProxy& p) {
+  Rigidbody* found = nullptr;
+  for (Transform* t = &p.owner->transform(); t && !found; t = t->parent()) {
+    std::vector<Rigidbody*> rbs;
+    t->gameObject().GetComponents(rbs);
+    for (Rigidbody* rb : rbs) {
+      if (rb->registered_) {
+        found = rb;
+        break;
+      }
+    }
+  }
+  p.body = found;
+  p.attachEpoch = bodyEpoch;
+}
+
+void WorldImpl::BuildShape(ColliderProxy& p) {
+  if (p.inWorld) {
+    world->removeCollisionObject(&p.object);
+    p.inWorld = false;
+  }
+  p.box.reset();
+  p.scaled.reset();
+  p.bvh.reset();
+  p.meshInterface.reset();
+  p.mesh.reset();
+  p.hasShape = false;
+  Collider& c = *p.owner;
+  const glm::vec3 scale = c.transform().lossyScale();
+  p.scale = scale;
+  if (c.kind() == Collider::Kind::Box) {
+    const auto& b = static_cast<const BoxCollider&>(c);
+    const glm::vec3 half = glm::max(glm::abs(b.size() * scale) * 0.5f, glm::vec3(1e-5f));
+    p.box = std::make_unique<btBoxShape>(ToBt(half));
+    p.object.setCollisionShape(p.box.get());
+    p.hasShape = true;
+  } else {
+    const auto& m = static_cast<const MeshCollider&>(c);
+    const std::shared_ptr<const TriangleMesh>& mesh = m.sharedMesh();
+    if (mesh && mesh->triangleCount() > 0) {
+      p.mesh = mesh;
+      btIndexedMesh im;
+      im.m_numTriangles = static_cast<int>(mesh->triangleCount());
+      im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->indices.data());
+      im.m_triangleIndexStride = 3 * sizeof(uint32_t);
+      im.m_numVertices = static_cast<int>(mesh->vertices.size());
+      im.m_vertexBase = reinterpret_cast<const unsigned char*>(&mesh->vertices[0].x);
+      im.m_vertexStride = sizeof(glm::vec3);
+      im.m_indexType = PHY_INTEGER;
+      im.m_vertexType = PHY_FLOAT;
+      p.meshInterface = std::make_unique<btTriangleIndexVertexArray>();
+      p.meshInterface->addIndexedMesh(im, PHY_INTEGER);
+      p.bvh = std::make_unique<btBvhTriangleMeshShape>(p.meshInterface.get(), true, true);
+      if (scale != glm::vec3(1.0f)) {
+        p.scaled = std::make_unique<btScaledBvhTriangleMeshShape>(p.bvh.get(), ToBt(scale));
+        p.object.setCollisionShape(p.scaled.get());
+      } else {
+        p.object.setCollisionShape(p.bvh.get());
+      }
+      p.hasShape = true;
+    }
+  }
+  p.shapeDirty = false;
+  p.poseKnown = false;
+  InvalidateMassProperties();
+}
+
+void WorldImpl::Sync(ColliderProxy& p) {
+  Collider& c = *p.owner;
+  Transform& t = c.transform();
+  const glm::mat4& m = t.localToWorldMatrix();
+  if (!p.shapeDirty && p.poseKnown && m == p.synced) return;
+  if (t.lossyScale() != p.scale) p.shapeDirty = true;
+  if (p.shapeDirty) BuildShape(p);
+  ResolveBody(p);
+  p.synced = m;
+  p.poseKnown = true;
+  if (!p.hasShape || !Finite(glm::vec3(m[3]))) {
+    if (p.inWorld) world->removeCollisionObject(&p.object);
+    p.inWorld = false;
+    return;
+  }
+  const glm::quat q = t.rotation();
+  btTransform bt;
+  bt.setIdentity();
+  bt.setRotation(ToBt(q));
+  if (c.kind() == Collider::Kind::Box) {
+    const auto& b = static_cast<const BoxCollider&>(c);
+    p.obb.center = Apply(m, b.center());
+    p.obb.axis[0] = q * glm::vec3(1, 0, 0);
+    p.obb.axis[1] = q * glm::vec3(0, 1, 0);
+    p.obb.axis[2] = q * glm::vec3(0, 0, 1);
+    p.obb.half = glm::abs(b.size() * p.scale) * 0.5f;
+    bt.setOrigin(ToBt(p.obb.center));
+  } else {
+    p.world = m;
+    p.invWorld = glm::inverse(m);
+    p.normalMatrix = glm::inverseTranspose(glm::mat3(m));
+    bt.setOrigin(ToBt(glm::vec3(m[3])));
+  }
+  p.object.setWorldTransform(bt);
+  btVector3 mn, mx;
+  p.object.getCollisionShape()->getAabb(bt, mn, mx);
+  p.bounds = {ToGlm(mn), ToGlm(mx)};
+  if (!p.inWorld) {
+    world->addCollisionObject(&p.object);
+    p.inWorld = true;
+    ++addsSinceOptimize;
+    // The insert takes the shape's bare bounds; an update widens them by the contact threshold
+    // as every later move does, so a ray grazing a face is not lost in the tree.
+    world->updateSingleAabb(&p.object);
+  } else {
+    world->updateSingleAabb(&p.object);
+  }
+}
+
+void WorldImpl::SyncAll() {
+  for (size_t i = 0; i < proxies.size(); ++i) Sync(*proxies[i]);
+}
+
+void WorldImpl::PrepareQueries() {
+  if (addsSinceOptimize >= 64) {
+    // A freshly built track: rebuild the tree top-down once instead of keeping the shape
+    // of many single inserts.
+    broadphase->optimize();
+    addsSinceOptimize = 0;
+  }
+}
+
+// ------------------------------------------------------------------------------ queries
+
+bool WorldImpl::Accept(const ColliderProxy& p, const QueryFilter& f) const {
+  if (!p.hasShape || !p.inWorld) return false;
+  const Collider& c = *p.owner;
+  if (!LayerMask(f.mask).Contains(c.gameObject().layer())) return false;
+  if (c.isTrigger() && !f.hitTriggers) return false;
+  if (f.ignoreBody && p.body.get() == f.ignoreBody) return false;
+  return true;
+}
+
+template <class F>
+void WorldImpl::VisitRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                         F&& f) const {
+  struct Callback : btBroadphaseRayCallback {
+    Callback(F& fn, const btVector3& from, const btVector3& to) : visit(fn) {
+      btVector3 d = to - from;
+      const btScalar len = d.length();
+      if (len > 0) d /= len;
+      for (int i = 0; i < 3; ++i) {
+        m_rayDirectionInverse[i] = d[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / d[i];
+        m_signs[i] = m_rayDirectionInverse[i] < 0.0;
+      }
+      m_lambda_max = d.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      visit(*static_cast<ColliderProxy*>(object->getUserPointer()));
+      return true;
+    }
+    F& visit;
+  };
+  const btVector3 from = ToBt(origin);
+  const btVector3 to = ToBt(origin + dir * maxDistance);
+  Callback cb(f, from, to);
+  broadphase->rayTest(from, to, cb);
+}
+
+template <class F>
+void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const {
+  struct Callback : btBroadphaseAabbCallback {
+    explicit Callback(F& fn) : visit(fn) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      visit(*static_cast<ColliderProxy*>(object->getUserPointer()));
+      return true;
+    }
+    F& visit;
+  };
+  Callback cb(f);
+  broadphase->aabbTest(ToBt(min), ToBt(max), cb);
+}
+
+float WorldImpl::FiniteLength(const glm::vec3& origin, float maxDistance) const {
+  if (std::isfinite(maxDistance)) return std::max(maxDistance, 0.0f);
+  if (proxies.empty()) return 0;
+  btVector3 mn, mx;
+  broadphase->getBroadphaseAabb(mn, mx);
+  const glm::vec3 lo = ToGlm(mn), hi = ToGlm(mx);
+  if (!Finite(lo) || !Finite(hi) || lo.x > hi.x) return 0;
+  return glm::length(origin - (lo + hi) * 0.5f) + glm::length(hi - lo) * 0.5f + 1.0f;
+}
+
+bool WorldImpl::RayProxy(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir,
+                         float maxDistance, RawHit* hit) const {
+  if (!p.hasShape) return false;
+  if (p.owner->kind() == Collider::Kind::Box) {
+    float d;
+    glm::vec3 n;
+    if (!RayObb(origin, dir, maxDistance, p.obb, &d, &n)) return false;
+    hit->proxy = const_cast<ColliderProxy*>(&p);
+    hit->distance = d;
+    hit->point = origin + dir * d;
+    hit->normal = n;
+    hit->triangle = -1;
+    return true;
+  }
+  if (!p.bvh) return false;
+  float len = maxDistance;
+  if (!std::isfinite(len)) {
+    len = glm::length(origin - p.bounds.center()) + glm::length(p.bounds.size()) * 0.5f + 1.0f;
+  }
+  const btVector3 from = ToBt(Apply(p.invWorld, origin));
+  const btVector3 to = ToBt(Apply(p.invWorld, origin + dir * len));
+  MeshRayCallback cb(from, to);
+  p.bvh->performRaycast(&cb, from, to);
+  if (!cb.found) return false;
+  const float d = cb.m_hitFraction * len;
+  glm::vec3 n = p.normalMatrix * ToGlm(cb.hitNormal);
+  const float nl = glm::length(n);
+  n = nl > 0 ? n / nl : -dir;
+  hit->proxy = const_cast<ColliderProxy*>(&p);
+  hit->distance = d;
+  hit->point = origin + dir * d;
+  hit->normal = n;
+  hit->triangle = cb.triangle;
+  return true;
+}
+
+bool WorldImpl::Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                        const QueryFilter& f, RawHit* hit) {
+  PrepareQueries();
+  const float len = FiniteLength(origin, maxDistance);
+  if (!(len > 0)) return false;
+  float best = len;
+  bool found = false;
+  VisitRay(origin, dir, len, [&](ColliderProxy& p) {
+    if (!Accept(p, f)) return;
+    RawHit h;
+    if (RayProxy(p, origin, dir, best, &h) && h.distance <= best) {
+      if (found && h.distance == best && h.proxy->owner->GetInstanceID() > hit->proxy->owner->GetInstanceID()) {
+        return;  // equal distances: the older collider, so results do not depend on the tree
+      }
+      best = h.distance;
+      *hit = h;
+      found = true;
+    }
+  });
+  return found;
+}
+
+namespace {
+bool NearerHit(const RawHit& a, const RawHit& b) {
+  if (a.distance != b.distance) return a.distance < b.distance;
+  return a.proxy->owner->GetInstanceID() < b.proxy->owner->GetInstanceID();
+}
+}  // namespace
+
+void WorldImpl::All(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                    const QueryFilter& f, std::vector<RawHit>& out) {
+  PrepareQueries();
+  const float len = FiniteLength(origin, maxDistance);
+  if (!(len > 0)) return;
+  VisitRay(origin, dir, len, [&](ColliderProxy& p) {
+    if (!Accept(p, f)) return;
+    RawHit h;
+    if (RayProxy(p, origin, dir, len, &h)) out.push_back(h);
+  });
+  std::sort(out.begin(), out.end(), NearerHit);
+}
+
+bool WorldImpl::SweepProxy(const ColliderProxy& p, const Obb& box, const glm::vec3& displacement,
+                           SweepResult* result) const {
+  if (!p.hasShape) return false;
+  if (p.owner->kind() == Collider::Kind::Box) {
+    *result = SweepObbObb(box, displacement, p.obb);
+    return result->hit;
+  }
+  if (!p.bvh) return false;
+  glm::vec3 corners[8];
+  ObbCorners(box, corners);
+  glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (const glm::vec3& c : corners) {
+    for (const glm::vec3& w : {c, c + displacement}) {
+      const glm::vec3 l = Apply(p.invWorld, w);
+      lo = glm::min(lo, l);
+      hi = glm::max(hi, l);
+    }
+  }
+  MeshSweepCallback cb(box, displacement, p.world);
+  p.bvh->processAllTriangles(&cb, ToBt(lo), ToBt(hi));
+  *result = cb.best;
+  return result->hit;
+}
+
+void WorldImpl::BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance,
+                        const QueryFilter& f, std::vector<RawHit>& out) {
+  PrepareQueries();
+  float len = FiniteLength(box.center, maxDistance);
+  if (!std::isfinite(maxDistance)) len += glm::length(box.half) * 2.0f;
+  const glm::vec3 displacement = dir * len;
+  glm::vec3 corners[8];
+  ObbCorners(box, corners);
+  glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (const glm::vec3& c : corners) {
+    lo = glm::min(lo, glm::min(c, c + displacement));
+    hi = glm::max(hi, glm::max(c, c + displacement));
+  }
+  VisitAabb(lo, hi, [&](ColliderProxy& p) {
+    if (!Accept(p, f)) return;
+    SweepResult r;
+    if (!SweepProxy(p, box, displacement, &r)) return;
+    RawHit h;
+    h.proxy = &p;
+    if (r.startsOverlapping) {
+      h.distance = 0;
+      h.point = box.center;
+      h.normal = -dir;
+    } else {
+      h.distance = r.fraction * len;
+      h.point = r.point;
+      h.normal = r.normal;
+    }
+    out.push_back(h);
+  });
+  std::sort(out.begin(), out.end(), NearerHit);
+}
+
+bool WorldImpl::Overlaps(const ColliderProxy& a, const ColliderProxy& b) const {
+  SweepResult r;
+  const bool aBox = a.owner->kind() == Collider::Kind::Box;
+  const bool bBox = b.owner->kind() == Collider::Kind::Box;
+  if (aBox && bBox) return OverlapObbObb(a.obb, b.obb);
+  if (aBox) return SweepProxy(b, a.obb, glm::vec3(0.0f), &r);
+  if (bBox) return SweepProxy(a, b.obb, glm::vec3(0.0f), &r);
+  return false;  // mesh against mesh: meshes are static ground, they never meet
+}
+
+// ------------------------------------------------------------------------------ the step
+
+void WorldImpl::Step(float dt) {
+  InvalidateMassProperties();
+  for (ColliderProxy* p : proxies) {
+    if (p->attachEpoch != bodyEpoch) ResolveBody(*p);
+  }
+  // A body's Transform is its pose: one moved by hand since the last step (a teleport) is simply
+  // where the body now is.
+  std::vector<Ref<Rigidbody>> live = bodies;
+  for (const Ref<Rigidbody>& r : live) {
+    if (Rigidbody* b = r.get(); b && b->registered_) b->Integrate(dt, gravity);
+  }
+  SyncAll();
+  StepWheels(dt);
+  StepTriggers();
+}
+
+void WorldImpl::StepWheels(float dt) {
+  std::vector<Ref<WheelCollider>> live = wheels;
+  const float g = glm::length(gravity);
+  // Each body's wheels share its mass once per step.
+  std::vector<Rigidbody*> bodyOf(live.size(), nullptr);
+  std::vector<float> sprung(live.size(), 0.0f);
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (WheelCollider* w = live[i].get(); w && w->registered_) bodyOf[i] = w->attachedRigidbody();
+  }
+  std::vector<bool> done(live.size(), false);
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (done[i] || !bodyOf[i]) continue;
+    Rigidbody* body = bodyOf[i];
+    std::vector<size_t> group;
+    for (size_t j = i; j < live.size(); ++j) {
+      if (bodyOf[j] == body) group.push_back(j);
+    }
+    const Transform& bt = body->transform();
+    std::vector<glm::vec2> points;
+    for (size_t j : group) {
+      const WheelCollider& w = *live[j];
+      const glm::vec3 l = bt.InverseTransformPoint(w.transform().TransformPoint(w.center_));
+      points.emplace_back(l.x, l.z);
+      done[j] = true;
+    }
+    const glm::vec3 com = body->centerOfMass();
+    const std::vector<double> weights = BalanceWeights(points, {com.x, com.z});
+    for (size_t k = 0; k < group.size(); ++k) {
+      sprung[group[k]] = body->mass() * static_cast<float>(weights[k]);
+    }
+  }
+  for (size_t i = 0; i < live.size(); ++i) {
+    WheelCollider* w = live[i].get();
+    if (!w || !w->registered_) continue;
+    Rigidbody* body = bodyOf[i];
+    const float sprungMass = w->sprungMassSet_ ? *w->sprungMassSet_ : sprung[i];
+    Transform& t = w->transform();
+    const glm::vec3 up = t.up();
+    const glm::vec3 top = t.TransformPoint(w->center_);
+    const float sd = w->suspensionDistance_;
+    const float length = sd + w->radius_;
+    QueryFilter f;
+    f.mask = layers.MaskOf(w->gameObject().layer());
+    f.hitTriggers = false;
+    f.ignoreBody = body;
+    RawHit h;
+    const glm::quat steer = glm::angleAxis(glm::radians(w->steerAngle_), glm::vec3(0, 1, 0));
+    const glm::quat wheelRotation = t.rotation() * steer;
+    if (length > 0 && Closest(top, -up, length, f, &h)) {
+      const float extension = std::clamp(h.distance - w->radius_, 0.0f, sd);
+      const float compression = sd - extension;
+      Rigidbody* ground = h.proxy->body.get();
+      glm::vec3 relative = body ? body->GetPointVelocity(h.point) : glm::vec3(0.0f);
+      if (ground) relative -= ground->GetPointVelocity(h.point);
+      const float compressionSpeed = -glm::dot(relative, up);
+      const JointSpring& s = w->spring_;
+      const float force = std::max(
+          0.0f, sprungMass * g + s.spring * (compression - s.targetPosition * sd) +
+                    s.damper * compressionSpeed);
+      if (body && !body->isKinematic() && force > 0) {
+        const glm::vec3 F = up * force;
+        body->springForce_ += F;
+        body->springTorque_ += glm::cross(h.point - body->worldCenterOfMass(), F);
+      }
+      glm::vec3 forward = wheelRotation * glm::vec3(0, 0, 1);
+      forward -= h.normal * glm::dot(forward, h.normal);
+      const float fl = glm::length(forward);
+      forward = fl > 1e-6f ? forward / fl : wheelRotation * glm::vec3(0, 0, 1);
+      w->grounded_ = true;
+      w->hit_.point = h.point;
+      w->hit_.normal = h.normal;
+      w->hit_.force = force;
+      w->hit_.collider = h.proxy->owner;
+      w->hit_.forwardDir = forward;
+      w->hit_.sidewaysDir = glm::cross(h.normal, forward);
+      w->hit_.forwardSlip = 0;
+      w->hit_.sidewaysSlip = 0;
+      w->compression_ = compression;
+      w->wheelCenter_ = top - up * extension;
+      if (w->radius_ > 0) {
+        w->rpm_ = glm::dot(relative, forward) / (2.0f * 3.14159265f * w->radius_) * 60.0f;
+      }
+    } else {
+      w->grounded_ = false;
+      w->compression_ = 0;
+      w->wheelCenter_ = top - up * sd;
+    }
+    w->probed_ = true;
+    w->spinDegrees_ = std::fmod(w->spinDegrees_ + w->rpm_ * 6.0f * dt, 360.0f);
+  }
+}
+
+void WorldImpl::StepTriggers() {
+  std::vector<TriggerPair> now;
+  for (size_t i = 0; i < proxies.size(); ++i) {
+    ColliderProxy* p = proxies[i];
+    if (!p->hasShape || !p->inWorld || !p->body) continue;
+    const uint64_t pid = p->owner->GetInstanceID();
+    const int pLayer = p->owner->gameObject().layer();
+    VisitAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) {
+      if (&q == p || !q.hasShape) return;
+      if (q.body.get() == p->body.get()) return;  // never within one body
+      const uint64_t qid = q.owner->GetInstanceID();
+      if (q.body && qid < pid) return;  // the pair is found from the other body
+      if (!p->owner->isTrigger() && !q.owner->isTrigger()) return;
+      if (!layers.Collides(pLayer, q.owner->gameObject().layer())) return;
+      if (!Overlaps(*p, q)) return;
+      TriggerPair pair;
+      pair.a = std::min(pid, qid);
+      pair.b = std::max(pid, qid);
+      pair.ca = pid < qid ? p->owner : q.owner;
+      pair.cb = pid < qid ? q.owner : p->owner;
+      now.push_back(std::move(pair));
+    });
+  }
+  const auto before = [](const TriggerPair& x, const TriggerPair& y) {
+    return x.a != y.a ? x.a < y.a : x.b < y.b;
+  };
+  std::sort(now.begin(), now.end(), before);
+  std::vector<TriggerPair> exits, enters;
+  std::set_difference(pairs.begin(), pairs.end(), now.begin(), now.end(), std::back_inserter(exits),
+                      before);
+  std::set_difference(now.begin(), now.end(), pairs.begin(), pairs.end(), std::back_inserter(enters),
+                      before);
+  pairs = std::move(now);
+  for (const TriggerPair& e : exits) {
+    if (e.ca && e.cb) SendTrigger(*e.ca, *e.cb, false);
+    if (e.ca && e.cb) SendTrigger(*e.cb, *e.ca, false);
+  }
+  for (const TriggerPair& e : enters) {
+    if (e.ca && e.cb) SendTrigger(*e.ca, *e.cb, true);
+    if (e.ca && e.cb) SendTrigger(*e.cb, *e.ca, true);
+  }
+}
+
+void WorldImpl::SendTrigger(Collider& self, Collider& other, bool enter) {
+  std::vector<Ref<Component>> receivers;
+  const Ref<Collider> otherRef(other);
+  GameObject& own = self.gameObject();
+  for (const auto& c : own.components()) receivers.emplace_back(c.get());
+  Rigidbody* body = self.proxy_ ? self.proxy_->body.get() : nullptr;
+  if (body && &body->gameObject() != &own) {
+    for (const auto& c : body->gameObject().components()) receivers.emplace_back(c.get());
+  }
+  for (const Ref<Component>& r : receivers) {
+    Component* c = r.get();
+    if (!c || !c->hasAwoken() || !c->gameObject().activeInHierarchy()) continue;
+    Collider* o = otherRef.get();
+    if (!o) return;
+    try {
+      if (enter) {
+        c->OnTriggerEnter(*o);
+      } else {
+        c->OnTriggerExit(*o);
+      }
+    } catch (const std::exception& e) {
+      Log::Error("Exception in {} of '{}': {}", enter ? "OnTriggerEnter" : "OnTriggerExit",
+                 c->gameObject().name(), e.what());
+    }
+  }
+}
+
+void WorldImpl::EndPairsOf(Collider& c) {
+  const uint64_t id = c.GetInstanceID();
+  std::vector<Ref<Collider>> others;
+  std::erase_if(pairs, [&](const TriggerPair& p) {
+    if (p.a != id && p.b != id) return false;
+    others.push_back(p.a == id ? p.cb : p.ca);
+    return true;
+  });
+  for (const Ref<Collider>& o : others) {
+    if (Collider* other = o.get()) SendTrigger(*other, c, false);
+  }
+}
+
+}  // namespace physics_internal
+
+// ------------------------------------------------------------------------------ PhysicsWorld
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_internal::WorldImpl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld& PhysicsWorld::Get() { return Application::Current().GetSystem<PhysicsWorld>(); }
+
+PhysicsWorld* PhysicsWorld::Find() {
+  if (!Application::Exists()) return nullptr;
+  return Application::Current().FindSystem<PhysicsWorld>();
+}
+
+void PhysicsWorld::Simulate(float fixedDeltaTime) {
+  if (!(fixedDeltaTime > 0)) return;
+  impl_->Step(fixedDeltaTime);
+}
+
+const glm::vec3& PhysicsWorld::gravity() const { return impl_->gravity; }
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+  if (physics_internal::Finite(g)) impl_->gravity = g;
+}
+bool PhysicsWorld::queriesHitTriggers() const { return impl_->queriesHitTriggers; }
+void PhysicsWorld::SetQueriesHitTriggers(bool hit) { impl_->queriesHitTriggers = hit; }
+LayerCollisionTable& PhysicsWorld::layerTable() { return impl_->layers; }
+const LayerCollisionTable& PhysicsWorld::layerTable() const { return impl_->layers; }
+void PhysicsWorld::SyncTransforms() { impl_->SyncAll(); }
+size_t PhysicsWorld::colliderCount() const { return impl_->proxies.size(); }
+size_t PhysicsWorld::bodyCount() const { return impl_->bodies.size(); }
+size_t PhysicsWorld::triggerPairCount() const { return impl_->pairs.size(); }
+
+bool PhysicsWorld::RawClosestRayTest(const glm::vec3& from, const glm::vec3& to,
+                                     glm::vec3* point) const {
+  using physics_internal::ToBt;
+  btCollisionWorld::ClosestRayResultCallback cb(ToBt(from), ToBt(to));
+  impl_->world->rayTest(ToBt(from), ToBt(to), cb);
+  if (!cb.hasHit()) return false;
+  if (point) *point = physics_internal::ToGlm(cb.m_hitPointWorld);
+  return true;
+}
+
+void PhysicsWorld::Register(Collider& c) { impl_->Add(c); }
+void PhysicsWorld::Unregister(Collider& c) { impl_->Remove(c); }
+void PhysicsWorld::Register(Rigidbody& b) { impl_->AddBody(b); }
+void PhysicsWorld::Unregister(Rigidbody& b) { impl_->RemoveBody(b); }
+void PhysicsWorld::Register(WheelCollider& w) { impl_->AddWheel(w); }
+void PhysicsWorld::Unregister(WheelCollider& w) { impl_->RemoveWheel(w); }
+
+}  // namespace engine

@@ -1,0 +1,118 @@
+#include "engine/render/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/game_object.h"
+#include "engine/render/render_system.h"
+#include "engine/render/screen.h"
+
+namespace engine {
+
+Camera::Camera() = default;
+
+void Camera::OnEnable() {
+  auto& cams = RenderSystem::Get().cameras;
+  std::erase_if(cams, [this](const Ref<Camera>& c) { return !c || c.get() == this; });
+  cams.emplace_back(this);
+}
+
+void Camera::OnDisable() {
+  if (RenderSystem* rs = RenderSystem::Find()) {
+    std::erase_if(rs->cameras, [this](const Ref<Camera>& c) { return !c || c.get() == this; });
+  }
+}
+
+Camera* Camera::main() {
+  RenderSystem* rs = RenderSystem::Find();
+  if (!rs) return nullptr;
+  for (const Ref<Camera>& c : rs->cameras) {
+    Camera* cam = c.get();
+    if (cam && cam->isActiveAndEnabled() && cam->CompareTag("MainCamera")) return cam;
+  }
+  return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+  std::vector<Camera*> out;
+  if (RenderSystem* rs = RenderSystem::Find()) {
+    for (const Ref<Camera>& c : rs->cameras) {
+      if (Camera* cam = c.get(); cam && cam->isActiveAndEnabled()) out.push_back(cam);
+    }
+  }
+  return out;
+}
+
+void Camera::SetFieldOfView(float degrees) {
+  if (!std::isfinite(degrees)) return;
+  fieldOfView_ = std::clamp(degrees, 1e-5f, 179.0f);
+}
+
+void Camera::Render() {
+  ++renderCount_;
+  if (targetTexture_) targetTexture_->RecordRender(backgroundColor);
+}
+
+int Camera::pixelWidth() const { return targetTexture_ ? targetTexture_->width() : Screen::width(); }
+int Camera::pixelHeight() const {
+  return targetTexture_ ? targetTexture_->height() : Screen::height();
+}
+Rect Camera::pixelRect() const {
+  return Rect(0, 0, static_cast<float>(pixelWidth()), static_cast<float>(pixelHeight()));
+}
+
+float Camera::aspect() const {
+  const int h = pixelHeight();
+  return h > 0 ? static_cast<float>(pixelWidth()) / static_cast<float>(h) : 1.0f;
+}
+
+Vector3 Camera::WorldToViewportPoint(const Vector3& world) const {
+  const Vector3 local = glm::inverse(transform().rotation()) * (world - transform().position());
+  if (orthographic) {
+    const float halfH = orthographicSize;
+    const float halfW = halfH * aspect();
+    return Vector3(0.5f + local.x / (2 * halfW), 0.5f + local.y / (2 * halfH), local.z);
+  }
+  const float tanHalf = std::tan(glm::radians(fieldOfView_) * 0.5f);
+  // A point on the camera plane has no projection; keep it finite, far off to its side.
+  const float z = std::abs(local.z) < 1e-6f ? (local.z < 0 ? -1e-6f : 1e-6f) : local.z;
+  const float nx = local.x / (z * tanHalf * aspect());
+  const float ny = local.y / (z * tanHalf);
+  return Vector3(0.5f + nx * 0.5f, 0.5f + ny * 0.5f, local.z);
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+  const Vector3 v = WorldToViewportPoint(world);
+  return Vector3(v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z);
+}
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+  const float vx = pixelWidth() > 0 ? screen.x / static_cast<float>(pixelWidth()) : 0.5f;
+  const float vy = pixelHeight() > 0 ? screen.y / static_cast<float>(pixelHeight()) : 0.5f;
+  Vector3 local;
+  if (orthographic) {
+    const float halfH = orthographicSize;
+    const float halfW = halfH * aspect();
+    local = Vector3((vx - 0.5f) * 2 * halfW, (vy - 0.5f) * 2 * halfH, screen.z);
+  } else {
+    const float tanHalf = std::tan(glm::radians(fieldOfView_) * 0.5f);
+    local = Vector3((vx - 0.5f) * 2 * screen.z * tanHalf * aspect(),
+                    (vy - 0.5f) * 2 * screen.z * tanHalf, screen.z);
+  }
+  return transform().position() + transform().rotation() * local;
+}
+
+Ray Camera::ScreenPointToRay(const Vector2& screen) const {
+  const Vector3 nearPoint = ScreenToWorldPoint(Vector3(screen, nearClipPlane));
+  Ray ray;
+  if (orthographic) {
+    ray.origin = nearPoint;
+    ray.direction = transform().forward();
+  } else {
+    ray.origin = transform().position();
+    ray.direction = glm::normalize(nearPoint - ray.origin);
+  }
+  return ray;
+}
+
+}  // namespace engine

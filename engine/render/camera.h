@@ -1,0 +1,79 @@
+#pragma once
+// Cameras: pose (their transform), vertical field of view, clip planes, what they clear to, the
+// layers they see and where they draw (the screen, or a render texture). Camera::main() is the
+// first enabled camera tagged "MainCamera". Render() draws one frame now (a snapshot into the
+// target texture); the frame loop's backends draw the enabled cameras every frame.
+//
+// Projection follows the engine's frame: the camera looks along its +z, +x is right, +y up;
+// screen points are pixels from the bottom left with z the distance in front of the camera.
+
+#include <memory>
+#include <vector>
+
+#include "engine/color.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/rect.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+
+enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
+
+struct Ray {
+  Vector3 origin{0.0f};
+  Vector3 direction{0.0f, 0.0f, 1.0f};
+  Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+class Camera : public Component {
+ public:
+  Camera();
+
+  // The first enabled camera (in order of enabling) whose object is tagged "MainCamera".
+  static Camera* main();
+  static std::vector<Camera*> allCameras();
+
+  float fieldOfView() const { return fieldOfView_; }
+  // Clamped to 1e-5..179 degrees.
+  void SetFieldOfView(float degrees);
+  float nearClipPlane = 0.3f;
+  float farClipPlane = 1000.0f;
+  float depth = 0;
+  bool orthographic = false;
+  float orthographicSize = 5;
+  CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+  Color backgroundColor{0.19f, 0.3f, 0.47f, 0.0f};
+  // Layers drawn (bit per layer); all by default.
+  uint32_t cullingMask = 0xFFFFFFFFu;
+
+  const std::shared_ptr<RenderTexture>& targetTexture() const { return targetTexture_; }
+  void SetTargetTexture(std::shared_ptr<RenderTexture> texture) { targetTexture_ = std::move(texture); }
+
+  // Draws one frame now, into the target texture (or the screen).
+  void Render();
+  int renderCount() const { return renderCount_; }
+
+  // Pixel size of what the camera draws into (the target texture, else the screen).
+  int pixelWidth() const;
+  int pixelHeight() const;
+  Rect pixelRect() const;
+  float aspect() const;
+
+  Vector3 WorldToScreenPoint(const Vector3& world) const;
+  // Viewport: 0..1 over the drawn area.
+  Vector3 WorldToViewportPoint(const Vector3& world) const;
+  // The point at screen (x, y) at distance z in front of the camera.
+  Vector3 ScreenToWorldPoint(const Vector3& screen) const;
+  Ray ScreenPointToRay(const Vector2& screen) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  float fieldOfView_ = 60.0f;
+  std::shared_ptr<RenderTexture> targetTexture_;
+  int renderCount_ = 0;
+};
+
+}  // namespace engine

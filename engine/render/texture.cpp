@@ -1,0 +1,111 @@
+#include "engine/render/texture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/render/render_system.h"
+
+namespace engine {
+
+namespace {
+std::atomic<uint64_t> g_nextTextureId{1};
+}
+
+Texture::Texture(int width, int height)
+    : width_(std::max(0, width)), height_(std::max(0, height)), id_(g_nextTextureId++) {}
+
+Texture2D::Texture2D(int width, int height, TextureFormat format)
+    : Texture(width, height), format_(format) {}
+
+std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, TextureFormat format) {
+  return std::make_shared<Texture2D>(width, height, format);
+}
+
+Color Texture2D::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return Color::clear;
+  return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+}
+
+void Texture2D::SetPixel(int x, int y, const Color& color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  // Pixels are kept only once written: a large picture that is only shown costs no memory here.
+  if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32());
+  pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] =
+      Color32(color);
+}
+
+void Texture2D::Fill(const Color& color) {
+  pixels_.assign(static_cast<size_t>(width_) * height_, Color32(color));
+}
+
+void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
+  std::shared_ptr<RenderTexture> from = RenderTexture::active();
+  if (!from) return;
+  const int sx = static_cast<int>(std::floor(source.x));
+  const int sy = static_cast<int>(std::floor(source.y));
+  const int w = static_cast<int>(std::floor(source.width));
+  const int h = static_cast<int>(std::floor(source.height));
+  const Color c = from->contentColor();
+  for (int y = 0; y < h; ++y) {
+    const int srcY = sy + y;
+    if (srcY < 0 || srcY >= from->height()) continue;
+    for (int x = 0; x < w; ++x) {
+      const int srcX = sx + x;
+      if (srcX < 0 || srcX >= from->width()) continue;
+      SetPixel(destX + x, destY + y, c);
+    }
+  }
+}
+
+void Texture2D::Apply() { ++applyCount_; }
+
+RenderTexture::RenderTexture(int width, int height, int depth, RenderTextureFormat format)
+    : Texture(width, height), depth_(depth), format_(format) {}
+
+std::shared_ptr<RenderTexture> RenderTexture::Create(int width, int height, int depth,
+                                                     RenderTextureFormat format) {
+  return std::make_shared<RenderTexture>(width, height, depth, format);
+}
+
+bool RenderTexture::Create() {
+  if (width_ < 1 || height_ < 1) return false;
+  created_ = true;
+  return true;
+}
+
+void RenderTexture::Release() {
+  created_ = false;
+  content_ = Color::clear;
+}
+
+void RenderTexture::RecordRender(const Color& clearColor) {
+  if (!created_) Create();
+  content_ = clearColor;
+  ++renderCount_;
+}
+
+std::shared_ptr<RenderTexture> RenderTexture::active() {
+  RenderSystem* rs = RenderSystem::Find();
+  return rs ? rs->activeRenderTexture : nullptr;
+}
+
+void RenderTexture::SetActive(std::shared_ptr<RenderTexture> texture) {
+  RenderSystem::Get().activeRenderTexture = std::move(texture);
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::string name, std::shared_ptr<Texture2D> texture) {
+  auto s = std::make_shared<Sprite>();
+  s->name = std::move(name);
+  if (texture) s->rect = Rect(0, 0, static_cast<float>(texture->width()),
+                              static_cast<float>(texture->height()));
+  s->texture = std::move(texture);
+  return s;
+}
+
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture) {
+  std::string name = texture ? texture->name() : std::string();
+  return Create(std::move(name), std::move(texture));
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+#include "engine/ui/ui_factory.h"
+
+#include "engine/game_object.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/text.h"
+
+namespace engine {
+
+GameObject& UiFactory::Canvas(std::string name, int sortingOrder) {
+  GameObject& go = GameObject::CreateWith<RectTransform>(std::move(name));
+  go.SetLayer(5);  // the UI layer
+  engine::Canvas& c = go.AddComponent<engine::Canvas>();
+  c.sortingOrder = sortingOrder;
+  return go;
+}
+
+GameObject& UiFactory::Element(Transform& parent, std::string name, Vector2 anchoredPosition,
+                               Vector2 size) {
+  GameObject& go = GameObject::CreateWith<RectTransform>(std::move(name), &parent);
+  go.SetLayer(parent.gameObject().layer());
+  auto* rt = RectTransform::Of(go);
+  rt->SetSizeDelta(size);
+  rt->SetAnchoredPosition(anchoredPosition);
+  return go;
+}
+
+GameObject& UiFactory::Image(Transform& parent, std::string name, Vector2 anchoredPosition,
+                             Vector2 size, Color color) {
+  GameObject& go = Element(parent, std::move(name), anchoredPosition, size);
+  go.AddComponent<engine::Image>().SetColor(color);
+  return go;
+}
+
+GameObject& UiFactory::Text(Transform& parent, std::string name, Vector2 anchoredPosition,
+                            Vector2 size, std::string text) {
+  GameObject& go = Element(parent, std::move(name), anchoredPosition, size);
+  go.AddComponent<engine::Text>().SetText(std::move(text));
+  return go;
+}
+
+GameObject& UiFactory::Button(Transform& parent, std::string name, Vector2 anchoredPosition,
+                              Vector2 size, std::string label) {
+  GameObject& go = Image(parent, std::move(name), anchoredPosition, size);
+  go.AddComponent<engine::Button>();
+  if (!label.empty()) {
+    GameObject& t = GameObject::CreateWith<RectTransform>("Text", &go.transform());
+    t.SetLayer(go.layer());
+    RectTransform::Of(t)->StretchToParent();
+    auto& text = t.AddComponent<engine::Text>();
+    text.SetText(std::move(label));
+    text.raycastTarget = false;
+    text.alignment = TextAnchor::MiddleCenter;
+  }
+  return go;
+}
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+#include "frontend/widgets/safe_area_detection.h"
+
+#include "engine/render/screen.h"
+
+namespace kolvex {
+
+engine::Event<engine::Rect> SafeAreaDetection::OnSafeAreaChanged;
+
+void SafeAreaDetection::Awake() { lastSafeArea = engine::Screen::safeArea(); }
+
+void SafeAreaDetection::Update() {
+  const engine::Rect current = engine::Screen::safeArea();
+  if (current == lastSafeArea) return;
+  lastSafeArea = current;
+  OnSafeAreaChanged.Raise(current);
+}
+
+}  // namespace kolvex

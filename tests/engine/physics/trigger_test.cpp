@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "tests/engine/physics/physics_fixtures.h"
+
+namespace engine {
+namespace {
+
+using namespace testing_physics;
+
+constexpr float kDt = 0.02f;
+
+struct Volume {
+  GameObject* root = nullptr;
+  Rigidbody* body = nullptr;
+  BoxCollider* box = nullptr;
+  TriggerLog* log = nullptr;
+};
+
+// A body with its trigger box on a child object, as the cars carry their volumes.
+Volume MakeVolume(const std::string& name, const glm::vec3& position, const char* layer = "CarVolume") {
+  Volume v;
+  v.root = &GameObject::Create(name);
+  v.root->transform().SetPosition(position);
+  v.body = &v.root->AddComponent<Rigidbody>();
+  v.body->SetUseGravity(false);
+  v.log = &v.root->AddComponent<TriggerLog>();
+  GameObject& child = GameObject::Create(name + "Volume", v.root->transform());
+  child.SetLayer(Layer(layer));
+  v.box = &child.AddComponent<BoxCollider>();
+  v.box->SetIsTrigger(true);
+  v.box->SetSize({2, 1, 4});
+  return v;
+}
+
+class TriggerTest : public ::testing::Test {
+ protected:
+  Application app;
+};
+
+TEST_F(TriggerTest, PassingThroughGivesOneEnterAndOneExitOnBothSides) {
+  // With the mover kinematic (posed by hand) for the first half and dynamic (driven by its
+  // velocity) after, as a replayed car handed over to physics mid-overlap.
+  for (const bool handOver : {false, true}) {
+    SCOPED_TRACE(handOver ? "kinematic, then dynamic" : "dynamic");
+    Volume still = MakeVolume("Still", {0, 0, 0});
+    still.body->SetIsKinematic(true);
+    Volume mover = MakeVolume("Mover", {0, 0, -10});
+    const float speed = 10.0f;
+    if (handOver) mover.body->SetIsKinematic(true);
+    for (int i = 0; i < 100; ++i) {
+      const float z = -10.0f + speed * kDt * (i + 1);
+      if (handOver && mover.body->isKinematic()) {
+        mover.root->transform().SetPosition({0, 0, z});
+        if (z >= 0) {  // halfway through the other volume
+          mover.body->SetIsKinematic(false);
+          mover.body->SetVelocity({0, 0, speed});
+        }
+      } else if (!handOver) {
+        mover.body->SetVelocity({0, 0, speed});
+      }
+      app.Frame(kDt);
+    }
+    EXPECT_GT(mover.root->transform().position().z, 8.0f);
+    const std::vector<std::string> wantMover{"enter StillVolume", "exit StillVolume"};
+    const std::vector<std::string> wantStill{"enter MoverVolume", "exit MoverVolume"};
+    EXPECT_EQ(mover.log->events, wantMover);
+    EXPECT_EQ(still.log->events, wantStill);
+    DestroyImmediate(*still.root);
+    DestroyImmediate(*mover.root);
+    app.Frame(kDt);
+  }
+}
+
+TEST_F(TriggerTest, IgnoredLayerPairsAndSameBodyPairsGiveNothing) {
+  Physics::IgnoreLayerCollision(Layer("CarVolume"), Layer("CarBody"));
+  EXPECT_TRUE(Physics::GetIgnoreLayerCollision(Layer("CarBody"), Layer("CarVolume")));
+  Volume a = MakeVolume("A", {0, 0, 0});
+  Volume b = MakeVolume("B", {0, 0, 1}, "CarBody");
+  // A second trigger on A's own body, overlapping its first.
+  GameObject& extraObject = GameObject::Create("Extra", a.root->transform());
+  extraObject.SetLayer(Layer("CarVolume"));
+  auto& extra = extraObject.AddComponent<BoxCollider>();
+  extra.SetIsTrigger(true);
+  app.RunFrames(3, kDt);
+  EXPECT_TRUE(a.log->events.empty());
+  EXPECT_TRUE(b.log->events.empty());
+  // Allowed again, the overlap begins.
+  Physics::IgnoreLayerCollision(Layer("CarVolume"), Layer("CarBody"), false);
+  app.Frame(kDt);
+  EXPECT_EQ(b.log->events, (std::vector<std::string>{"enter AVolume", "enter Extra"}));
+}
+
+TEST_F(TriggerTest, StaticTriggersMeetBodiesButNotOtherStatics) {
+  BoxCollider& zone = StaticBox("Zone", {0, 0, 0}, {10, 10, 10});
+  zone.SetIsTrigger(true);
+  TriggerLog& zoneLog = zone.gameObject().AddComponent<TriggerLog>();
+  StaticBox("Rock", {0, 0, 0}, {1, 1, 1});
+  // A solid box on a body meets a static trigger too.
+  GameObject& ball = GameObject::Create("Ball");
+  ball.AddComponent<Rigidbody>().SetIsKinematic(true);
+  ball.AddComponent<BoxCollider>();
+  TriggerLog& ballLog = ball.AddComponent<TriggerLog>();
+  app.Frame(kDt);
+  EXPECT_EQ(zoneLog.events, std::vector<std::string>{"enter Ball"});
+  EXPECT_EQ(ballLog.events, std::vector<std::string>{"enter Zone"});
+  ball.transform().SetPosition({0, 50, 0});
+  app.Frame(kDt);
+  EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter Ball", "exit Ball"}));
+}
+
+TEST_F(TriggerTest, AColliderThatLeavesEndsItsOverlaps) {
+  Volume a = MakeVolume("A", {0, 0, 0});
+  Volume b = MakeVolume("B", {0, 0, 1});
+  app.Frame(kDt);
+  ASSERT_EQ(a.log->events, std::vector<std::string>{"enter BVolume"});
+  b.box->SetEnabled(false);
+  EXPECT_EQ(a.log->events, (std::vector<std::string>{"enter BVolume", "exit BVolume"}));
+  app.Frame(kDt);
+  EXPECT_EQ(a.log->events.size(), 2u);
+  b.box->SetEnabled(true);
+  app.Frame(kDt);
+  EXPECT_EQ(a.log->events.back(), "enter BVolume");
+  Destroy(*b.root);
+  app.Frame(kDt);  // destroyed at the end of this frame
+  EXPECT_EQ(a.log->events.back(), "exit BVolume");
+  app.Frame(kDt);
+  EXPECT_EQ(a.log->events.size(), 4u);
+  EXPECT_EQ(PhysicsWorld::Get().triggerPairCount(), 0u);
+}
+
+// A receiver that throws does not stop the others.
+class Throwing : public Component {
+ public:
+  void OnTriggerEnter(Collider&) override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(TriggerTest, AThrowingReceiverIsLogged) {
+  LogCapture log;
+  Volume a = MakeVolume("A", {0, 0, 0});
+  a.root->AddComponent<Throwing>();
+  Volume b = MakeVolume("B", {0, 0, 1});
+  app.Frame(kDt);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "boom"));
+  EXPECT_EQ(b.log->events, std::vector<std::string>{"enter AVolume"});
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+
+#include "tests/engine/physics/physics_fixtures.h"
+
+namespace engine {
+namespace {
+
+using namespace testing_physics;
+
+constexpr float kDt = 0.02f;
+constexpr float kRadius = 0.35f;
+constexpr float kTravel = 0.3f;
+constexpr float kWheelY = -0.2f;  // wheel tops below the body's origin
+
+struct Car {
+  Rigidbody* body = nullptr;
+  std::array<WheelCollider*, 4> wheels{};
+};
+
+// A 2 x 1 x 4 box body on four wheels at its corners, its origin 1 m above the ground top (y 0).
+Car MakeCar(float mass, const JointSpring& spring, std::optional<float> sprungMass = std::nullopt,
+            glm::vec3 position = {0, 1.5f, 0}) {
+  Car car;
+  GameObject& root = GameObject::Create("Car");
+  root.transform().SetPosition(position);
+  car.body = &root.AddComponent<Rigidbody>();
+  car.body->SetMass(mass);
+  auto& box = root.AddComponent<BoxCollider>();
+  box.SetSize({2, 1, 4});
+  const glm::vec3 corners[4] = {{-0.9f, kWheelY, 1.5f}, {0.9f, kWheelY, 1.5f}, {-0.9f, kWheelY, -1.5f},
+                                {0.9f, kWheelY, -1.5f}};
+  for (int i = 0; i < 4; ++i) {
+    GameObject& w = GameObject::Create("Wheel" + std::to_string(i), root.transform());
+    w.transform().SetLocalPosition(corners[i]);
+    auto& wc = w.AddComponent<WheelCollider>();
+    wc.SetRadius(kRadius);
+    wc.SetSuspensionDistance(kTravel);
+    wc.SetSuspensionSpring(spring);
+    if (sprungMass) wc.SetSprungMass(*sprungMass);
+    car.wheels[i] = &wc;
+  }
+  return car;
+}
+
+class WheelColliderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ground = &StaticBox("Ground", {0, -0.5f, 0}, {200, 1, 200}, "Ground");
+    ground->SetSharedMaterial(PhysicMaterial::Named("Asphalt"));
+  }
+  Application app;
+  BoxCollider* ground = nullptr;
+};
+
+struct RestCase {
+  float mass;
+  float spring;
+  std::optional<float> sprungMass;  // none: shared out by the body
+  float target;
+};
+
+TEST_F(WheelColliderTest, BodyOnFourSpringsRestsWhereTheSpringsPredict) {
+  const RestCase cases[] = {
+      {1000, 30000, std::nullopt, 0.5f},  // carried weight: rests at the target position
+      {1000, 30000, std::nullopt, 0.2f},
+      {1000, 30000, 0.0f, 0.5f},   // no preload: sinks by m g / 4k below the target
+      {1000, 60000, 0.0f, 0.3f},
+      {1600, 40000, 250.0f, 0.4f},  // part of the weight preloaded
+  };
+  for (const RestCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "spring " << c.spring << " target " << c.target);
+    // Damping near critical for the quarter mass, so it settles within a few seconds.
+    const float damper = 2.0f * std::sqrt(c.spring * c.mass / 4.0f);
+    Car car = MakeCar(c.mass, {c.spring, damper, c.target}, c.sprungMass);
+    app.RunFrames(400, kDt);
+    const float g = 9.81f;
+    const float carried = c.sprungMass ? *c.sprungMass : c.mass / 4.0f;
+    const float compression = c.target * kTravel + (c.mass / 4.0f - carried) * g / c.spring;
+    // Ground top 0 = wheel top - (travel - compression) - radius.
+    const float expectedY = kRadius + (kTravel - compression) - kWheelY;
+    EXPECT_NEAR(car.body->position().y, expectedY, 2e-3f);
+    EXPECT_NEAR(car.body->velocity().y, 0.0f, 1e-3f);
+    for (WheelCollider* w : car.wheels) {
+      WheelHit hit;
+      ASSERT_TRUE(w->GetGroundHit(hit));
+      EXPECT_NEAR(hit.force, c.mass * g / 4.0f, c.mass * g * 0.002f);
+      EXPECT_EQ(hit.collider.get(), ground);
+      EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+      EXPECT_NEAR(w->compression(), compression, 2e-3f);
+    }
+    DestroyImmediate(car.body->gameObject());
+  }
+}
+
+TEST_F(WheelColliderTest, SprungMassFollowsTheCentreOfMass) {
+  Car car = MakeCar(1000, {30000, 3000, 0.5f});
+  app.Frame(kDt);
+  EXPECT_NEAR(car.wheels[0]->sprungMass(), 250.0f, 1e-2f);
+  // Centre of mass 0.75 m toward the front axle (at 1.5 m): the front carries 3/4.
+  car.body->SetCenterOfMass({0, 0, 0.75f});
+  EXPECT_NEAR(car.wheels[0]->sprungMass() + car.wheels[1]->sprungMass(), 750.0f, 0.5f);
+  EXPECT_NEAR(car.wheels[2]->sprungMass() + car.wheels[3]->sprungMass(), 250.0f, 0.5f);
+  float total = 0;
+  for (WheelCollider* w : car.wheels) total += w->sprungMass();
+  EXPECT_NEAR(total, 1000.0f, 0.5f);
+}
+
+TEST_F(WheelColliderTest, ReportsTheOfftrackTagAndMaterialOfTheColliderUnderIt) {
+  BoxCollider& strip = StaticBox("Strip", {-0.9f, 0.05f, 1.5f}, {0.6f, 0.1f, 0.6f}, "Ground");
+  strip.gameObject().SetTag("Offtrack");
+  strip.SetSharedMaterial(PhysicMaterial::Named("Grass"));
+  Car car = MakeCar(1000, {30000, 3000, 0.5f});
+  app.RunFrames(50, kDt);
+  WheelHit onStrip, onRoad;
+  ASSERT_TRUE(car.wheels[0]->GetGroundHit(onStrip));
+  ASSERT_TRUE(car.wheels[1]->GetGroundHit(onRoad));
+  EXPECT_TRUE(onStrip.collider->CompareTag("Offtrack"));
+  EXPECT_EQ(onStrip.collider->sharedMaterial(), PhysicMaterial::Named("Grass"));
+  EXPECT_FALSE(onRoad.collider->CompareTag("Offtrack"));
+  EXPECT_EQ(onRoad.collider->sharedMaterial()->name, "Asphalt");
+}
+
+TEST_F(WheelColliderTest, IgnoresItsOwnBodyAndTriggers) {
+  Car car = MakeCar(1000, {30000, 3000, 0.5f});
+  // A solid box of the car itself and a trigger around the wheels' rays.
+  auto& skid = GameObject::Create("Skid", car.body->transform()).AddComponent<BoxCollider>();
+  skid.SetSize({3, 0.2f, 5});
+  skid.SetCenter({0, -0.7f, 0});
+  StaticBox("Checkpoint", {0, 0.1f, 0}, {10, 0.1f, 10}).SetIsTrigger(true);
+  app.RunFrames(200, kDt);
+  for (WheelCollider* w : car.wheels) {
+    WheelHit hit;
+    ASSERT_TRUE(w->GetGroundHit(hit));
+    EXPECT_EQ(hit.collider.get(), ground);
+  }
+}
+
+TEST_F(WheelColliderTest, KinematicBodyProbesButIsNotPushed) {
+  Car car = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {0, 0.7f, 0});
+  car.body->SetIsKinematic(true);
+  app.RunFrames(10, kDt);
+  EXPECT_EQ(car.body->position(), glm::vec3(0, 0.7f, 0));
+  for (WheelCollider* w : car.wheels) {
+    WheelHit hit;
+    ASSERT_TRUE(w->isGrounded());
+    ASSERT_TRUE(w->GetGroundHit(hit));
+    EXPECT_GT(hit.force, 0.0f);
+  }
+  // Lifted clear of the ground: no contact, the pose hangs at full extension.
+  car.body->transform().SetPosition({0, 5, 0});
+  app.Frame(kDt);
+  WheelHit hit;
+  EXPECT_FALSE(car.wheels[0]->GetGroundHit(hit));
+  glm::vec3 p;
+  glm::quat q;
+  car.wheels[0]->GetWorldPose(p, q);
+  EXPECT_NEAR(p.y, 5 + kWheelY - kTravel, 1e-5f);
+}
+
+TEST_F(WheelColliderTest, StandsOnAKinematicPlatformAndReportsIt) {
+  GameObject& lifter = GameObject::Create("Lifter");
+  lifter.transform().SetPosition({0, 0.25f, 0});
+  lifter.AddComponent<Rigidbody>().SetIsKinematic(true);
+  auto& top = lifter.AddComponent<BoxCollider>();
+  top.SetSize({10, 0.5f, 10});
+  Car car = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {0, 2, 0});
+  app.RunFrames(200, kDt);
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));
+  EXPECT_EQ(hit.collider.get(), &top);
+  EXPECT_NEAR(hit.point.y, 0.5f, 1e-4f);
+}
+
+TEST_F(WheelColliderTest, ConstraintsHoldPositionAndYawWhileTheBodySettles) {
+  Car car = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {3, 1.6f, -2});
+  car.body->SetConstraints(kFreezePositionX | kFreezePositionZ | kFreezeRotationY);
+  car.body->SetVelocity({5, 0, -3});
+  car.body->SetAngularVelocity({0.5f, 2.0f, 0});
+  car.body->AddTorque({0, 5000, 0}, ForceMode::Impulse);
+  float lowest = 10;
+  for (int i = 0; i < 300; ++i) {
+    car.body->AddForce({2000, 0, 1000});  // pushed sideways every step
+    app.Frame(kDt);
+    lowest = std::min(lowest, car.body->position().y);
+    ASSERT_EQ(car.body->position().x, 3.0f);
+    ASSERT_EQ(car.body->position().z, -2.0f);
+  }
+  const glm::vec3 forward = car.body->transform().forward();
+  EXPECT_NEAR(forward.x, 0.0f, 1e-5f);  // no yaw: forward stays in the y-z plane
+  EXPECT_LT(lowest, 1.6f);              // it dropped onto its springs
+  EXPECT_NEAR(car.body->velocity().y, 0.0f, 1e-2f);
+  // Released, the sideways push moves it.
+  car.body->SetConstraints(kConstraintsNone);
+  car.body->AddForce({2000, 0, 1000});
+  app.Frame(kDt);
+  EXPECT_GT(car.body->position().x, 3.0f);
+}
+
+TEST_F(WheelColliderTest, SteeringTurnsTheReportedForwardAndThePose) {
+  Car car = MakeCar(1000, {30000, 3000, 0.5f});
+  car.wheels[0]->SetSteerAngle(30);
+  app.RunFrames(50, kDt);
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[0]->GetGroundHit(hit));
+  EXPECT_NEAR(hit.forwardDir.x, std::sin(glm::radians(30.0f)), 1e-4f);
+  EXPECT_NEAR(hit.forwardDir.z, std::cos(glm::radians(30.0f)), 1e-4f);
+  glm::vec3 p;
+  glm::quat q;
+  car.wheels[0]->GetWorldPose(p, q);
+  const glm::vec3 f = q * glm::vec3(0, 0, 1);
+  EXPECT_NEAR(std::atan2(f.x, f.z), glm::radians(30.0f), 1e-3f);
+}
+
+}  // namespace
+}  // namespace engine
