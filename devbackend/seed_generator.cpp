@@ -3,44 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "devbackend/service_util.h"
 #include "engine/log.h"
+#include "race/track_scene.h"
 
 namespace kolvex::devbackend {
 namespace {
 
-// A point written as [x, y, z] or {"x":..,"y":..,"z":..}.
-std::optional<engine::Vector3> PointOf(const nlohmann::json& value) {
-  if (value.is_array() && value.size() == 3 && value[0].is_number() && value[1].is_number() &&
-      value[2].is_number()) {
-    return engine::Vector3(value[0].get<float>(), value[1].get<float>(), value[2].get<float>());
-  }
-  if (value.is_object() && value.contains("x") && value.contains("y") && value.contains("z") &&
-      value["x"].is_number() && value["y"].is_number() && value["z"].is_number()) {
-    return engine::Vector3(value["x"].get<float>(), value["y"].get<float>(),
-                           value["z"].get<float>());
-  }
-  return std::nullopt;
-}
+// How high the car's body rides over the road surface (the start markers and the checkpoints'
+// reset points stand this high).
+constexpr float kRideHeight = 0.6f;
 
-// Where an object of a track file stands: its "position", "center", or the position of its
-// "resetPose" or "pose".
-std::optional<engine::Vector3> PlaceOf(const nlohmann::json& object) {
-  if (!object.is_object()) return PointOf(object);
-  for (const char* key : {"position", "center"}) {
-    if (object.contains(key)) {
-      if (auto point = PointOf(object[key])) return point;
-    }
-  }
-  for (const char* key : {"resetPose", "pose"}) {
-    if (object.contains(key)) {
-      if (auto point = PlaceOf(object[key])) return point;
-    }
-  }
-  return std::nullopt;
+engine::Vector3 ToWorld(const TrackPose& pose, const engine::Vector3& local) {
+  return pose.position + pose.rotation * local;
 }
 
 float PathLength(const std::vector<engine::Vector3>& path, std::vector<float>* cumulative) {
@@ -69,6 +46,11 @@ float Yaw(const engine::Vector3& direction) {
   return std::atan2(direction.x, direction.z) * 57.29578f;
 }
 
+// Nose down is a positive turn about the right axis.
+float Pitch(const engine::Vector3& direction) {
+  return -std::atan2(direction.y, std::hypot(direction.x, direction.z)) * 57.29578f;
+}
+
 }  // namespace
 
 std::vector<SeedDriver> SeedGenerator::Drivers() {
@@ -78,57 +60,146 @@ std::vector<SeedDriver> SeedGenerator::Drivers() {
 
 std::vector<std::string> SeedGenerator::DefaultKeys() { return {"001", "002", "003", "051"}; }
 
-std::optional<SeedCourse> SeedGenerator::CourseFromTrack(const std::string& key,
-                                                         const nlohmann::json& track) {
-  if (!track.is_object()) return std::nullopt;
-  std::optional<engine::Vector3> start;
-  for (const char* name : {"start", "startMarker"}) {
-    if (!start && track.contains(name)) start = PlaceOf(track[name]);
+std::vector<engine::Vector3> SeedGenerator::CentreLine(const TrackData& track,
+                                                      const engine::Vector3& from) {
+  // A road ribbon lists its vertices row by row across the road; a row ends where the next
+  // vertex lies closer to the row's first than the one before it.
+  std::vector<std::vector<engine::Vector3>> ribbons;
+  for (const TrackPiece& piece : track.ground) {
+    if (piece.kind != TrackPieceKind::Mesh || piece.vertices.size() < 4) continue;
+    std::vector<engine::Vector3> world;
+    for (const glm::vec3& v : piece.vertices) world.push_back(ToWorld(piece.pose, v));
+    size_t across = 1;
+    while (across < world.size() &&
+           (across < 2 || engine::Distance(world[across], world[0]) >
+                              engine::Distance(world[across - 1], world[0]))) {
+      ++across;
+    }
+    if (across < 2 || across >= world.size() || world.size() % across != 0) continue;
+    std::vector<engine::Vector3> rows;
+    for (size_t row = 0; row < world.size() / across; ++row) {
+      engine::Vector3 sum(0.0f);
+      for (size_t k = 0; k < across; ++k) sum += world[row * across + k];
+      rows.push_back(sum / static_cast<float>(across));
+    }
+    ribbons.push_back(std::move(rows));
   }
-  if (!start && track.contains("markers") && track["markers"].is_object()) {
-    for (auto it = track["markers"].begin(); it != track["markers"].end(); ++it) {
-      std::string name = it.key();
-      std::transform(name.begin(), name.end(), name.begin(), ::tolower);
-      if (name.find("start") != std::string::npos) {
-        start = PlaceOf(it.value());
-        if (start) break;
+  // Chain the ribbons: from the one that begins nearest the start, each next one the unused
+  // ribbon beginning nearest where the last ended (within 20 m).
+  std::vector<engine::Vector3> line;
+  std::vector<bool> used(ribbons.size(), false);
+  engine::Vector3 at = from;
+  for (;;) {
+    size_t best = ribbons.size();
+    float bestDistance = line.empty() ? 1e30f : 20.0f;
+    for (size_t r = 0; r < ribbons.size(); ++r) {
+      const float distance = engine::Distance(ribbons[r].front(), at);
+      if (!used[r] && distance < bestDistance) {
+        best = r;
+        bestDistance = distance;
       }
     }
-  }
-  std::optional<engine::Vector3> finish;
-  if (track.contains("finish")) finish = PlaceOf(track["finish"]);
-  if (!track.contains("checkpoints") || !track["checkpoints"].is_array() || !finish) {
-    return std::nullopt;
-  }
-  std::vector<std::pair<int, engine::Vector3>> checkpoints;
-  int order = 0;
-  for (const auto& checkpoint : track["checkpoints"]) {
-    std::optional<engine::Vector3> place = PlaceOf(checkpoint);
-    if (!place) return std::nullopt;
-    int index = order++;
-    if (checkpoint.is_object() && checkpoint.contains("index") &&
-        checkpoint["index"].is_number_integer()) {
-      index = checkpoint["index"].get<int>();
+    if (best == ribbons.size()) break;
+    used[best] = true;
+    for (const engine::Vector3& point : ribbons[best]) {
+      if (line.empty() || engine::Distance(line.back(), point) > 0.5f) line.push_back(point);
     }
-    checkpoints.emplace_back(index, *place);
+    at = line.back();
   }
-  if (checkpoints.empty()) return std::nullopt;
+  return line;
+}
+
+namespace {
+
+// The top of the ground boxes (the jumps' kickers and landings) where they stand over a point,
+// else the given height.
+float SurfaceAt(const TrackData& track, const engine::Vector3& point, float roadHeight) {
+  float height = roadHeight;
+  for (const TrackPiece& piece : track.ground) {
+    if (piece.kind != TrackPieceKind::Box) continue;
+    const engine::Vector3 local = glm::inverse(piece.pose.rotation) * (point - piece.pose.position);
+    if (std::fabs(local.x) > piece.size.x / 2 || std::fabs(local.z) > piece.size.z / 2) continue;
+    const engine::Vector3 top =
+        ToWorld(piece.pose, engine::Vector3(local.x, piece.size.y / 2, local.z));
+    height = std::max(height, top.y);
+  }
+  return height;
+}
+
+size_t Nearest(const std::vector<engine::Vector3>& points, const engine::Vector3& to, size_t from,
+               size_t until) {
+  size_t best = from;
+  for (size_t i = from; i < until; ++i) {
+    if (engine::Distance(points[i], to) < engine::Distance(points[best], to)) best = i;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<SeedCourse> SeedGenerator::CourseFromTrack(const TrackData& track) {
+  if (track.checkpoints.empty()) return std::nullopt;
+  std::vector<TrackCheckpoint> checkpoints = track.checkpoints;
   std::stable_sort(checkpoints.begin(), checkpoints.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+                   [](const auto& a, const auto& b) { return a.index < b.index; });
+  auto marker = [&track](const char* kind) -> std::optional<engine::Vector3> {
+    auto found = track.markers.find(kind);
+    if (found == track.markers.end()) return std::nullopt;
+    return found->second.pose.position;
+  };
+  const std::optional<engine::Vector3> headStart = marker("StartPosition1");
+  if (!headStart) return std::nullopt;
+  const std::vector<engine::Vector3> line = CentreLine(track, *headStart);
+  if (line.size() < 4) return std::nullopt;
+
+  // The road from 15 m past the start marker (where both starts have merged onto the middle) to
+  // the row nearest the finish line.
+  size_t first = Nearest(line, *headStart, 0, line.size());
+  while (first + 1 < line.size() && engine::Distance(line[first], *headStart) < 15.0f) ++first;
+  const engine::Vector3 finishAt = track.finish.pose.position;
+  const size_t last = Nearest(line, finishAt, first, line.size());
+  if (last <= first + 1) return std::nullopt;
+
   SeedCourse course;
-  course.key = key;
+  course.key = track.key;
   course.fromTrackFile = true;
-  // Without a start marker the run begins 20 m before the first checkpoint, facing it.
-  const engine::Vector3 first = checkpoints.front().second;
-  const engine::Vector3 toward = engine::Normalized(
-      (checkpoints.size() > 1 ? checkpoints[1].second : *finish) - first);
-  course.path.push_back(start ? *start : first - toward * 20.0f);
-  for (const auto& [index, place] : checkpoints) {
-    course.checkpoints.push_back(course.path.size());
-    course.path.push_back(place);
+  course.path.push_back(*headStart);
+  for (size_t i = first; i < last; ++i) course.path.push_back(line[i]);
+  course.path.push_back(engine::Vector3(finishAt.x, line[last].y, finishAt.z));
+  // Over a jump the car rides on the ramps and flies from kicker to landing: the surface is the
+  // top of the boxes, and between a raised stretch and the next one close ahead the height runs
+  // straight across.
+  std::vector<bool> raised(course.path.size(), false);
+  for (size_t i = 1; i < course.path.size(); ++i) {
+    const float road = course.path[i].y;
+    course.path[i].y = SurfaceAt(track, course.path[i], road);
+    raised[i] = course.path[i].y > road + 0.05f;
   }
-  course.path.push_back(*finish);
-  if (PathLength(course.path, nullptr) < 50.0f) return std::nullopt;
+  for (size_t i = 1; i + 1 < course.path.size(); ++i) {
+    if (!raised[i] || raised[i + 1]) continue;
+    for (size_t j = i + 2; j < std::min(course.path.size(), i + 8); ++j) {
+      if (!raised[j]) continue;
+      for (size_t k = i + 1; k < j; ++k) {
+        const float t = static_cast<float>(k - i) / static_cast<float>(j - i);
+        course.path[k].y = std::max(course.path[k].y,
+                                    engine::LerpUnclamped(course.path[i].y, course.path[j].y, t));
+      }
+      break;
+    }
+  }
+  for (size_t i = 1; i < course.path.size(); ++i) course.path[i].y += kRideHeight;
+  // Each checkpoint's reset point takes the place of the nearest point of the road after the
+  // previous checkpoint's, so the run passes the checkpoints where and in the order they are.
+  size_t searchFrom = 1;
+  for (const TrackCheckpoint& checkpoint : checkpoints) {
+    if (searchFrom + 1 >= course.path.size()) return std::nullopt;
+    const size_t at = Nearest(course.path, checkpoint.reset.position, searchFrom,
+                              course.path.size() - 1);
+    course.path[at] = checkpoint.reset.position;
+    course.checkpoints.push_back(at);
+    searchFrom = at + 1;
+  }
+  course.tailStart = marker("StartPosition2");
   return course;
 }
 
@@ -159,16 +230,15 @@ std::vector<SeedCourse> SeedGenerator::LoadCourses(const std::filesystem::path& 
   for (const auto& file : files) {
     const std::string key(TrackKeyOf(file.stem().string()));
     if (!IsTrackKey(key)) continue;
+    std::string problem;
     std::optional<SeedCourse> course;
-    try {
-      std::ifstream in(file);
-      course = CourseFromTrack(key, nlohmann::json::parse(in));
-    } catch (const std::exception& e) {
-      engine::Log::Warning("Track file {} is not JSON: {}", file.string(), e.what());
+    if (std::optional<TrackData> track = LoadTrackFile(file, &problem)) {
+      track->key = key;
+      course = CourseFromTrack(*track);
+      if (!course) problem = "no start marker, checkpoints or road ribbon to follow";
     }
     if (!course) {
-      engine::Log::Warning("Track {}: no start, checkpoints and finish found; made-up course",
-                           key);
+      engine::Log::Warning("Track {}: {}; a made-up course instead", key, problem);
       course = MadeUpCourse(key);
     }
     courses.push_back(std::move(*course));
@@ -181,8 +251,12 @@ std::vector<SeedCourse> SeedGenerator::LoadCourses(const std::filesystem::path& 
 
 Replay SeedGenerator::MakeRun(const SeedCourse& course, const SeedDriver& driver, bool lead,
                               int64_t timestamp) {
+  std::vector<engine::Vector3> path = course.path;
+  if (!lead && course.tailStart) path.front() = *course.tailStart;
+  // A made-up course runs on the road surface itself.
+  const engine::Vector3 lift(0.0f, course.fromTrackFile ? 0.0f : 0.5f, 0.0f);
   std::vector<float> cumulative;
-  const float length = PathLength(course.path, &cumulative);
+  const float length = PathLength(path, &cumulative);
   // The Tail run is a touch slower, as a chasing driver's run often is.
   const float pace = lead ? 1.0f : 0.985f;
   const float topSpeed = driver.topSpeed * pace;
@@ -205,18 +279,18 @@ Replay SeedGenerator::MakeRun(const SeedCourse& course, const SeedDriver& driver
   float previousYaw = 0;
   engine::Vector3 position;
   engine::Vector3 direction;
-  Along(course.path, cumulative, 0.0f, position, direction);
+  Along(path, cumulative, 0.0f, position, direction);
   previousYaw = Yaw(direction);
   for (int step = 0;; ++step) {
     const float t = static_cast<float>(step) * dt;
     const bool driving = t >= driver.reactionTime;
-    Along(course.path, cumulative, std::min(s, length), position, direction);
+    Along(path, cumulative, std::min(s, length), position, direction);
     const float yaw = Yaw(direction);
     const float turn = engine::DeltaAngle(previousYaw, yaw);
     previousYaw = yaw;
     ReplayPoint point;
-    point.position = position + engine::Vector3(0.0f, 0.5f, 0.0f);
-    point.rotation = engine::Euler(0.0f, yaw, 0.0f);
+    point.position = position + lift;
+    point.rotation = engine::Euler(Pitch(direction), yaw, 0.0f);
     point.steerAngle = engine::Clamp(turn * 4.0f, -30.0f, 30.0f);
     point.time = t;
     point.forward = driving;
@@ -228,7 +302,7 @@ Replay SeedGenerator::MakeRun(const SeedCourse& course, const SeedDriver& driver
     // Bends slow the car: the more the course turns over the next 40 m, the lower the speed.
     engine::Vector3 aheadPosition;
     engine::Vector3 aheadDirection;
-    Along(course.path, cumulative, std::min(s + 40.0f, length), aheadPosition, aheadDirection);
+    Along(path, cumulative, std::min(s + 40.0f, length), aheadPosition, aheadDirection);
     const float bend = std::fabs(engine::DeltaAngle(yaw, Yaw(aheadDirection)));
     const float bendLimit = topSpeed * (1.0f - engine::Clamp01(bend / 45.0f) * 0.4f);
     if (driving) {
@@ -247,9 +321,9 @@ Replay SeedGenerator::MakeRun(const SeedCourse& course, const SeedDriver& driver
     if (s >= length) {
       // The last sample lands on the finish line at the moment it is crossed.
       run.time = t + dt * (length - before) / std::max(s - before, 1e-6f);
-      Along(course.path, cumulative, length, position, direction);
+      Along(path, cumulative, length, position, direction);
       ReplayPoint last = point;
-      last.position = position + engine::Vector3(0.0f, 0.5f, 0.0f);
+      last.position = position + lift;
       last.time = run.time;
       run.points.push_back(last);
       break;
@@ -265,6 +339,13 @@ int SeedGenerator::WriteAll(const std::filesystem::path& out,
   for (const bool lead : {true, false}) {
     const std::filesystem::path folder = out / (lead ? "lead" : "tail");
     std::filesystem::create_directories(folder);
+    // Runs of an earlier generation have other names (their times are in them): clear them,
+    // or the server would import both.
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.is_regular_file() && entry.path().extension() == ".rep") {
+        std::filesystem::remove(entry.path());
+      }
+    }
     for (size_t c = 0; c < courses.size(); ++c) {
       for (size_t d = 0; d < drivers.size(); ++d) {
         const int64_t timestamp = kBaseTimestamp + static_cast<int64_t>(c) * 3600000 +
