@@ -1,10 +1,12 @@
 #include "platform/services.h"
 
+#include <cstdlib>
 #include <mutex>
 
 #include "engine/paths.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
+#include "platform/secret_credential_store.h"
 
 namespace platform {
 namespace {
@@ -23,8 +25,12 @@ ServicesState& State() {
 
 std::shared_ptr<CredentialStore> CredentialsLocked(ServicesState& s) {
   if (!s.credentials) {
+    // KOLVEX_CREDENTIAL_STORE ("file" or "secret-service") settles a first choice without asking
+    // the keyring (CI, a shared machine); a folder that made its choice keeps it.
+    const char* preferred = std::getenv("KOLVEX_CREDENTIAL_STORE");
+    const std::filesystem::path folder = engine::Paths::DataFolder();
     s.credentials =
-        std::make_shared<FileCredentialStore>(engine::Paths::DataFolder() / "credentials");
+        ChooseCredentialStore(folder, SystemKeyring(folder), preferred ? preferred : "");
   }
   return s.credentials;
 }

@@ -11,7 +11,8 @@ class Device;
 
 class Services {
  public:
-  // Default: a FileCredentialStore at <data folder>/credentials.
+  // Default: the store ChooseCredentialStore picks for the data folder (the keyring where one
+  // answers, else the file <data folder>/credentials; a folder keeps its first choice).
   static std::shared_ptr<CredentialStore> credentials();
   // nullptr goes back to the default. A default device made earlier is dropped with the old
   // store, so the next one keeps its identifier in the new store.

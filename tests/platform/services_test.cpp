@@ -23,6 +23,8 @@ class ServicesTest : public ::testing::Test {
     engine::Paths::SetDataFolder({});
   }
   ScratchFolder dir_;
+  // The tests never reach the real keyring of the machine they run on.
+  kolvex_test::ScopedEnv preferFile_{"KOLVEX_CREDENTIAL_STORE", "file"};
 };
 
 class FixedDevice final : public Device {
@@ -46,6 +48,18 @@ TEST_F(ServicesTest, DefaultsKeepTheDeviceIdentifierInTheDataFolder) {
   // A later run finds the same identifier.
   Services::Reset();
   EXPECT_EQ(Services::device()->uniqueIdentifier(), id);
+}
+
+TEST_F(ServicesTest, TheDefaultStoreIsTheOneTheDataFolderChose) {
+  auto first = Services::credentials();
+  EXPECT_EQ(first->kind(), "file");
+  EXPECT_EQ(kolvex_test::ReadText(dir_ / "credential-store"), "file\n");
+
+  // A folder whose credentials were written to the keyring reads them there in later runs,
+  // whatever the preference says.
+  Services::Reset();
+  kolvex_test::WriteText(dir_ / "credential-store", "secret-service\n");
+  EXPECT_EQ(Services::credentials()->kind(), "secret-service");
 }
 
 TEST_F(ServicesTest, ReplacingTheCredentialsMovesTheDefaultDeviceWithThem) {

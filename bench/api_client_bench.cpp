@@ -1,0 +1,239 @@
+// What one backend operation costs through ApiClient on loopback, from the call on the main
+// thread to its callback there (credential read, encoding, the HTTP client's worker, decoding,
+// the hand-over through MainThreadInvoker, frames stepped while waiting), beside bare libcurl
+// sending the same request bytes to the same in-process server and reading the same answer.
+// Times are wall-clock per request.
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "backend/api_client.h"
+#include "backend/credentials.h"
+#include "core/main_thread_invoker.h"
+#include "core/stored_settings.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "kolvex.pb.h"
+#include "platform/credential_store.h"
+#include "platform/http_client.h"
+#include "platform/services.h"
+
+namespace {
+
+const char* const kCredential = "YmVuY2gtdXNlcjpiZW5jaC1zZWNyZXQ=";
+constexpr int kEntries = 50;
+
+// The leaderboard request the screen sends, and a page of 50 rows as the answer (about 2 KB).
+kolvex::LeaderboardRequestDto BoardRequest() {
+  kolvex::LeaderboardRequestDto request;
+  request.set_track("004");
+  request.set_region("EU");
+  request.set_pagesize(50);
+  return request;
+}
+
+std::string BoardAnswer() {
+  kolvex::LeaderboardDto board;
+  for (int i = 0; i < kEntries; ++i) {
+    kolvex::LeaderboardEntryDto* entry = board.add_leaderboardentry();
+    entry->set_position(i + 1);
+    entry->set_displayname("Player number " + std::to_string(i));
+    entry->set_laptime(40.0f + 0.1f * static_cast<float>(i));
+    entry->set_trophies(1000 - i);
+  }
+  return board.SerializeAsString();
+}
+
+class BenchServer : public httplib::Server {
+ public:
+  BenchServer() : answer_(BoardAnswer()), expected_(BoardRequest().SerializeAsString()) {
+    new_task_queue = [] { return new httplib::ThreadPool(8); };
+    set_tcp_nodelay(true);
+    set_keep_alive_max_count(1000000);
+    Post("/leaderboard/get", [this](const httplib::Request& req, httplib::Response& res) {
+      if (req.body != expected_) res.status = 400;
+      res.set_content(answer_, "application/x-protobuf");
+    });
+    port_ = bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("no loopback port");
+    ::listen(svr_sock_, SOMAXCONN);
+    thread_ = std::thread([this] { listen_after_bind(); });
+    while (!is_running()) std::this_thread::yield();
+  }
+  ~BenchServer() override {
+    stop();
+    thread_.join();
+  }
+  std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  const std::string& answer() const { return answer_; }
+
+ private:
+  std::string answer_;
+  std::string expected_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+BenchServer& Server() {
+  static BenchServer server;
+  return server;
+}
+
+// An application in a scratch data folder, the credential stored, the client on the server.
+class ClientWorld {
+ public:
+  explicit ClientWorld(std::shared_ptr<platform::CredentialStore> store = nullptr) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kolvex-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    app_ = std::make_unique<engine::Application>(engine::ApplicationOptions::InFolder(folder_));
+    platform::Services::SetCredentials(
+        store ? store : std::make_shared<platform::FileCredentialStore>(folder_ / "credentials"));
+    kolvex::StoredSettings::SetAuthorization(kCredential);
+    kolvex::ApiClient::Settings settings;
+    settings.backendBaseUrl = Server().baseUrl();
+    kolvex::ApiClient::Configure(settings);
+    kolvex::MainThreadInvoker::Instance();
+    // The operation's own log line is written (that is part of its cost); the console, which a
+    // player never sees, stays quiet so the terminal does not set the pace.
+    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+  }
+  ~ClientWorld() {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Info);
+    kolvex::ApiClient::Configure({});
+    app_.reset();
+    platform::Services::Reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  engine::Application& app() { return *app_; }
+
+ private:
+  std::filesystem::path folder_;
+  std::unique_ptr<engine::Application> app_;
+};
+
+void RunClientRequests(benchmark::State& state, ClientWorld& world) {
+  const kolvex::LeaderboardRequestDto request = BoardRequest();
+  for (auto _ : state) {
+    bool done = false;
+    bool failed = false;
+    kolvex::ApiClient::GetLeaderboard(
+        request.track(), std::nullopt, request.region(), std::nullopt, request.pagesize(),
+        [&](const kolvex::LeaderboardDto& board, const std::string&) {
+          done = true;
+          failed = board.leaderboardentry_size() != kEntries;
+        },
+        [&](const std::string&) { done = failed = true; }, "tag", false);
+    while (!done) world.app().Frame(0.001f);
+    if (failed) {
+      state.SkipWithError("request failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The game as it runs: the credential read from its 0600 file for every request.
+void BM_ApiClientLeaderboard(benchmark::State& state) {
+  ClientWorld world;
+  RunClientRequests(state, world);
+}
+BENCHMARK(BM_ApiClientLeaderboard)->UseRealTime();
+
+// The same with the credential held in memory: what the client itself adds.
+void BM_ApiClientLeaderboardCredentialInMemory(benchmark::State& state) {
+  ClientWorld world(std::make_shared<platform::MemoryCredentialStore>());
+  RunClientRequests(state, world);
+}
+BENCHMARK(BM_ApiClientLeaderboardCredentialInMemory)->UseRealTime();
+
+// The transport alone: the same request bytes through platform::HttpClient, the answer taken from
+// its worker thread. The difference to the client above is the client's own cost.
+void BM_HttpClientLeaderboard(benchmark::State& state) {
+  platform::HttpClient::Options options;
+  options.baseUrl = Server().baseUrl();
+  options.defaultHeaders = {{"Accept", "application/x-protobuf"}};
+  platform::HttpClient client(options);
+  const std::string body = BoardRequest().SerializeAsString();
+  for (auto _ : state) {
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.path = "leaderboard/get";
+    request.headers = {{"Authorization", std::string("Basic ") + kCredential}};
+    request.body = body;
+    request.contentType = "application/x-protobuf";
+    std::atomic<int> status{-1};
+    client.Send(std::move(request), [&](platform::HttpResponse response) {
+      status = response.answered() ? response.status : 0;
+    });
+    while (status.load() < 0) {
+    }
+    if (status.load() != 200) {
+      state.SkipWithError("request failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HttpClientLeaderboard)->UseRealTime();
+
+// One frame of the same application while nothing is in flight: what each frame stepped while
+// waiting costs (the callback runs at the first frame after the answer arrived).
+void BM_ApiClientIdleFrame(benchmark::State& state) {
+  ClientWorld world;
+  for (auto _ : state) world.app().Frame(0.001f);
+}
+BENCHMARK(BM_ApiClientIdleFrame);
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+// The same request bytes (headers and body) and the same answer, on one reused easy handle.
+void BM_BareCurlLeaderboard(benchmark::State& state) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  const std::string body = BoardRequest().SerializeAsString();
+  const std::string url = Server().baseUrl() + "/leaderboard/get";
+  std::string answer;
+  CURL* easy = curl_easy_init();
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Accept: application/x-protobuf");
+  headers = curl_slist_append(headers, (std::string("Authorization: Basic ") + kCredential).c_str());
+  headers = curl_slist_append(headers, "Content-Type: application/x-protobuf");
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(easy, CURLOPT_POST, 1L);
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 5000L);
+  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  for (auto _ : state) {
+    answer.clear();
+    if (curl_easy_perform(easy) != CURLE_OK || answer != Server().answer()) {
+      state.SkipWithError("bare curl request failed");
+      break;
+    }
+  }
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(headers);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareCurlLeaderboard)->UseRealTime();
+
+}  // namespace
