@@ -140,8 +140,10 @@ void BM_DownloadOpponentRuns(benchmark::State& state) {
   for (auto _ : state) {
     auto answer = client->Post("/replay/download", {{"Authorization", authorization}}, body,
                                "application/x-protobuf");
-    if (!answer || answer->status != 200) state.SkipWithError("download failed");
-    else bytes += static_cast<int64_t>(answer->body.size());
+    if (!answer || answer->status != 200)
+      state.SkipWithError("download failed");
+    else
+      bytes += static_cast<int64_t>(answer->body.size());
   }
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(bytes);

@@ -212,9 +212,7 @@ int64_t BackendService::SeedAccount(Session& session, const std::string& display
   // A seed driver's car and paint follow from the name, so every import gives the same ones.
   const Digest digest = Sha256::Of(displayName);
   auto level = [&](int i) { return 1 + digest[static_cast<size_t>(i)] % 6; };
-  const int skin = rules_.skins.empty()
-                       ? 0
-                       : rules_.skins[digest[3] % rules_.skins.size()].id;
+  const int skin = rules_.skins.empty() ? 0 : rules_.skins[digest[3] % rules_.skins.size()].id;
   session
       .Prepare(
           "INSERT INTO cars(account_id, position, name, suspensions_level, "
@@ -323,14 +321,13 @@ void BackendService::FillUser(Session& session, int64_t accountId, const std::st
   CarDto* car = user.add_cardto();
   FillCar(session, accountId, *car);
   {
-    auto owned = session.Prepare(
-        "SELECT skin_id FROM skins_owned WHERE account_id = ?1 AND car_name = ?2");
+    auto owned =
+        session.Prepare("SELECT skin_id FROM skins_owned WHERE account_id = ?1 AND car_name = ?2");
     owned.Bind(1, accountId).Bind(2, car->name());
     std::vector<int64_t> ownedIds;
     while (owned.Step()) ownedIds.push_back(owned.Int(0));
     for (const SkinRule& rule : rules_.skins) {
-      const bool purchased =
-          std::find(ownedIds.begin(), ownedIds.end(), rule.id) != ownedIds.end();
+      const bool purchased = std::find(ownedIds.begin(), ownedIds.end(), rule.id) != ownedIds.end();
       SkinDto* skin = car->add_skins();
       skin->set_externalid(rule.id);
       skin->set_carname(car->name());
@@ -364,8 +361,7 @@ Reply BackendService::UserReply(Session& session, const Caller& caller) const {
   return Reply::Message(user);
 }
 
-bool BackendService::TourUnlocked(Session& session, int64_t accountId,
-                                  const TourRule& tour) const {
+bool BackendService::TourUnlocked(Session& session, int64_t accountId, const TourRule& tour) const {
   if (!rules_.tours.empty() && &tour == &rules_.tours.front()) return true;
   auto statement =
       session.Prepare("SELECT 1 FROM tour_progress WHERE account_id = ?1 AND tour_id = ?2");

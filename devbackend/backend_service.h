@@ -58,10 +58,10 @@ struct Caller {
 class BackendService {
  public:
   // Limits of what the service accepts.
-  static constexpr size_t kMaxCredentialPart = 256;   // bytes of a username or a password
-  static constexpr size_t kMaxDisplayName = 64;       // bytes
+  static constexpr size_t kMaxCredentialPart = 256;  // bytes of a username or a password
+  static constexpr size_t kMaxDisplayName = 64;      // bytes
   static constexpr size_t kMaxDownloadIds = 10;
-  static constexpr float kMaxLapTime = 3600.0f;       // seconds
+  static constexpr float kMaxLapTime = 3600.0f;  // seconds
   static constexpr int kHistoryLength = 50;
 
   BackendService(Database& database, const Rules& rules);

@@ -124,9 +124,9 @@ int64_t BackendService::BestRun(Session& session, int64_t accountId,
 }
 
 std::optional<BackendService::MatchRecord> BackendService::OpenMatch(Session& session,
-                                                                      int64_t accountId,
-                                                                      int64_t leadRun,
-                                                                      int64_t tailRun) const {
+                                                                     int64_t accountId,
+                                                                     int64_t leadRun,
+                                                                     int64_t tailRun) const {
   auto statement = session.Prepare(
       "SELECT id, tour_id, track_id, opponent_id, tutorial, state, fee_paid FROM matches "
       "WHERE account_id = ?1 AND opponent_lead_run = ?2 AND opponent_tail_run = ?3 AND "
@@ -581,7 +581,9 @@ Reply BackendService::ReportRaceCompleted(const Caller& caller, std::string_view
           "trophies = MAX(0, trophies + ?2), mmr = MAX(0, mmr + ?3) WHERE id = ?4")
       .Bind(1, total)
       .Bind(2, trophies)
-      .Bind(3, won ? rules_.mmrChange : lost ? -rules_.mmrChange : 0)
+      .Bind(3, won    ? rules_.mmrChange
+               : lost ? -rules_.mmrChange
+                      : 0)
       .Bind(4, caller.accountId)
       .Run();
   if (tour != nullptr) {
@@ -597,7 +599,9 @@ Reply BackendService::ReportRaceCompleted(const Caller& caller, std::string_view
             "UPDATE tour_progress SET trophies = MAX(0, MIN(?1, trophies + ?2)) "
             "WHERE account_id = ?3 AND tour_id = ?4")
         .Bind(1, tour->trophiesToComplete)
-        .Bind(2, won ? tour->trophiesForWinning : lost ? -tour->trophiesForLoosing : 0)
+        .Bind(2, won    ? tour->trophiesForWinning
+                 : lost ? -tour->trophiesForLoosing
+                        : 0)
         .Bind(3, caller.accountId)
         .Bind(4, tour->serverId)
         .Run();
@@ -616,7 +620,8 @@ Reply BackendService::ReportRaceCompleted(const Caller& caller, std::string_view
         .Bind(2, caller.accountId)
         .Run();
   }
-  UnlockTours(session, caller.accountId, static_cast<int>(std::max<int64_t>(0, trophiesNow + trophies)));
+  UnlockTours(session, caller.accountId,
+              static_cast<int>(std::max<int64_t>(0, trophiesNow + trophies)));
   const int rankAfter = TrophyRank(session, caller.accountId);
   rewards.set_leaderboardposition(rankAfter);
   rewards.set_leaderboardpositionchange(rankBefore - rankAfter);
@@ -657,9 +662,9 @@ Reply BackendService::GetLeaderboard(const Caller& caller, std::string_view body
   Session session = database_.Begin(Database::Read);
   {
     // Each board is one constant statement; the filters are bound values, an empty one matching
-    // everyone. All three take the same four parameters (the two boards without a track name
-    // ?4 in a condition that always holds) so one set of bindings serves them. Seed drivers race on the track boards but earn nothing, so they stay off the
-    // money and trophy boards.
+    // everyone. All three take the same four parameters (the boards without a track name bind
+    // ?4 in a condition that always holds), so one set of bindings serves them. Seed drivers
+    // race on the track boards but earn nothing, so they stay off the money and trophy boards.
     const char* sql =
         !request.track().empty()
             ? "SELECT a.id, a.display_name, a.money_earned, a.trophies, MIN(r.lap_time) AS best "
@@ -766,8 +771,8 @@ int BackendService::ImportSeedRuns(const std::filesystem::path& folder) {
     float time = identity->time;
     try {
       Replay replay;
-      replay.Read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()),
-                                           body.size()));
+      replay.Read(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
       time = replay.time;
     } catch (const std::exception&) {
       // CheckRun below names the fault.
@@ -784,8 +789,8 @@ int BackendService::ImportSeedRuns(const std::filesystem::path& folder) {
     }
     const int64_t driver = SeedAccount(session, identity->playerName);
     bool inserted = false;
-    InsertRun(session, driver, track, static_cast<uint64_t>(identity->timestamp), time,
-              file.lead, body, &inserted);
+    InsertRun(session, driver, track, static_cast<uint64_t>(identity->timestamp), time, file.lead,
+              body, &inserted);
     if (inserted) ++added;
   }
   session.Commit();

@@ -181,9 +181,9 @@ Reply BackendService::BuyMoneyWithTokens(const Caller& caller, std::string_view 
 Reply BackendService::SelectSkin(const Caller& caller, std::string_view carName,
                                  std::string_view skinIndex) {
   const std::optional<int64_t> index = ParseInt64(skinIndex);
-  const SkinRule* skin =
-      index && *index >= INT32_MIN && *index <= INT32_MAX ? rules_.FindSkin(static_cast<int>(*index))
-                                                          : nullptr;
+  const SkinRule* skin = index && *index >= INT32_MIN && *index <= INT32_MAX
+                             ? rules_.FindSkin(static_cast<int>(*index))
+                             : nullptr;
   if (skin == nullptr) return Reply::Error(404, "no such skin");
   Session session = database_.Begin(Database::Write);
   const std::optional<CarRecord> car = FindCar(session, caller.accountId, carName);
@@ -204,9 +204,9 @@ Reply BackendService::SelectSkin(const Caller& caller, std::string_view carName,
 Reply BackendService::BuySkin(const Caller& caller, std::string_view carName,
                               std::string_view skinIndex) {
   const std::optional<int64_t> index = ParseInt64(skinIndex);
-  const SkinRule* skin =
-      index && *index >= INT32_MIN && *index <= INT32_MAX ? rules_.FindSkin(static_cast<int>(*index))
-                                                          : nullptr;
+  const SkinRule* skin = index && *index >= INT32_MIN && *index <= INT32_MAX
+                             ? rules_.FindSkin(static_cast<int>(*index))
+                             : nullptr;
   if (skin == nullptr) return Reply::Error(404, "no such skin");
   Session session = database_.Begin(Database::Write);
   const std::optional<CarRecord> car = FindCar(session, caller.accountId, carName);
@@ -221,8 +221,7 @@ Reply BackendService::BuySkin(const Caller& caller, std::string_view carName,
         .Bind(1, skin->price)
         .Bind(2, caller.accountId)
         .Run();
-    session
-        .Prepare("INSERT INTO skins_owned(account_id, car_name, skin_id) VALUES(?1, ?2, ?3)")
+    session.Prepare("INSERT INTO skins_owned(account_id, car_name, skin_id) VALUES(?1, ?2, ?3)")
         .Bind(1, caller.accountId)
         .Bind(2, car->name)
         .Bind(3, skin->id)
@@ -242,8 +241,8 @@ Reply BackendService::AddMoneyForAd(const Caller& caller,
   Session session = database_.Begin(Database::Write);
   {
     // Every resend of one advert reward carries its request id: the reward is paid once.
-    auto statement = session.Prepare(
-        "SELECT 1 FROM ad_rewards WHERE account_id = ?1 AND request_id = ?2");
+    auto statement =
+        session.Prepare("SELECT 1 FROM ad_rewards WHERE account_id = ?1 AND request_id = ?2");
     statement.Bind(1, caller.accountId).Bind(2, *id);
     if (statement.Step()) return UserReply(session, caller);
   }
@@ -256,8 +255,7 @@ Reply BackendService::AddMoneyForAd(const Caller& caller,
       return Reply::Error(429, "the daily limit of advert rewards is reached");
     }
   }
-  session
-      .Prepare("INSERT INTO ad_rewards(account_id, request_id, created_ms) VALUES(?1, ?2, ?3)")
+  session.Prepare("INSERT INTO ad_rewards(account_id, request_id, created_ms) VALUES(?1, ?2, ?3)")
       .Bind(1, caller.accountId)
       .Bind(2, *id)
       .Bind(3, now)

@@ -154,8 +154,8 @@ Database::Statement& Database::Statement::Bind(int index, std::string_view text)
 Database::Statement& Database::Statement::BindBlob(int index, std::string_view bytes) {
   // A zero-length blob must still be a blob, not NULL: give SQLite a valid pointer.
   static const char kEmpty = 0;
-  Check(sqlite3_bind_blob64(statement_, index, bytes.empty() ? &kEmpty : bytes.data(),
-                            bytes.size(), SQLITE_TRANSIENT));
+  Check(sqlite3_bind_blob64(statement_, index, bytes.empty() ? &kEmpty : bytes.data(), bytes.size(),
+                            SQLITE_TRANSIENT));
   return *this;
 }
 
@@ -247,8 +247,8 @@ Database::Database(const std::filesystem::path& file) {
                         std::strerror(errno));
   }
   ::close(fd);
-  const int code = sqlite3_open_v2(file.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const int code =
+      sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code != SQLITE_OK) {
     std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     sqlite3_close(db_);

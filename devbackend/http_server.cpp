@@ -74,8 +74,10 @@ HttpServer::HttpServer(BackendService& service, Options options)
 
 void HttpServer::AddRoutes() {
   using Handler = std::function<Reply(const Caller&, const httplib::Request&)>;
-  auto authed = [this](Handler handler, bool takesBody) {
-    return [this, handler = std::move(handler), takesBody](const httplib::Request& req,
+  // Every route but the login: the caller's credential first, then (for routes that read one)
+  // the body's type.
+  auto authed = [this](bool takesBody, Handler handler) {
+    return [this, takesBody, handler = std::move(handler)](const httplib::Request& req,
                                                            httplib::Response& res) {
       std::optional<Caller> caller = service_.Authenticate(req.get_header_value("Authorization"));
       if (!caller) {
@@ -89,7 +91,24 @@ void HttpServer::AddRoutes() {
       Send(res, handler(*caller, req));
     };
   };
-  BackendService& s = service_;
+  using BodyCall = Reply (BackendService::*)(const Caller&, std::string_view);
+  using PlainCall = Reply (BackendService::*)(const Caller&);
+  auto withBody = [this, authed](BodyCall call) {
+    return authed(true, [this, call](const Caller& caller, const httplib::Request& req) {
+      return (service_.*call)(caller, req.body);
+    });
+  };
+  auto plain = [this, authed](PlainCall call) {
+    return authed(false, [this, call](const Caller& caller, const httplib::Request&) {
+      return (service_.*call)(caller);
+    });
+  };
+  using Skin = Reply (BackendService::*)(const Caller&, std::string_view, std::string_view);
+  auto skin = [this, authed](Skin call) {
+    return authed(false, [this, call](const Caller& caller, const httplib::Request& req) {
+      return (service_.*call)(caller, req.matches[1].str(), req.matches[2].str());
+    });
+  };
 
   server_.Post("/user/login", [this](const httplib::Request& req, httplib::Response& res) {
     if (!AcceptsBody(req)) {
@@ -99,70 +118,33 @@ void HttpServer::AddRoutes() {
     Send(res, service_.Login(req.body));
   });
   server_.Get(R"(/v2/race/([^/]+))",
-              authed(
-                  [&s](const Caller& c, const httplib::Request& req) {
-                    return s.GetOpponent(c, req.matches[1].str(), Param(req, "opponentId"));
-                  },
-                  false));
-  server_.Get("/race/replay", authed(
-                                  [&s](const Caller& c, const httplib::Request& req) {
-                                    return s.GetTrackReplay(c, Param(req, "time"),
-                                                            Param(req, "trackId"),
-                                                            Param(req, "lead"));
-                                  },
-                                  false));
-  server_.Post("/replay/download",
-               authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.DownloadReplays(c, req.body);
-               }, true));
-  server_.Post("/replay", authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.UploadReplay(c, req.body);
-               }, true));
-  server_.Get("/replay", authed([&s](const Caller& c, const httplib::Request&) {
-                return s.GetReplays(c);
-              }, false));
-  server_.Post("/race/started", authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.ReportRaceStarted(c, req.body);
-               }, true));
-  server_.Post("/race/completed", authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.ReportRaceCompleted(c, req.body);
-               }, true));
-  server_.Post("/leaderboard/get", authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.GetLeaderboard(c, req.body);
-               }, true));
-  server_.Get("/leaderboard/tracks", authed([&s](const Caller& c, const httplib::Request&) {
-                return s.GetLeaderboardTracks(c);
-              }, false));
-  server_.Post("/auth/addMoney", authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.AddMoneyForAd(c, Param(req, "requestId"));
-               }, false));
-  server_.Put("/auth", authed([&s](const Caller& c, const httplib::Request& req) {
-                return s.UpdateUser(c, req.body);
-              }, true));
-  server_.Post("/auth/claimDailyReward", authed([&s](const Caller& c, const httplib::Request&) {
-                 return s.ClaimDailyReward(c);
-               }, false));
-  server_.Put("/car/buyLevel", authed([&s](const Caller& c, const httplib::Request& req) {
-                return s.BuyStatLevel(c, req.body);
-              }, true));
-  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/select)",
-               authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.SelectSkin(c, req.matches[1].str(), req.matches[2].str());
-               }, false));
-  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/buy)",
-               authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.BuySkin(c, req.matches[1].str(), req.matches[2].str());
-               }, false));
-  server_.Get("/shop", authed([&s](const Caller& c, const httplib::Request&) {
-                return s.GetShop(c);
-              }, false));
-  server_.Post("/shop/buyTokens", authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.BuyTokens(c, req.body);
-               }, true));
-  server_.Post("/shop/buyMoneyWithTokens",
-               authed([&s](const Caller& c, const httplib::Request& req) {
-                 return s.BuyMoneyWithTokens(c, req.body);
-               }, true));
+              authed(false, [this](const Caller& caller, const httplib::Request& req) {
+                return service_.GetOpponent(caller, req.matches[1].str(), Param(req, "opponentId"));
+              }));
+  server_.Get("/race/replay",
+              authed(false, [this](const Caller& caller, const httplib::Request& req) {
+                return service_.GetTrackReplay(caller, Param(req, "time"), Param(req, "trackId"),
+                                               Param(req, "lead"));
+              }));
+  server_.Post("/replay/download", withBody(&BackendService::DownloadReplays));
+  server_.Post("/replay", withBody(&BackendService::UploadReplay));
+  server_.Get("/replay", plain(&BackendService::GetReplays));
+  server_.Post("/race/started", withBody(&BackendService::ReportRaceStarted));
+  server_.Post("/race/completed", withBody(&BackendService::ReportRaceCompleted));
+  server_.Post("/leaderboard/get", withBody(&BackendService::GetLeaderboard));
+  server_.Get("/leaderboard/tracks", plain(&BackendService::GetLeaderboardTracks));
+  server_.Post("/auth/addMoney",
+               authed(false, [this](const Caller& caller, const httplib::Request& req) {
+                 return service_.AddMoneyForAd(caller, Param(req, "requestId"));
+               }));
+  server_.Put("/auth", withBody(&BackendService::UpdateUser));
+  server_.Post("/auth/claimDailyReward", plain(&BackendService::ClaimDailyReward));
+  server_.Put("/car/buyLevel", withBody(&BackendService::BuyStatLevel));
+  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/select)", skin(&BackendService::SelectSkin));
+  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/buy)", skin(&BackendService::BuySkin));
+  server_.Get("/shop", plain(&BackendService::GetShop));
+  server_.Post("/shop/buyTokens", withBody(&BackendService::BuyTokens));
+  server_.Post("/shop/buyMoneyWithTokens", withBody(&BackendService::BuyMoneyWithTokens));
 }
 
 int HttpServer::Bind() {

@@ -43,7 +43,8 @@ bool PasswordHasher::Verify(std::string_view password, std::string_view stored) 
   auto scratch = std::make_unique<CryptScratch>();
   const std::string text(password);
   const std::string setting(stored);
-  const char* hashed = crypt_rn(text.c_str(), setting.c_str(), &scratch->data, sizeof scratch->data);
+  const char* hashed =
+      crypt_rn(text.c_str(), setting.c_str(), &scratch->data, sizeof scratch->data);
   // crypt_rn answers a text beginning with '*' (never a valid hash) for a setting it cannot use.
   if (hashed == nullptr || hashed[0] == '*') return false;
   return ConstantTimeEquals(hashed, stored);

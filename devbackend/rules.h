@@ -68,21 +68,21 @@ struct Rules {
   // Cars and upgrades.
   CarRule car;
   int maxLevel = 0;
-  int upgradeCostPerLevel = 0;     // cost of level L -> L+1 is L times this
-  int blueprintsPerLevel = 0;      // blueprints needed for L -> L+1 are L times this
-  int basePerformanceRating = 0;   // all parts at level 1
+  int upgradeCostPerLevel = 0;    // cost of level L -> L+1 is L times this
+  int blueprintsPerLevel = 0;     // blueprints needed for L -> L+1 are L times this
+  int basePerformanceRating = 0;  // all parts at level 1
   int performanceRatingPerLevel = 0;
-  std::vector<SkinRule> skins;     // skin 0 is owned from the start
+  std::vector<SkinRule> skins;  // skin 0 is owned from the start
 
   // The shop.
   std::vector<TokenPackRule> tokenPacks;
   std::vector<MoneyPackRule> moneyPacks;
   int adRewardMoney = 0;
   int adRewardsPerDay = 0;
-  std::vector<int> dailyRewards;   // by `nextDailyRewardIndex`; the last repeats
+  std::vector<int> dailyRewards;  // by `nextDailyRewardIndex`; the last repeats
 
   // Tours and duels.
-  std::vector<TourRule> tours;     // tours[0] is open to everyone
+  std::vector<TourRule> tours;  // tours[0] is open to everyone
   std::string tutorialTourId;
   std::string tutorialTrack;
   int raceWonMoney = 0;

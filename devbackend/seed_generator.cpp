@@ -31,8 +31,8 @@ float PathLength(const std::vector<engine::Vector3>& path, std::vector<float>* c
 }
 
 // Position and heading at distance s along the path.
-void Along(const std::vector<engine::Vector3>& path, const std::vector<float>& cumulative,
-           float s, engine::Vector3& position, engine::Vector3& direction) {
+void Along(const std::vector<engine::Vector3>& path, const std::vector<float>& cumulative, float s,
+           engine::Vector3& position, engine::Vector3& direction) {
   size_t segment = 1;
   while (segment + 1 < path.size() && cumulative[segment] < s) ++segment;
   const float start = cumulative[segment - 1];
@@ -54,14 +54,14 @@ float Pitch(const engine::Vector3& direction) {
 }  // namespace
 
 std::vector<SeedDriver> SeedGenerator::Drivers() {
-  return {{"Mika", 47.0f, 6.5f, 0.26f}, {"Ronja", 49.0f, 7.0f, 0.19f},
-          {"Tavi", 51.0f, 7.5f, 0.13f}};
+  return {
+      {"Mika", 47.0f, 6.5f, 0.26f}, {"Ronja", 49.0f, 7.0f, 0.19f}, {"Tavi", 51.0f, 7.5f, 0.13f}};
 }
 
 std::vector<std::string> SeedGenerator::DefaultKeys() { return {"001", "002", "003", "051"}; }
 
 std::vector<engine::Vector3> SeedGenerator::CentreLine(const TrackData& track,
-                                                      const engine::Vector3& from) {
+                                                       const engine::Vector3& from) {
   // A road ribbon lists its vertices row by row across the road; a row ends where the next
   // vertex lies closer to the row's first than the one before it.
   std::vector<std::vector<engine::Vector3>> ribbons;
@@ -193,8 +193,8 @@ std::optional<SeedCourse> SeedGenerator::CourseFromTrack(const TrackData& track)
   size_t searchFrom = 1;
   for (const TrackCheckpoint& checkpoint : checkpoints) {
     if (searchFrom + 1 >= course.path.size()) return std::nullopt;
-    const size_t at = Nearest(course.path, checkpoint.reset.position, searchFrom,
-                              course.path.size() - 1);
+    const size_t at =
+        Nearest(course.path, checkpoint.reset.position, searchFrom, course.path.size() - 1);
     course.path[at] = checkpoint.reset.position;
     course.checkpoints.push_back(at);
     searchFrom = at + 1;

@@ -31,10 +31,10 @@ struct TrackData;
 namespace kolvex::devbackend {
 
 struct SeedCourse {
-  std::string key;                    // track key ("001")
+  std::string key;  // track key ("001")
   // Where the car's body goes: the Head run's start, then the road up to the finish.
   std::vector<engine::Vector3> path;
-  std::vector<size_t> checkpoints;    // indices into `path` of the checkpoints, in order
+  std::vector<size_t> checkpoints;  // indices into `path` of the checkpoints, in order
   // The Tail run's start, when it differs from the Head run's (path[0]).
   std::optional<engine::Vector3> tailStart;
   bool fromTrackFile = false;

@@ -25,8 +25,8 @@ std::optional<float> ParseFloat(std::string_view text) {
   // from_chars takes no leading '+'; the game never writes one, but a hand-made query might.
   if (text.front() == '+') text.remove_prefix(1);
   float value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                            std::chars_format::general);
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
@@ -70,7 +70,8 @@ std::optional<std::string> CheckRun(std::string_view trackKey, uint64_t timestam
       std::fabs(lapTime) > BackendService::kMaxLapTime) {
     return "the lap time is not a race time";
   }
-  if (body.size() < static_cast<size_t>(Replay::HeaderSize())) return "the replay body is too short";
+  if (body.size() < static_cast<size_t>(Replay::HeaderSize()))
+    return "the replay body is too short";
   int32_t length = 0;
   std::memcpy(&length, body.data(), sizeof length);  // little-endian, as the hosts we run on
   if (length < 0 || static_cast<size_t>(length) != body.size()) {
@@ -78,8 +79,8 @@ std::optional<std::string> CheckRun(std::string_view trackKey, uint64_t timestam
   }
   Replay replay;
   try {
-    replay.Read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()),
-                                         body.size()));
+    replay.Read(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
   } catch (const std::exception&) {
     return "the replay body cannot be read";
   }

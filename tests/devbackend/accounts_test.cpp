@@ -97,7 +97,11 @@ TEST_F(AccountsTest, ALoginThatIsNotALoginIsA400) {
       {"long name", login("Ann_d", "d", std::string(100, 'n'))},
       // protobuf refuses a string field that is not UTF-8 (written by hand: the library will
       // not write it).
-      {"bad UTF-8", std::string("\x12\x06" "Ann\xff_d" "\x1a\x01" "d", 11)},
+      {"bad UTF-8", std::string("\x12\x06"
+                                "Ann\xff_d"
+                                "\x1a\x01"
+                                "d",
+                                11)},
   };
   for (const auto& [what, body] : bodies) {
     const Answer answer = player.Send("POST", "/user/login", body, "Basic ");
@@ -123,16 +127,24 @@ TEST_F(AccountsTest, NamesFromEverywhereLogIn) {
 TEST_F(AccountsTest, EveryOtherEndpointAnswers401WithoutAValidCredential) {
   auto ann = NewPlayer("Ann", "device-ann");
   const std::pair<std::string, std::string> endpoints[] = {
-      {"GET", "/v2/race/1"},          {"GET", "/race/replay?time=1&trackId=001&lead=False"},
-      {"POST", "/replay/download"},   {"POST", "/replay"},
-      {"POST", "/race/started"},      {"POST", "/race/completed"},
-      {"GET", "/replay"},             {"POST", "/leaderboard/get"},
+      {"GET", "/v2/race/1"},
+      {"GET", "/race/replay?time=1&trackId=001&lead=False"},
+      {"POST", "/replay/download"},
+      {"POST", "/replay"},
+      {"POST", "/race/started"},
+      {"POST", "/race/completed"},
+      {"GET", "/replay"},
+      {"POST", "/leaderboard/get"},
       {"GET", "/leaderboard/tracks"},
       {"POST", "/auth/addMoney?requestId=0123abcd-ef01-4567-89ab-cdef01234567"},
-      {"PUT", "/auth"},               {"POST", "/auth/claimDailyReward"},
-      {"PUT", "/car/buyLevel"},       {"POST", "/car/Roadster/skin/1/select"},
-      {"POST", "/car/Roadster/skin/1/buy"}, {"GET", "/shop"},
-      {"POST", "/shop/buyTokens"},    {"POST", "/shop/buyMoneyWithTokens"},
+      {"PUT", "/auth"},
+      {"POST", "/auth/claimDailyReward"},
+      {"PUT", "/car/buyLevel"},
+      {"POST", "/car/Roadster/skin/1/select"},
+      {"POST", "/car/Roadster/skin/1/buy"},
+      {"GET", "/shop"},
+      {"POST", "/shop/buyTokens"},
+      {"POST", "/shop/buyMoneyWithTokens"},
   };
   using kolvex::devbackend::Base64Encode;
   const std::optional<std::string> credentials[] = {
@@ -147,8 +159,8 @@ TEST_F(AccountsTest, EveryOtherEndpointAnswers401WithoutAValidCredential) {
   for (const auto& [method, path] : endpoints) {
     for (const auto& credential : credentials) {
       const Answer answer = ann->Send(method, path, {}, credential);
-      EXPECT_EQ(answer.status, 401) << method << " " << path << " with "
-                                    << credential.value_or("no header");
+      EXPECT_EQ(answer.status, 401)
+          << method << " " << path << " with " << credential.value_or("no header");
       EXPECT_TRUE(answer.headers.count("WWW-Authenticate")) << path;
     }
   }
@@ -163,8 +175,10 @@ TEST_F(AccountsTest, PasswordsAndUsernamesAreNotStoredInTheClear) {
   auto ann = NewPlayer("Ann", "shared-device-secret");
   auto bob = NewPlayer("Bob", "shared-device-secret");
   EXPECT_EQ(bob->Get("/shop").status, 200);
-  const std::string annHash = Sql("SELECT password_hash FROM accounts WHERE display_name = 'Ann'").value_or("");
-  const std::string bobHash = Sql("SELECT password_hash FROM accounts WHERE display_name = 'Bob'").value_or("");
+  const std::string annHash =
+      Sql("SELECT password_hash FROM accounts WHERE display_name = 'Ann'").value_or("");
+  const std::string bobHash =
+      Sql("SELECT password_hash FROM accounts WHERE display_name = 'Bob'").value_or("");
   EXPECT_EQ(annHash.rfind("$y$", 0), 0u) << annHash;
   EXPECT_NE(annHash, bobHash);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM accounts WHERE username_key = '" +
@@ -243,18 +257,16 @@ TEST(DevbackendCommandTest, OptionsAreChecked) {
 TEST(DevbackendCommandTest, TheSeedCommandWritesRunsTheServerImports) {
   ScratchFolder folder;
   std::string output;
-  ASSERT_EQ(testsupport::DevbackendProcess::Run(
-                {"seed", "--tracks", (folder / "no-tracks").string(), "--out",
-                 (folder / "seeds").string()},
-                &output),
-            0)
+  ASSERT_EQ(
+      testsupport::DevbackendProcess::Run({"seed", "--tracks", (folder / "no-tracks").string(),
+                                           "--out", (folder / "seeds").string()},
+                                          &output),
+      0)
       << output;
   testsupport::DevbackendProcess::Options options;
   options.db = folder / "backend.db";
   options.seedReplays = folder / "seeds";
-  {
-    testsupport::DevbackendProcess server(options);
-  }
+  { testsupport::DevbackendProcess server(options); }
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((folder / "backend.db").c_str(), &db), SQLITE_OK);
   sqlite3_stmt* count = nullptr;
@@ -267,9 +279,7 @@ TEST(DevbackendCommandTest, TheSeedCommandWritesRunsTheServerImports) {
   sqlite3_finalize(count);
   sqlite3_close(db);
   // A second start imports nothing twice.
-  {
-    testsupport::DevbackendProcess server(options);
-  }
+  { testsupport::DevbackendProcess server(options); }
   ASSERT_EQ(sqlite3_open((folder / "backend.db").c_str(), &db), SQLITE_OK);
   sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM runs", -1, &count, nullptr);
   ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);

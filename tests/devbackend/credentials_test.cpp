@@ -80,8 +80,13 @@ TEST(ConstantTimeEqualsTest, ComparesWholeTexts) {
 
 TEST(Base64Test, EncodesAndDecodesTheRfc4648Vectors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
   };
   for (const auto& [plain, encoded] : cases) {
     EXPECT_EQ(Base64Encode(plain), encoded);
@@ -102,12 +107,12 @@ TEST(Utf8Test, TellsWellFormedTextFromTheRest) {
   const std::pair<std::string, bool> cases[] = {
       {"plain", true},
       {"Jos\xc3\xa9", true},
-      {"\xf0\x9f\x98\x80", true},          // U+1F600
-      {"Jos\xc3", false},                  // cut inside a character
-      {"\x80", false},                     // a stray continuation byte
-      {"\xc0\xaf", false},                 // an overlong '/'
-      {"\xed\xa0\x80", false},             // a surrogate
-      {"\xf4\x90\x80\x80", false},         // above U+10FFFF
+      {"\xf0\x9f\x98\x80", true},   // U+1F600
+      {"Jos\xc3", false},           // cut inside a character
+      {"\x80", false},              // a stray continuation byte
+      {"\xc0\xaf", false},          // an overlong '/'
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
       {"\xff", false},
   };
   for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;

@@ -51,8 +51,8 @@ class Player {
     Answer answer = Send("POST", "/user/login", user.SerializeAsString(), "Basic ");
     kolvex::UserDtoResponse response;
     if (answer.status == 200 && response.ParseFromString(answer.body)) {
-      authorization_ = kolvex::devbackend::BasicCredential::Header(
-          response.userdto().username(), response.userdto().password());
+      authorization_ = kolvex::devbackend::BasicCredential::Header(response.userdto().username(),
+                                                                   response.userdto().password());
       user_ = response.userdto();
     }
     return answer;

@@ -31,8 +31,8 @@ class DuelTest : public DevbackendTest {
   // Stores a Head and a Tail run of the player on a track; answers their ids.
   std::pair<std::string, std::string> Upload(Player& player, const std::string& track,
                                              float headTime, float tailTime, uint64_t timestamp) {
-    const auto head = player.As<ReplayDto>(
-        player.Post("/replay", RunUpload(track, headTime, timestamp, true)));
+    const auto head =
+        player.As<ReplayDto>(player.Post("/replay", RunUpload(track, headTime, timestamp, true)));
     const auto tail = player.As<ReplayDto>(
         player.Post("/replay", RunUpload(track, tailTime, timestamp + 1, false)));
     return {head.externalid(), tail.externalid()};
@@ -129,8 +129,8 @@ TEST_F(SeededDuelTest, AfterTheTutorialOpponentsRaceTheToursTracks) {
   // A rematch asks for the same opponent by id.
   const auto first = ann->As<OpponentDto>(ann->Get("/v2/race/1"));
   for (int i = 0; i < 4; ++i) {
-    const auto again = ann->As<OpponentDto>(
-        ann->Get("/v2/race/1?opponentId=" + std::to_string(first.userid())));
+    const auto again =
+        ann->As<OpponentDto>(ann->Get("/v2/race/1?opponentId=" + std::to_string(first.userid())));
     EXPECT_EQ(again.playername(), first.playername());
     EXPECT_EQ(again.userid(), first.userid());
   }
@@ -178,8 +178,8 @@ TEST_F(DuelTest, RunsAreServedWithCompletionFromTheSignOfTheirTime) {
     bool lead;
     bool completed;
   };
-  const Case cases[] = {{41.2f, true, true}, {-30.5f, false, false}, {52.25f, false, true},
-                        {-0.01f, true, false}};
+  const Case cases[] = {
+      {41.2f, true, true}, {-30.5f, false, false}, {52.25f, false, true}, {-0.01f, true, false}};
   uint64_t timestamp = 1735689600000;
   for (const Case& c : cases) {
     kolvex::ReplayDto upload = RunUpload("007", c.lapTime, ++timestamp, c.lead);
@@ -203,13 +203,14 @@ TEST_F(DuelTest, RunsAreServedWithCompletionFromTheSignOfTheirTime) {
     EXPECT_EQ(run.data(), upload.data());
   }
   // A resend of an upload stores nothing new.
-  const auto again = ann->As<ReplayDto>(ann->Post("/replay", RunUpload("007", 41.2f, 1735689600001, true)));
+  const auto again =
+      ann->As<ReplayDto>(ann->Post("/replay", RunUpload("007", 41.2f, 1735689600001, true)));
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM runs"), 4);
   EXPECT_EQ(again.laptime(), 41.2f);
   // The game sends the part of the track name before its "_".
-  EXPECT_EQ(ann->As<ReplayDto>(ann->Post("/replay", RunUpload("008_Harbour", 33.0f, 5, true)))
-                .trackid(),
-            "008");
+  EXPECT_EQ(
+      ann->As<ReplayDto>(ann->Post("/replay", RunUpload("008_Harbour", 33.0f, 5, true))).trackid(),
+      "008");
   // The player's history lists the runs without their bodies, newest first.
   const auto history = ann->As<ReplayDtoList>(ann->Get("/replay"));
   ASSERT_EQ(history.replaydto_size(), 5);
@@ -283,11 +284,9 @@ TEST_F(DuelTest, TheTrackReplayIsAnotherPlayersRunThePlayerCanBeat) {
     return ann->Get("/race/replay?time=" + time + "&trackId=005&lead=False");
   };
   const std::pair<std::string, float> cases[] = {
-      {"42", 45.0f},     // the fastest that is slower than the player
-      {"41.25", 45.0f},
-      {"39.5", 40.0f},
-      {"60", 50.0f},     // nobody is slower: the slowest
-      {"-20.5", 50.0f},  // the player did not finish: the slowest
+      {"42", 45.0f},  // the fastest that is slower than the player
+      {"41.25", 45.0f}, {"39.5", 40.0f}, {"60", 50.0f},  // nobody is slower: the slowest
+      {"-20.5", 50.0f},                                  // the player did not finish: the slowest
   };
   for (const auto& [time, expected] : cases) {
     const auto replay = ann->As<ReplayDto>(ask(time));
@@ -300,10 +299,10 @@ TEST_F(DuelTest, TheTrackReplayIsAnotherPlayersRunThePlayerCanBeat) {
   const Answer none = ann->Get("/race/replay?time=42&trackId=006&lead=False");
   EXPECT_EQ(none.status, 200);
   EXPECT_TRUE(none.body.empty());
-  for (const char* bad : {"/race/replay?time=41,25&trackId=005&lead=False",
-                          "/race/replay?time=42&trackId=005", "/race/replay?trackId=005&lead=False",
-                          "/race/replay?time=42&trackId=5_x&lead=False",
-                          "/race/replay?time=42&trackId=005&lead=maybe"}) {
+  for (const char* bad :
+       {"/race/replay?time=41,25&trackId=005&lead=False", "/race/replay?time=42&trackId=005",
+        "/race/replay?trackId=005&lead=False", "/race/replay?time=42&trackId=5_x&lead=False",
+        "/race/replay?time=42&trackId=005&lead=maybe"}) {
     EXPECT_EQ(ann->Get(bad).status, 400) << bad;
   }
 }
@@ -321,12 +320,13 @@ TEST_F(DuelTest, ADuelPaysItsFeeOnceAndItsRewardsOnce) {
   EXPECT_EQ(ann->As<UserDto>(ann->Post("/race/started", Start(opponent, "1"))).money(), 400);
 
   const auto report = Report(opponent, "002_Bay", true, -3.5f, 1735689600000);
-  const auto rewards = ann->As<kolvex::MatchCompletedRewardsDto>(ann->Post("/race/completed", report));
-  EXPECT_EQ(rewards.money(), 200);                 // the prize: twice the fee
-  EXPECT_EQ(rewards.raceswonmoney(), 50);          // 25 a race
-  EXPECT_EQ(rewards.timediffmoney(), 30);          // 10 a whole second ahead
-  EXPECT_EQ(rewards.checkpointswonmoney(), 20);    // 5 a checkpoint
-  EXPECT_EQ(rewards.perfectstartmoney(), 50 + 10); // a perfect and a good start
+  const auto rewards =
+      ann->As<kolvex::MatchCompletedRewardsDto>(ann->Post("/race/completed", report));
+  EXPECT_EQ(rewards.money(), 200);                  // the prize: twice the fee
+  EXPECT_EQ(rewards.raceswonmoney(), 50);           // 25 a race
+  EXPECT_EQ(rewards.timediffmoney(), 30);           // 10 a whole second ahead
+  EXPECT_EQ(rewards.checkpointswonmoney(), 20);     // 5 a checkpoint
+  EXPECT_EQ(rewards.perfectstartmoney(), 50 + 10);  // a perfect and a good start
   EXPECT_EQ(rewards.trophies(), 30);
   EXPECT_EQ(rewards.blueprints(), 4);
   EXPECT_EQ(rewards.part(), kolvex::SHOCKS);
@@ -341,7 +341,8 @@ TEST_F(DuelTest, ADuelPaysItsFeeOnceAndItsRewardsOnce) {
   EXPECT_EQ(user.tourprogressdto(0).trophies(), 30);
 
   // A resend of the report answers the same rewards and pays nothing more.
-  const auto resent = ann->As<kolvex::MatchCompletedRewardsDto>(ann->Post("/race/completed", report));
+  const auto resent =
+      ann->As<kolvex::MatchCompletedRewardsDto>(ann->Post("/race/completed", report));
   EXPECT_EQ(resent.money(), rewards.money());
   EXPECT_EQ(resent.trophies(), rewards.trophies());
   EXPECT_EQ(resent.user().money(), 760);
@@ -352,8 +353,8 @@ TEST_F(DuelTest, ADuelPaysItsFeeOnceAndItsRewardsOnce) {
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM runs WHERE lap_time < 0"), 1);
 
   // A lost duel against the same runs costs its fee again and takes trophies.
-  const auto rematch = ann->As<OpponentDto>(
-      ann->Get("/v2/race/1?opponentId=" + std::to_string(opponent.userid())));
+  const auto rematch =
+      ann->As<OpponentDto>(ann->Get("/v2/race/1?opponentId=" + std::to_string(opponent.userid())));
   ASSERT_EQ(rematch.leadreplay(), opponent.leadreplay());
   // A late resend of the first report, with the rematch against the same runs open: still the
   // first duel's answer, and the rematch is left to be played.
@@ -388,7 +389,8 @@ TEST_F(DuelTest, ReportsThatCannotBeTrueAreRefused) {
       {"won while behind", [](auto& r) { r.set_timediff(1.5f); }},
       {"three races won", [](auto& r) { r.set_raceswon(3); }},
       {"negative checkpoints", [](auto& r) { r.set_checkpointswon(-1); }},
-      {"an unknown start grade", [](auto& r) { r.set_race1start(static_cast<kolvex::ReactionTime>(9)); }},
+      {"an unknown start grade",
+       [](auto& r) { r.set_race1start(static_cast<kolvex::ReactionTime>(9)); }},
       {"another track", [](auto& r) { r.set_trackid("003"); }},
       {"no Head run", [](auto& r) { r.clear_playerleadreplaydata(); }},
       {"a Tail run with no time", [](auto& r) { r.set_playertaillaptime(0.0f); }},
@@ -410,10 +412,9 @@ TEST_F(DuelTest, ReportsThatCannotBeTrueAreRefused) {
   EXPECT_EQ(ann->LoginOrFail().money(), 500);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM runs"), 2);
   // The good one still goes through (its fee is taken at completion, the start never reported).
-  EXPECT_EQ(ann->As<kolvex::MatchCompletedRewardsDto>(ann->Post("/race/completed", good))
-                .user()
-                .money(),
-            500 - 100 + 200 + 50 + 10 + 20 + 60);
+  EXPECT_EQ(
+      ann->As<kolvex::MatchCompletedRewardsDto>(ann->Post("/race/completed", good)).user().money(),
+      500 - 100 + 200 + 50 + 10 + 20 + 60);
 }
 
 TEST_F(DuelTest, AnEntryFeeThePlayerCannotPayIsRefused) {
@@ -440,9 +441,8 @@ TEST_F(DuelTest, LeaderboardsRankPlayersAndShowTheAsker) {
   }
   // Trophies and prize money as duels would have left them: P5 first, P1 last.
   for (int i = 0; i < 5; ++i) {
-    Sql("UPDATE accounts SET trophies = " + std::to_string(10 * i) +
-        ", money_earned = " + std::to_string(1000 * i) + " WHERE display_name = 'P" +
-        std::to_string(i + 1) + "'");
+    Sql("UPDATE accounts SET trophies = " + std::to_string(10 * i) + ", money_earned = " +
+        std::to_string(1000 * i) + " WHERE display_name = 'P" + std::to_string(i + 1) + "'");
   }
   Player& p1 = *players[0];
   kolvex::LeaderboardRequestDto request;
@@ -488,8 +488,9 @@ TEST_F(DuelTest, LeaderboardsRankPlayersAndShowTheAsker) {
   EXPECT_EQ(track.leaderboardentry(1).username(), p3.username());
   // A filter nobody matches.
   request.set_country("Nowhere");
-  EXPECT_EQ(p3.As<kolvex::LeaderboardDto>(p3.Post("/leaderboard/get", request)).leaderboardentry_size(),
-            0);
+  EXPECT_EQ(
+      p3.As<kolvex::LeaderboardDto>(p3.Post("/leaderboard/get", request)).leaderboardentry_size(),
+      0);
 
   request.Clear();
   EXPECT_EQ(p3.Post("/leaderboard/get", request).status, 400) << "no page size";

@@ -70,8 +70,8 @@ TEST_F(EconomyTest, AdvertMoneyIsPaidOncePerRequestId) {
   auto bob = NewPlayer("Bob", "d2");
   EXPECT_EQ(bob->As<UserDto>(bob->Post(AdPath(RequestId(1)))).money(), 600);
 
-  for (const std::string& bad : {std::string("/auth/addMoney"), AdPath(""), AdPath("abc"),
-                                 AdPath(RequestId(7) + "0")}) {
+  for (const std::string& bad :
+       {std::string("/auth/addMoney"), AdPath(""), AdPath("abc"), AdPath(RequestId(7) + "0")}) {
     EXPECT_EQ(ann->Post(bad).status, 400) << bad;
   }
   EXPECT_EQ(ann->LoginOrFail().money(), 1000);
@@ -92,9 +92,10 @@ TEST_F(EconomyTest, AStoreTransactionIsCreditedOnce) {
   EXPECT_EQ(bob->Post("/shop/buyTokens", TokenPurchase("1", "GPA.1")).status, 409);
   EXPECT_EQ(bob->Post("/shop/buyTokens", TokenPurchase("9", "GPA.3")).status, 404);
   EXPECT_EQ(bob->Post("/shop/buyTokens", TokenPurchase("1", "")).status, 400);
-  EXPECT_EQ(bob->Post("/shop/buyTokens", TokenPurchase("1", "GPA.4", static_cast<kolvex::Platform>(7)))
-                .status,
-            400);
+  EXPECT_EQ(
+      bob->Post("/shop/buyTokens", TokenPurchase("1", "GPA.4", static_cast<kolvex::Platform>(7)))
+          .status,
+      400);
   EXPECT_EQ(bob->LoginOrFail().tokens(), 10);
   EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM token_purchases"), 2);
 }
@@ -169,7 +170,8 @@ TEST_F(EconomyTest, OnlyBoughtSkinsCanBeSelected) {
   const UserDto selected = ann->As<UserDto>(ann->Post("/car/Roadster/skin/1/select"));
   EXPECT_EQ(selected.cardto(0).selectedskin(), 1);
   // The car name arrives percent-encoded from the game.
-  EXPECT_EQ(ann->As<UserDto>(ann->Post("/car/Road%73ter/skin/0/select")).cardto(0).selectedskin(), 0);
+  EXPECT_EQ(ann->As<UserDto>(ann->Post("/car/Road%73ter/skin/0/select")).cardto(0).selectedskin(),
+            0);
 }
 
 TEST_F(EconomyTest, UpdatesSetOnlyTutorialFlags) {

@@ -21,9 +21,15 @@ struct BodyRoute {
 
 // Every route that reads a body.
 constexpr BodyRoute kBodyRoutes[] = {
-    {"POST", "/replay/download"}, {"POST", "/replay"},          {"POST", "/race/started"},
-    {"POST", "/race/completed"},  {"POST", "/leaderboard/get"}, {"PUT", "/auth"},
-    {"PUT", "/car/buyLevel"},     {"POST", "/shop/buyTokens"},  {"POST", "/shop/buyMoneyWithTokens"},
+    {"POST", "/replay/download"},
+    {"POST", "/replay"},
+    {"POST", "/race/started"},
+    {"POST", "/race/completed"},
+    {"POST", "/leaderboard/get"},
+    {"PUT", "/auth"},
+    {"PUT", "/car/buyLevel"},
+    {"POST", "/shop/buyTokens"},
+    {"POST", "/shop/buyMoneyWithTokens"},
 };
 
 class RobustnessTest : public DevbackendTest {
@@ -68,7 +74,9 @@ TEST_F(RobustnessTest, BodiesThatAreNotTheMessageAreA400) {
       {"empty", ""},
       {"garbage", std::string("\x0f\xff\xff\xff\xff garbage \x00\x01", 17)},
       {"truncated", truncated},
-      {"a length past the end", std::string("\x0a\x7f" "abc", 5)},
+      {"a length past the end", std::string("\x0a\x7f"
+                                            "abc",
+                                            5)},
       {"a varint that never ends", std::string(12, '\xff')},
       {"bad UTF-8 in a string", std::string("\x0a\x02\xc3\x28", 4)},
       {"JSON", "{\"packId\": \"1\"}"},
@@ -146,9 +154,15 @@ TEST_F(RobustnessTest, BodiesBeyondTheLimitAreRefusedUnread) {
 TEST_F(RobustnessTest, PathsAndMethodsTheApiDoesNotHaveAre404) {
   auto ann = NewPlayer("Ann", "d1");
   for (const auto& [method, path] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"GET", "/"}, {"GET", "/user/login"}, {"POST", "/shop"}, {"GET", "/v2/race/"},
-           {"GET", "/../etc/passwd"}, {"PUT", "/replay"}, {"GET", "/car/Roadster/skin/1/buy"}}) {
-    EXPECT_EQ(ann->Send(method, path, {}, ann->authorization()).status, 404) << method << " " << path;
+           {"GET", "/"},
+           {"GET", "/user/login"},
+           {"POST", "/shop"},
+           {"GET", "/v2/race/"},
+           {"GET", "/../etc/passwd"},
+           {"PUT", "/replay"},
+           {"GET", "/car/Roadster/skin/1/buy"}}) {
+    EXPECT_EQ(ann->Send(method, path, {}, ann->authorization()).status, 404)
+        << method << " " << path;
   }
 }
 

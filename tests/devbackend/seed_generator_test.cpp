@@ -37,8 +37,8 @@ TEST(SeedGeneratorTest, RunsAreValidAndPassTheCheckpointsInOrder) {
       // Read back, the body is what was made.
       Replay read;
       const std::string body = Body(run);
-      read.Read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()),
-                                         body.size()));
+      read.Read(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
       EXPECT_EQ(read.points, run.points);
       ASSERT_TRUE(read.checkpointTimes.has_value());
       ASSERT_EQ(read.checkpointTimes->size(), course.checkpoints.size());
@@ -104,7 +104,8 @@ kolvex::TrackData BendTrack() {
   for (int c = 0; c < 3; ++c) {
     kolvex::TrackCheckpoint checkpoint;
     checkpoint.index = 2 - c;  // listed last first
-    checkpoint.reset.position = centre[static_cast<size_t>(45 - 15 * c)] + engine::Vector3(0, 0.6f, 0);
+    checkpoint.reset.position =
+        centre[static_cast<size_t>(45 - 15 * c)] + engine::Vector3(0, 0.6f, 0);
     track.checkpoints.push_back(checkpoint);
   }
   track.finish.pose.position = centre[58] + engine::Vector3(0.0f, 2.5f, 0.0f);
@@ -147,7 +148,8 @@ TEST(SeedGeneratorTest, ACourseFollowsTheRoadThroughTheCheckpoints) {
     for (int index = 0; index < 3; ++index) {
       const auto& checkpoint = *std::find_if(track.checkpoints.begin(), track.checkpoints.end(),
                                              [index](const auto& c) { return c.index == index; });
-      const kolvex::ReplayPoint& sample = At(run, (*run.checkpointTimes)[static_cast<size_t>(index)]);
+      const kolvex::ReplayPoint& sample =
+          At(run, (*run.checkpointTimes)[static_cast<size_t>(index)]);
       EXPECT_LT(Flat(sample.position, checkpoint.reset.position), 2.0f) << index;
     }
     // The run ends on the finish line and never leaves the road after the starts merge.
@@ -158,10 +160,10 @@ TEST(SeedGeneratorTest, ACourseFollowsTheRoadThroughTheCheckpoints) {
       EXPECT_LT(offRoad, 7.0f) << "at " << point.time << " s";
     }
     // Over the kicker the car rides on its top (1.5 m up), elsewhere 0.6 m over the road.
-    const auto over = std::min_element(run.points.begin(), run.points.end(),
-                                       [&](const auto& a, const auto& b) {
-                                         return Flat(a.position, line[20]) < Flat(b.position, line[20]);
-                                       });
+    const auto over =
+        std::min_element(run.points.begin(), run.points.end(), [&](const auto& a, const auto& b) {
+          return Flat(a.position, line[20]) < Flat(b.position, line[20]);
+        });
     EXPECT_NEAR(over->position.y, 1.5f + 0.6f, 0.2f);
     EXPECT_NEAR(At(run, run.time).position.y, 0.6f, 0.01f);
   }
@@ -209,8 +211,7 @@ TEST(SeedGeneratorTest, RunsOnTheAuthoredTracksStayOffTheWalls) {
 TEST(SeedGeneratorTest, WritingTwiceGivesTheSameFiles) {
   ScratchFolder first;
   ScratchFolder second;
-  const auto courses =
-      SeedGenerator::LoadCourses(engine::Paths::ResourceFolder() / "tracks");
+  const auto courses = SeedGenerator::LoadCourses(engine::Paths::ResourceFolder() / "tracks");
   ASSERT_GE(courses.size(), 4u);
   for (const SeedCourse& course : courses) EXPECT_TRUE(course.fromTrackFile) << course.key;
   // A stale run of an earlier generation goes.
@@ -229,9 +230,9 @@ TEST(SeedGeneratorTest, WritingTwiceGivesTheSameFiles) {
       // The name parses back to the run it holds.
       const std::optional<Replay> identity = Replay::FromFileName(name.string());
       ASSERT_TRUE(identity.has_value()) << name;
-      EXPECT_TRUE(std::any_of(courses.begin(), courses.end(),
-                              [&](const SeedCourse& c) { return c.key == identity->trackName; }))
-          << name;
+      EXPECT_TRUE(std::any_of(courses.begin(), courses.end(), [&](const SeedCourse& c) {
+        return c.key == identity->trackName;
+      })) << name;
     }
   }
 }
@@ -248,8 +249,8 @@ TEST(SeedGeneratorTest, TheCommittedSeedRunsCoverEveryTrackOfTheTours) {
       ASSERT_TRUE(identity.has_value()) << entry.path();
       const std::string body = kolvex_test::ReadText(entry.path());
       Replay run;
-      run.Read(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()),
-                                        body.size()));
+      run.Read(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()));
       const std::string key(TrackKeyOf(identity->trackName));
       EXPECT_EQ(CheckRun(key, static_cast<uint64_t>(identity->timestamp), run.time, body),
                 std::nullopt)

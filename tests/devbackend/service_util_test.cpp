@@ -71,8 +71,9 @@ TEST(ServiceUtilTest, TrackKeysAreDigits) {
 TEST(ServiceUtilTest, RequestIdsAreHexGroupsAnsweredInLowerCase) {
   EXPECT_EQ(NormaliseRequestId("0123ABCD-ef01-4567-89ab-CDEF01234567"),
             std::optional<std::string>("0123abcd-ef01-4567-89ab-cdef01234567"));
-  for (const char* bad : {"", "0123abcd-ef01-4567-89ab-cdef0123456", "0123abcdef01-4567-89ab-cdef012345678",
-                          "0123abcg-ef01-4567-89ab-cdef01234567", "{0123abcd-ef01-4567-89ab-cdef0123}"}) {
+  for (const char* bad :
+       {"", "0123abcd-ef01-4567-89ab-cdef0123456", "0123abcdef01-4567-89ab-cdef012345678",
+        "0123abcg-ef01-4567-89ab-cdef01234567", "{0123abcd-ef01-4567-89ab-cdef0123}"}) {
     EXPECT_FALSE(NormaliseRequestId(bad).has_value()) << bad;
   }
 }
@@ -100,8 +101,8 @@ TEST(ServiceUtilTest, RunsAreCheckedBeforeTheyAreStored) {
       {"001", 1, std::numeric_limits<float>::infinity(), body},
       {"001", 1, 5000.0f, body},
       {"001", 1, 12.5f, ""},
-      {"001", 1, 12.5f, longer},   // the length field says less than there is
-      {"001", 1, 12.5f, cut},      // and more
+      {"001", 1, 12.5f, longer},  // the length field says less than there is
+      {"001", 1, 12.5f, cut},     // and more
       {"001", 1, 12.5f, noRate},
       {"001", 1, 12.5f, std::string(40, '\xff')},
   };
