@@ -13,7 +13,7 @@ CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 BENCH_BUILD ?= build/release
 FUZZ_BUILD ?= build/fuzz
-FRAMES ?= 600
+
 
 .PHONY: setup configure build test run bench fuzz clean
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/game_scenes.h"
+#include "backend/api_client.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -33,6 +34,11 @@ int RunHeadless(const Options& options) {
   appOptions.headless = true;
   engine::Application app(std::move(appOptions));
   kolvex::app::RegisterGameScenes();
+  if (!options.backend.empty()) {
+    kolvex::ApiClient::Settings backend = kolvex::ApiClient::settings();
+    backend.backendBaseUrl = options.backend;
+    kolvex::ApiClient::Configure(backend);
+  }
 
   const std::string start = kolvex::app::StartScene();
   if (start.empty()) {

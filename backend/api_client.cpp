@@ -1,5 +1,6 @@
 #include "backend/api_client.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -147,16 +148,21 @@ std::shared_ptr<const T> MessageOf(const T& message) {
   return std::make_shared<const T>(message);
 }
 
-// The answer as a T; null (logged) when the bytes are not one.
+// The answer as a T; null (logged) when the bytes are not one. The message lives on an arena
+// owned by the returned pointer: one block for all its fields instead of an allocation per
+// string and row, and freed at once by whichever thread lets go of it last.
 template <class T>
 std::shared_ptr<T> Decode(const std::string& body, std::string_view path) {
-  auto message = std::make_shared<T>();
+  google::protobuf::ArenaOptions options;
+  options.start_block_size = std::max<size_t>(256, body.size() * 2);
+  auto arena = std::make_shared<google::protobuf::Arena>(options);
+  T* message = google::protobuf::Arena::CreateMessage<T>(arena.get());
   if (!message->ParseFromString(body)) {
     Log::Error("The answer to {} is not a {} ({} bytes)", path, T::descriptor()->name(),
                body.size());
     return nullptr;
   }
-  return message;
+  return std::shared_ptr<T>(std::move(arena), message);
 }
 
 // Decodes on the worker thread and hands the message to onSuccess on the main thread.
@@ -316,15 +322,17 @@ void ApiClient::DownloadReplays(const std::string& firstId, std::optional<std::s
       PostError(queue, failed, kNoReplayInAnswer);
       return;
     }
-    // Each run is its own message, so a reader of one slot never shares it with the list.
-    auto first = std::make_shared<const ReplayDto>(std::move(*list->mutable_replaydto(0)));
+    // The runs stay in the decoded list (their bodies are not copied); each slot's reference
+    // keeps the list alive.
+    auto run = [&list](int i) { return std::shared_ptr<const ReplayDto>(list, &list->replaydto(i)); };
+    auto first = run(0);
     DuelSession& session = DuelSession::Instance();
     bool stored = session.SetOpponentLeadReplayDto(first, duel);
     if (stored && list->replaydto_size() >= 2) {
-      auto second = std::make_shared<const ReplayDto>(std::move(*list->mutable_replaydto(1)));
+      auto second = run(1);
       stored = session.SetOpponentTailReplayDto(second, duel);
       if (list->replaydto_size() >= 3) {
-        auto third = std::make_shared<const ReplayDto>(std::move(*list->mutable_replaydto(2)));
+        auto third = run(2);
         stored = stored && session.SetPersonalBestReplayDto(third, duel);
         // Ids and times only: a run's text form would put its whole body into the log.
         Log::Info("Replays loaded, order:{} {} {} {} {}", playerLeads ? "True" : "False",

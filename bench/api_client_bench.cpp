@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -24,11 +25,13 @@
 #include "engine/log.h"
 #include "kolvex.pb.h"
 #include "platform/credential_store.h"
+#include "platform/http_client.h"
 #include "platform/services.h"
 
 namespace {
 
 const char* const kCredential = "YmVuY2gtdXNlcjpiZW5jaC1zZWNyZXQ=";
+constexpr int kEntries = 50;
 
 // The leaderboard request the screen sends, and a page of 50 rows as the answer (about 2 KB).
 kolvex::LeaderboardRequestDto BoardRequest() {
@@ -41,7 +44,7 @@ kolvex::LeaderboardRequestDto BoardRequest() {
 
 std::string BoardAnswer() {
   kolvex::LeaderboardDto board;
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < kEntries; ++i) {
     kolvex::LeaderboardEntryDto* entry = board.add_leaderboardentry();
     entry->set_position(i + 1);
     entry->set_displayname("Player number " + std::to_string(i));
@@ -129,7 +132,7 @@ void RunClientRequests(benchmark::State& state, ClientWorld& world) {
         request.track(), std::nullopt, request.region(), std::nullopt, request.pagesize(),
         [&](const kolvex::LeaderboardDto& board, const std::string&) {
           done = true;
-          failed = board.leaderboardentry_size() != 50;
+          failed = board.leaderboardentry_size() != kEntries;
         },
         [&](const std::string&) { done = failed = true; }, "tag", false);
     while (!done) world.app().Frame(0.001f);
@@ -154,6 +157,44 @@ void BM_ApiClientLeaderboardCredentialInMemory(benchmark::State& state) {
   RunClientRequests(state, world);
 }
 BENCHMARK(BM_ApiClientLeaderboardCredentialInMemory)->UseRealTime();
+
+// The transport alone: the same request bytes through platform::HttpClient, the answer taken from
+// its worker thread. The difference to the client above is the client's own cost.
+void BM_HttpClientLeaderboard(benchmark::State& state) {
+  platform::HttpClient::Options options;
+  options.baseUrl = Server().baseUrl();
+  options.defaultHeaders = {{"Accept", "application/x-protobuf"}};
+  platform::HttpClient client(options);
+  const std::string body = BoardRequest().SerializeAsString();
+  for (auto _ : state) {
+    platform::HttpRequest request;
+    request.method = "POST";
+    request.path = "leaderboard/get";
+    request.headers = {{"Authorization", std::string("Basic ") + kCredential}};
+    request.body = body;
+    request.contentType = "application/x-protobuf";
+    std::atomic<int> status{-1};
+    client.Send(std::move(request), [&](platform::HttpResponse response) {
+      status = response.answered() ? response.status : 0;
+    });
+    while (status.load() < 0) {
+    }
+    if (status.load() != 200) {
+      state.SkipWithError("request failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HttpClientLeaderboard)->UseRealTime();
+
+// One frame of the same application while nothing is in flight: what each frame stepped while
+// waiting costs (the callback runs at the first frame after the answer arrived).
+void BM_ApiClientIdleFrame(benchmark::State& state) {
+  ClientWorld world;
+  for (auto _ : state) world.app().Frame(0.001f);
+}
+BENCHMARK(BM_ApiClientIdleFrame);
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);

@@ -10,9 +10,10 @@
 namespace kolvex {
 
 DuelSession& DuelSession::Instance() {
-  // A function-local static: made once even when a worker thread is the first to ask.
-  static DuelSession session;
-  return session;
+  // Made once, even when a worker thread is the first to ask, and never destroyed: an answer that
+  // completes while the process exits still finds it.
+  static DuelSession* const session = new DuelSession();
+  return *session;
 }
 
 DuelSession::DuelSession() = default;

@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
                     ("kolvex-test-data-" + std::to_string(::getpid()));
   std::filesystem::create_directories(home);
   setenv("XDG_DATA_HOME", home.c_str(), 1);
+  // ... nor a keyring of the desktop session the tests run in (tests of the keyring form ask for
+  // it themselves).
+  setenv("KOLVEX_CREDENTIAL_STORE", "file", 0);
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
   std::error_code ec;

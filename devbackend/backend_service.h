@@ -1,0 +1,134 @@
+#pragma once
+// What the devbackend does for each endpoint of the game's wire API, apart from HTTP: decode the
+// request message, check it, act on the database under the rules, encode the answer. The HTTP
+// layer (HttpServer) only routes, authenticates through Authenticate and copies the Reply out.
+//
+// Every operation answers a Reply, never throws for bad input: a body that does not decode, or
+// decodes to something the rules refuse, is a 4xx with a short plain-text reason. Reasons never
+// quote what the request carried. Database failures do throw (DatabaseError); the HTTP layer
+// answers them 500.
+//
+// Privacy: no answer carries another player's username or password. Runs, opponents and
+// leaderboard rows name players by display name; the asking player's own record and own
+// leaderboard row carry the username the player authenticated with (the server keeps only a
+// hash of it), and only the login answer carries the password, the one the player just sent.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "devbackend/credential_cache.h"
+#include "devbackend/database.h"
+#include "devbackend/rules.h"
+
+namespace google::protobuf {
+class MessageLite;
+}
+
+namespace kolvex {
+class UserDto;
+class CarDto;
+class ReplayDto;
+}  // namespace kolvex
+
+namespace kolvex::devbackend {
+
+struct Reply {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/x-protobuf";
+
+  static Reply Message(const google::protobuf::MessageLite& message);
+  // 200 with no body at all.
+  static Reply Empty();
+  static Reply Error(int status, std::string reason);
+};
+
+// An authenticated player.
+struct Caller {
+  int64_t accountId = 0;
+  // As the player sent it; used only to fill the player's own answers.
+  std::string username;
+};
+
+class BackendService {
+ public:
+  // Limits of what the service accepts.
+  static constexpr size_t kMaxCredentialPart = 256;  // bytes of a username or a password
+  static constexpr size_t kMaxDisplayName = 64;      // bytes
+  static constexpr size_t kMaxDownloadIds = 10;
+  static constexpr float kMaxLapTime = 3600.0f;  // seconds
+  static constexpr int kHistoryLength = 50;
+
+  BackendService(Database& database, const Rules& rules);
+
+  // The player of an Authorization header value, or none (answer 401).
+  std::optional<Caller> Authenticate(std::string_view authorization);
+
+  Reply Login(std::string_view body);
+  Reply GetOpponent(const Caller& caller, std::string_view tourId,
+                    std::optional<std::string_view> opponentId);
+  Reply GetTrackReplay(const Caller& caller, std::optional<std::string_view> time,
+                       std::optional<std::string_view> trackId,
+                       std::optional<std::string_view> lead);
+  Reply DownloadReplays(const Caller& caller, std::string_view body);
+  Reply UploadReplay(const Caller& caller, std::string_view body);
+  Reply ReportRaceStarted(const Caller& caller, std::string_view body);
+  Reply ReportRaceCompleted(const Caller& caller, std::string_view body);
+  Reply GetReplays(const Caller& caller);
+  Reply GetLeaderboard(const Caller& caller, std::string_view body);
+  Reply GetLeaderboardTracks(const Caller& caller);
+  Reply AddMoneyForAd(const Caller& caller, std::optional<std::string_view> requestId);
+  Reply UpdateUser(const Caller& caller, std::string_view body);
+  Reply BuyStatLevel(const Caller& caller, std::string_view body);
+  Reply GetShop(const Caller& caller);
+  Reply BuyTokens(const Caller& caller, std::string_view body);
+  Reply BuyMoneyWithTokens(const Caller& caller, std::string_view body);
+  Reply SelectSkin(const Caller& caller, std::string_view carName, std::string_view skinIndex);
+  Reply BuySkin(const Caller& caller, std::string_view carName, std::string_view skinIndex);
+  Reply ClaimDailyReward(const Caller& caller);
+
+  // Stores the runs of a seed folder (DIR/lead/*.rep recorded as Head, DIR/tail/*.rep and
+  // DIR/*.rep as Tail) as runs of seed drivers, who own runs but cannot log in. Runs already
+  // stored are skipped, so importing at every start adds nothing twice. Answers how many runs
+  // were added; files that are not valid runs are skipped with a warning.
+  int ImportSeedRuns(const std::filesystem::path& folder);
+
+  // The lookup key under which a username is stored.
+  static std::string UsernameKey(std::string_view username);
+  static int64_t NowMs();
+
+ private:
+  using Session = Database::Session;
+
+  void FillUser(Session& session, int64_t accountId, const std::string& username,
+                UserDto& user) const;
+  void FillCar(Session& session, int64_t accountId, CarDto& car) const;
+  void FillRun(Session& session, int64_t runId, bool withData, ReplayDto& replay) const;
+  Reply UserReply(Session& session, const Caller& caller) const;
+  int64_t CreateAccount(Session& session, const std::string& usernameKey,
+                        const std::string& passwordHash, const std::string& displayName,
+                        const std::string& appVersion);
+  int64_t SeedAccount(Session& session, const std::string& displayName);
+  bool TourUnlocked(Session& session, int64_t accountId, const TourRule& tour) const;
+  void UnlockTours(Session& session, int64_t accountId, int trophies);
+  int TrophyRank(Session& session, int64_t accountId) const;
+  int64_t BestRun(Session& session, int64_t accountId, const std::string& trackId) const;
+
+  struct MatchRecord;
+  std::optional<MatchRecord> OpenMatch(Session& session, int64_t accountId, int64_t leadRun,
+                                       int64_t tailRun) const;
+  std::optional<Reply> PayEntryFee(Session& session, const Caller& caller,
+                                   const MatchRecord& match);
+
+  Database& database_;
+  const Rules& rules_;
+  CredentialCache verified_;
+  std::mt19937_64 random_;  // guarded by the database session (used only inside one)
+};
+
+}  // namespace kolvex::devbackend

@@ -1,0 +1,169 @@
+#include "devbackend/http_server.h"
+
+#include <sys/socket.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "engine/log.h"
+
+namespace kolvex::devbackend {
+namespace {
+
+constexpr const char* kProtobuf = "application/x-protobuf";
+
+void Send(httplib::Response& res, const Reply& reply) {
+  res.status = reply.status;
+  res.set_content(reply.body, reply.contentType);
+  if (reply.status == 401) res.set_header("WWW-Authenticate", "Basic realm=\"kolvex\"");
+}
+
+std::optional<std::string_view> Param(const httplib::Request& req, const char* name) {
+  auto found = req.params.find(name);
+  if (found == req.params.end()) return std::nullopt;
+  return std::string_view(found->second);
+}
+
+// A body must be protobuf; a request that names no type is taken as such (the game always names
+// it, hand-made requests often do not).
+bool AcceptsBody(const httplib::Request& req) {
+  if (!req.has_header("Content-Type")) return true;
+  std::string type = req.get_header_value("Content-Type");
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && type.back() == ' ') type.pop_back();
+  return type == kProtobuf;
+}
+
+}  // namespace
+
+void HttpServer::Listener::WidenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+HttpServer::HttpServer(BackendService& service, Options options)
+    : service_(service), options_(std::move(options)) {
+  const int threads = options_.threads > 0 ? options_.threads : 1;
+  server_.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  // Headers and body go out in separate writes; Nagle would hold the second for a delayed ACK.
+  server_.set_tcp_nodelay(true);
+  server_.set_keep_alive_max_count(100000);
+  // A thread waits this long on an idle connection before it serves another, and a stop waits
+  // for it; clients reconnect when they find the connection closed.
+  server_.set_keep_alive_timeout(2);
+  server_.set_payload_max_length(options_.maxBodyBytes);
+  server_.set_exception_handler(
+      [](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+        std::string what = "unknown failure";
+        try {
+          if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        engine::Log::Error("{} {} failed: {}", req.method, req.path, what);
+        res.status = 500;
+        res.set_content("internal error", "text/plain");
+      });
+  server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    // The path only: queries and bodies stay out of the log.
+    engine::Log::Debug("{} {} -> {}", req.method, req.path, res.status);
+  });
+  AddRoutes();
+}
+
+void HttpServer::AddRoutes() {
+  using Handler = std::function<Reply(const Caller&, const httplib::Request&)>;
+  // Every route but the login: the caller's credential first, then (for routes that read one)
+  // the body's type.
+  auto authed = [this](bool takesBody, Handler handler) {
+    return [this, takesBody, handler = std::move(handler)](const httplib::Request& req,
+                                                           httplib::Response& res) {
+      std::optional<Caller> caller = service_.Authenticate(req.get_header_value("Authorization"));
+      if (!caller) {
+        Send(res, Reply::Error(401, "a valid player credential is required"));
+        return;
+      }
+      if (takesBody && !AcceptsBody(req)) {
+        Send(res, Reply::Error(415, "the body must be application/x-protobuf"));
+        return;
+      }
+      Send(res, handler(*caller, req));
+    };
+  };
+  using BodyCall = Reply (BackendService::*)(const Caller&, std::string_view);
+  using PlainCall = Reply (BackendService::*)(const Caller&);
+  auto withBody = [this, authed](BodyCall call) {
+    return authed(true, [this, call](const Caller& caller, const httplib::Request& req) {
+      return (service_.*call)(caller, req.body);
+    });
+  };
+  auto plain = [this, authed](PlainCall call) {
+    return authed(false, [this, call](const Caller& caller, const httplib::Request&) {
+      return (service_.*call)(caller);
+    });
+  };
+  using Skin = Reply (BackendService::*)(const Caller&, std::string_view, std::string_view);
+  auto skin = [this, authed](Skin call) {
+    return authed(false, [this, call](const Caller& caller, const httplib::Request& req) {
+      return (service_.*call)(caller, req.matches[1].str(), req.matches[2].str());
+    });
+  };
+
+  server_.Post("/user/login", [this](const httplib::Request& req, httplib::Response& res) {
+    if (!AcceptsBody(req)) {
+      Send(res, Reply::Error(415, "the body must be application/x-protobuf"));
+      return;
+    }
+    Send(res, service_.Login(req.body));
+  });
+  server_.Get(R"(/v2/race/([^/]+))",
+              authed(false, [this](const Caller& caller, const httplib::Request& req) {
+                return service_.GetOpponent(caller, req.matches[1].str(), Param(req, "opponentId"));
+              }));
+  server_.Get("/race/replay",
+              authed(false, [this](const Caller& caller, const httplib::Request& req) {
+                return service_.GetTrackReplay(caller, Param(req, "time"), Param(req, "trackId"),
+                                               Param(req, "lead"));
+              }));
+  server_.Post("/replay/download", withBody(&BackendService::DownloadReplays));
+  server_.Post("/replay", withBody(&BackendService::UploadReplay));
+  server_.Get("/replay", plain(&BackendService::GetReplays));
+  server_.Post("/race/started", withBody(&BackendService::ReportRaceStarted));
+  server_.Post("/race/completed", withBody(&BackendService::ReportRaceCompleted));
+  server_.Post("/leaderboard/get", withBody(&BackendService::GetLeaderboard));
+  server_.Get("/leaderboard/tracks", plain(&BackendService::GetLeaderboardTracks));
+  server_.Post("/auth/addMoney",
+               authed(false, [this](const Caller& caller, const httplib::Request& req) {
+                 return service_.AddMoneyForAd(caller, Param(req, "requestId"));
+               }));
+  server_.Put("/auth", withBody(&BackendService::UpdateUser));
+  server_.Post("/auth/claimDailyReward", plain(&BackendService::ClaimDailyReward));
+  server_.Put("/car/buyLevel", withBody(&BackendService::BuyStatLevel));
+  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/select)", skin(&BackendService::SelectSkin));
+  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/buy)", skin(&BackendService::BuySkin));
+  server_.Get("/shop", plain(&BackendService::GetShop));
+  server_.Post("/shop/buyTokens", withBody(&BackendService::BuyTokens));
+  server_.Post("/shop/buyMoneyWithTokens", withBody(&BackendService::BuyMoneyWithTokens));
+}
+
+int HttpServer::Bind() {
+  int port = 0;
+  if (options_.port == 0) {
+    port = server_.bind_to_any_port(options_.host);
+  } else if (server_.bind_to_port(options_.host, options_.port)) {
+    port = options_.port;
+  }
+  if (port <= 0) {
+    throw std::runtime_error("cannot listen on " + options_.host + ":" +
+                             std::to_string(options_.port));
+  }
+  server_.WidenBacklog();
+  return port;
+}
+
+bool HttpServer::Run() { return server_.listen_after_bind(); }
+
+void HttpServer::Stop() { server_.stop(); }
+
+}  // namespace kolvex::devbackend
