@@ -10,6 +10,7 @@
 namespace engine {
 
 class AudioSource;
+class EngineSound;
 
 class AudioSystem : public System {
  public:
@@ -19,6 +20,8 @@ class AudioSystem : public System {
   void BeginFrame() override;
 
   std::vector<Ref<AudioSource>> sources;
+  // Enabled engine-sound synthesizers, in the order they were enabled.
+  std::vector<Ref<EngineSound>> engineSounds;
   // AudioListener: a paused listener stops every play position; the volume scales all.
   bool paused = false;
   float listenerVolume = 1.0f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/audio_system.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -47,9 +48,8 @@ constexpr double kCityMix = 0.3;
 // Beyond this the output is bent softly toward (never onto) full scale.
 constexpr double kSoftKnee = 0.9;
 
-double Follow(double current, double target, double seconds, double dt) {
-  return current + (target - current) * (1.0 - std::exp(-dt / seconds));
-}
+// The share of the way to a new value a glide of `seconds` covers in one sample of `dt`.
+double GlideShare(double seconds, double dt) { return 1.0 - std::exp(-dt / seconds); }
 
 double SoftLimit(double y) {
   const double a = std::fabs(y);
@@ -128,6 +128,18 @@ float EngineSound::FiringFrequency(float rpm) const {
   return rpm / 60.0f * static_cast<float>(std::max(cylinders, 1)) * 0.5f * pitchMultiplier_;
 }
 
+void EngineSound::OnEnable() {
+  auto& list = AudioSystem::Get().engineSounds;
+  std::erase_if(list, [this](const Ref<EngineSound>& s) { return !s || s.get() == this; });
+  list.emplace_back(this);
+}
+
+void EngineSound::OnDisable() {
+  if (AudioSystem* a = AudioSystem::Find()) {
+    std::erase_if(a->engineSounds, [this](const Ref<EngineSound>& s) { return !s || s.get() == this; });
+  }
+}
+
 void EngineSound::ResetSynthesis() {
   crankPhase_ = 0;
   glideRpm_ = -1;
@@ -171,11 +183,21 @@ void EngineSound::Render(std::span<float> out, int sampleRate) {
     reverbRate_ = sampleRate;
   }
 
+  // Per-sample constants of this block (the sample rate is fixed within it).
+  const double rpmShare = GlideShare(kRpmGlide, dt);
+  const double loadShare = GlideShare(kLoadGlide, dt);
+  const double volumeShare = GlideShare(kVolumeGlide, dt);
+  const double speedShare = GlideShare(kSpeedGlide, dt);
+  const double windShare = 1.0 - std::exp(-kTwoPi * 400.0 * dt);
+  // The combustion noise's brightness follows the revs; once per block is close enough.
+  const double blockRevShare = std::clamp(glideRpm_ / limit, 0.0, 1.2);
+  const double noiseShare = 1.0 - std::exp(-kTwoPi * (300.0 + 900.0 * blockRevShare) * dt);
+
   for (float& sample : out) {
-    glideRpm_ = Follow(glideRpm_, rpm_, kRpmGlide, dt);
-    glideLoad_ = Follow(glideLoad_, targetLoad, kLoadGlide, dt);
-    glideVolume_ = Follow(glideVolume_, masterVolume_, kVolumeGlide, dt);
-    glideSpeed_ = Follow(glideSpeed_, speedKmh_, kSpeedGlide, dt);
+    glideRpm_ += (rpm_ - glideRpm_) * rpmShare;
+    glideLoad_ += (targetLoad - glideLoad_) * loadShare;
+    glideVolume_ += (masterVolume_ - glideVolume_) * volumeShare;
+    glideSpeed_ += (speedKmh_ - glideSpeed_) * speedShare;
 
     crankPhase_ += glideRpm_ / 60.0 * pitchMultiplier_ * dt;
     crankPhase_ -= std::floor(crankPhase_ / 2.0) * 2.0;  // one four-stroke cycle: two turns
@@ -183,8 +205,14 @@ void EngineSound::Render(std::span<float> out, int sampleRate) {
 
     // Brighter with load: the upper harmonics grow when the pedal is down.
     const double brightness = 0.55 + 0.45 * glideLoad_;
-    double tone = kHarmonic[0] * std::sin(kTwoPi * firing);
-    for (int k = 2; k <= 4; ++k) tone += kHarmonic[k - 1] * brightness * std::sin(kTwoPi * k * firing);
+    // The harmonics from the fundamental's sine and cosine (angle-sum identities).
+    const double s1 = std::sin(kTwoPi * firing);
+    const double c1 = std::cos(kTwoPi * firing);
+    const double s2 = 2 * s1 * c1;
+    const double c2 = c1 * c1 - s1 * s1;
+    const double s3 = s2 * c1 + c2 * s1;
+    const double s4 = 2 * s2 * c2;
+    double tone = kHarmonic[0] * s1 + brightness * (kHarmonic[1] * s2 + kHarmonic[2] * s3 + kHarmonic[3] * s4);
     tone += kCrankOrder * std::sin(kTwoPi * crankPhase_);
     tone += kHalfOrder * std::sin(kTwoPi * 0.5 * crankPhase_);
     tone *= kToneGain * (0.5 + 0.5 * glideLoad_);
@@ -195,12 +223,11 @@ void EngineSound::Render(std::span<float> out, int sampleRate) {
     noiseState_ ^= noiseState_ << 5;
     const double white = static_cast<double>(noiseState_) / 2147483647.5 - 1.0;
     const double revShare = std::clamp(glideRpm_ / limit, 0.0, 1.2);
-    const double cutoff = 300.0 + 900.0 * revShare;
-    noiseLow_ += (white - noiseLow_) * (1.0 - std::exp(-kTwoPi * cutoff * dt));
-    const double pulse = 0.5 + 0.5 * std::max(0.0, std::sin(kTwoPi * firing));
+    noiseLow_ += (white - noiseLow_) * noiseShare;
+    const double pulse = 0.5 + 0.5 * std::max(0.0, s1);
     const double combustion = kCombustionNoise * glideLoad_ * (0.3 + 0.7 * revShare) * pulse * noiseLow_;
 
-    windLow_ += (white - windLow_) * (1.0 - std::exp(-kTwoPi * 400.0 * dt));
+    windLow_ += (white - windLow_) * windShare;
     const double wind = kWindNoise * std::clamp(glideSpeed_ / kWindFullSpeedKmh, 0.0, 1.0) * windLow_;
 
     double gate = 1.0;

@@ -91,6 +91,10 @@ class EngineSound : public Component {
   // The firing rate (Hz) at the given revs: what the ear hears as the engine's pitch.
   float FiringFrequency(float rpm) const;
 
+  // Enabled synthesizers are listed with the audio state, for the backends to play and record.
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
   float rpm_ = 0;
   float maxRpmLimit_ = 7000;

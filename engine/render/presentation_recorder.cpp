@@ -78,6 +78,10 @@ const AudioRecord* FrameRecord::FindAudio(std::string_view path) const {
   return FindByPath(audio, path);
 }
 
+const EngineSoundRecord* FrameRecord::FindEngineSound(std::string_view path) const {
+  return FindByPath(engineSounds, path);
+}
+
 const CameraRecord* FrameRecord::FindCamera(std::string_view path) const {
   return FindByPath(cameras, path);
 }
@@ -196,6 +200,11 @@ FrameRecord PresentationRecorder::Capture() {
       a.group = s->outputAudioMixerGroup ? s->outputAudioMixerGroup->path() : "";
       a.oneShots = static_cast<int>(s->oneShots().size());
       f.audio.push_back(std::move(a));
+    }
+    for (const Ref<EngineSound>& ref : as->engineSounds) {
+      const EngineSound* s = ref.get();
+      if (!s) continue;
+      f.engineSounds.push_back({PathOf(s->gameObject()), s->parameters()});
     }
   }
 

@@ -6,6 +6,7 @@
 // - per enabled root canvas in drawing order: every shown graphic with its screen rectangle,
 //   colour, drawn colour (with tint and canvas-group alpha), text, sprite or texture, fill;
 // - every enabled audio source: clip, volume, pitch, position, playing, group;
+// - every enabled engine-sound synthesizer: what it is told (revs, pedal, volume, group ...);
 // - the immediate-mode GUI labels of the frame.
 // Recording is off until Start; it keeps the last `keepFrames` frames.
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/audio/engine_sound.h"
 #include "engine/color.h"
 #include "engine/gui.h"
 #include "engine/math.h"
@@ -88,6 +90,11 @@ struct AudioRecord {
   int oneShots = 0;
 };
 
+struct EngineSoundRecord {
+  std::string path;
+  EngineSoundParameters parameters;
+};
+
 struct FrameRecord {
   uint64_t frame = 0;
   float time = 0;
@@ -97,11 +104,13 @@ struct FrameRecord {
   std::vector<CameraRecord> cameras;
   std::vector<CanvasRecord> canvases;
   std::vector<AudioRecord> audio;
+  std::vector<EngineSoundRecord> engineSounds;
   std::vector<GuiLabel> labels;
 
   // By full path ("Canvas/Panel/Play") or by the last part(s) of it ("Panel/Play", "Play").
   const WidgetRecord* FindWidget(std::string_view path) const;
   const AudioRecord* FindAudio(std::string_view path) const;
+  const EngineSoundRecord* FindEngineSound(std::string_view path) const;
   const CameraRecord* FindCamera(std::string_view path) const;
 };
 

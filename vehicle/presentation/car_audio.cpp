@@ -83,7 +83,13 @@ void CarAudio::UpdateVolume() {
 
 void CarAudio::Update() {
   UpdateVolume();
-  for (CarSoundPart* p : Parts()) p->Alpha = currentVolume;
+  // Every frame, so without building the list.
+  for (CarSoundPart* p : {static_cast<CarSoundPart*>(skidAudio.get()), static_cast<CarSoundPart*>(dirtSkidAudio.get()),
+                          static_cast<CarSoundPart*>(dirtAudio.get()), static_cast<CarSoundPart*>(engineAudio.get()),
+                          static_cast<CarSoundPart*>(exhaustAudio.get()), static_cast<CarSoundPart*>(collisionAudio.get()),
+                          static_cast<CarSoundPart*>(scratchingAudio.get())}) {
+    if (p) p->Alpha = currentVolume;
+  }
 }
 
 }  // namespace kolvex

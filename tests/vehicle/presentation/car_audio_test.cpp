@@ -7,6 +7,7 @@
 
 #include "engine/game_object.h"
 #include "engine/physics/physics_types.h"
+#include "engine/render/presentation_recorder.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "race/race.h"
@@ -152,6 +153,12 @@ TEST_F(CarAudioTest, TheRoadAndGhostSetUpsGiveTheirSoundValuesAndRepeatingThemCh
   }
   mine->SetupForDriving();
   EXPECT_EQ(engine->parameters(), road);
+  // What the headless backend records of the synthesizer is what it was told.
+  const engine::FrameRecord record = engine::PresentationRecorder::Capture();
+  const engine::EngineSoundRecord* recorded = record.FindEngineSound("Car/Audio/EngineSound");
+  ASSERT_NE(recorded, nullptr);
+  EXPECT_EQ(recorded->parameters, road);
+  EXPECT_NE(record.FindEngineSound("OpponentCar/Audio/EngineSound"), nullptr);
 
   auto* ghostEngine = Part<engine::EngineSound>(*opponent, "EngineSound");
   const float createdPitch = ghostEngine->pitchMultiplier();
