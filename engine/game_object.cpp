@@ -30,6 +30,7 @@ GameObject& GameObject::Create(std::string name, Transform& parent) {
 
 GameObject& GameObject::Adopt(std::unique_ptr<GameObject> object, Transform* parent) {
   World& world = CurrentWorld();
+  detail::BumpHierarchyVersion();
   GameObject& ref = *object;
   Scene* scene;
   if (parent) {
@@ -72,6 +73,7 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> component, uin
   c.callbacks_ = callbacks;
   c.order_ = c.executionOrder();
   components_.push_back(std::move(component));
+  detail::BumpHierarchyVersion();
   CurrentWorld().OnComponentAttached(c);
   return c;
 }
@@ -136,6 +138,12 @@ ConstructionScope::ConstructionScope() { CurrentWorld().BeginConstruction(); }
 ConstructionScope::~ConstructionScope() { CurrentWorld().EndConstruction(); }
 
 namespace detail {
+namespace {
+uint64_t g_hierarchyVersion = 1;
+}
+uint64_t HierarchyVersion() { return g_hierarchyVersion; }
+void BumpHierarchyVersion() { ++g_hierarchyVersion; }
+
 void ForEachLoadedRoot(const std::function<void(GameObject&)>& fn) {
   World& world = CurrentWorld();
   for (const auto& scene : world.scenes()) {

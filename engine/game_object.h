@@ -195,6 +195,10 @@ T* Component::GetComponentInParent() const {
 
 namespace detail {
 void ForEachLoadedRoot(const std::function<void(GameObject&)>& fn);
+// Changes whenever an object moves in the hierarchy or gains or loses a component, so caches of
+// "which component up my hierarchy" know when to look again.
+uint64_t HierarchyVersion();
+void BumpHierarchyVersion();
 }
 
 template <class T>

@@ -288,8 +288,14 @@ Vector3 RotateTowards(const Vector3& current, const Vector3& target, float maxRa
   }
   Vector3 directionCurrent = current / lengthCurrent;
   Vector3 directionTarget = target / lengthTarget;
-  float angle = static_cast<float>(AngleRadians(directionCurrent, directionTarget));
   Vector3 direction = directionTarget;
+  // Within reach (the common case of a follow that keeps up): no angle needed. The margin keeps
+  // the cheap test on the safe side of the exact one near the limit.
+  if (maxRadiansDelta >= 0.0f && maxRadiansDelta < 3.0f &&
+      Dot(directionCurrent, directionTarget) > std::cos(maxRadiansDelta) + 1e-5f) {
+    return direction * MoveTowards(lengthCurrent, lengthTarget, maxMagnitudeDelta);
+  }
+  float angle = static_cast<float>(AngleRadians(directionCurrent, directionTarget));
   if (angle > 0.0f && maxRadiansDelta < angle) {
     // A negative step turns away, but never past the opposite direction.
     float t = std::max(maxRadiansDelta / angle, (angle - kPi) / angle);

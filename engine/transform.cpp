@@ -66,9 +66,13 @@ void Transform::MarkDirty() {
 
 void Transform::UpdateWorld() const {
   if (!dirty_) return;
-  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                          glm::mat4_cast(localRotation_) *
-                          glm::scale(glm::mat4(1.0f), localScale_);
+  // T * R * S, written out: the rotation's columns scaled, the translation in the last column.
+  const glm::mat3 r = glm::mat3_cast(localRotation_);
+  glm::mat4 local;
+  local[0] = glm::vec4(r[0] * localScale_.x, 0.0f);
+  local[1] = glm::vec4(r[1] * localScale_.y, 0.0f);
+  local[2] = glm::vec4(r[2] * localScale_.z, 0.0f);
+  local[3] = glm::vec4(localPosition_, 1.0f);
   if (Transform* p = parent()) {
     p->UpdateWorld();
     world_ = p->world_ * local;

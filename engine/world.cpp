@@ -423,6 +423,7 @@ std::unique_ptr<GameObject> World::Detach(GameObject& object) {
   std::unique_ptr<GameObject> owned = std::move(*it);
   list.erase(it);
   object.parent_ = nullptr;
+  detail::BumpHierarchyVersion();
   return owned;
 }
 
@@ -443,6 +444,7 @@ void World::KillComponent(Component& c) {
   CancelTimers(c, {}, true);
   c.dead_ = true;
   c.MarkDead();
+  detail::BumpHierarchyVersion();
   update_.dirty = lateUpdate_.dirty = fixedUpdate_.dirty = gui_.dirty = true;
 }
 

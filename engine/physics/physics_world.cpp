@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <exception>
 
 #include "engine/game_object.h"
@@ -145,7 +146,10 @@ void WorldImpl::RemoveBody(Rigidbody& b) {
   ++bodyEpoch;
   // The body's colliders turn static at once, so queries and the next step see them so.
   for (ColliderProxy* p : proxies) {
-    if (p->body.get() == &b) ResolveBody(*p);
+    if (p->body.get() == &b) {
+      p->attachEpoch = 0;
+      ResolveBody(*p);
+    }
   }
 }
 
@@ -162,6 +166,8 @@ void WorldImpl::RemoveWheel(WheelCollider& w) {
 }
 
 void WorldImpl::ResolveBody(ColliderProxy& p) {
+  const uint64_t hierarchy = engine::detail::HierarchyVersion();
+  if (p.attachEpoch == bodyEpoch && p.attachHierarchy == hierarchy) return;
   Rigidbody* found = nullptr;
   for (Transform* t = &p.owner->transform(); t && !found; t = t->parent()) {
     std::vector<Rigidbody*> rbs;
@@ -175,6 +181,7 @@ void WorldImpl::ResolveBody(ColliderProxy& p) {
   }
   p.body = found;
   p.attachEpoch = bodyEpoch;
+  p.attachHierarchy = hierarchy;
 }
 
 void WorldImpl::BuildShape(ColliderProxy& p) {
@@ -502,13 +509,10 @@ bool WorldImpl::Overlaps(const ColliderProxy& a, const ColliderProxy& b) const {
 
 void WorldImpl::Step(float dt) {
   InvalidateMassProperties();
-  for (ColliderProxy* p : proxies) {
-    if (p->attachEpoch != bodyEpoch) ResolveBody(*p);
-  }
+  for (ColliderProxy* p : proxies) ResolveBody(*p);
   // A body's Transform is its pose: one moved by hand since the last step (a teleport) is simply
-  // where the body now is.
-  std::vector<Ref<Rigidbody>> live = bodies;
-  for (const Ref<Rigidbody>& r : live) {
+  // where the body now is. Integration calls no game code, so the list cannot change meanwhile.
+  for (const Ref<Rigidbody>& r : bodies) {
     if (Rigidbody* b = r.get(); b && b->registered_) b->Integrate(dt, gravity);
   }
   SyncAll();
@@ -517,29 +521,38 @@ void WorldImpl::Step(float dt) {
 }
 
 void WorldImpl::StepWheels(float dt) {
-  std::vector<Ref<WheelCollider>> live = wheels;
-  const float g = glm::length(gravity);
-  // Each body's wheels share its mass once per step.
-  std::vector<Rigidbody*> bodyOf(live.size(), nullptr);
-  std::vector<float> sprung(live.size(), 0.0f);
-  for (size_t i = 0; i < live.size(); ++i) {
-    if (WheelCollider* w = live[i].get(); w && w->registered_) bodyOf[i] = w->attachedRigidbody();
+  // Probing calls no game code, so the wheel list cannot change during the step.
+  std::vector<WheelCollider*>& live = stepWheels;
+  live.clear();
+  for (const Ref<WheelCollider>& r : wheels) {
+    if (WheelCollider* w = r.get(); w && w->registered_) live.push_back(w);
   }
-  std::vector<bool> done(live.size(), false);
+  const float g = glm::length(gravity);
+  // Each body's wheels share its mass once per step (unless every one has its sprung mass set).
+  std::vector<Rigidbody*>& bodyOf = stepBodyOf;
+  std::vector<float>& sprung = stepSprung;
+  bodyOf.assign(live.size(), nullptr);
+  sprung.assign(live.size(), 0.0f);
+  for (size_t i = 0; i < live.size(); ++i) bodyOf[i] = live[i]->attachedRigidbody();
+  std::vector<Rigidbody*>& balanced = stepBodies;
+  balanced.clear();
   for (size_t i = 0; i < live.size(); ++i) {
-    if (done[i] || !bodyOf[i]) continue;
     Rigidbody* body = bodyOf[i];
-    std::vector<size_t> group;
-    for (size_t j = i; j < live.size(); ++j) {
+    if (!body || live[i]->sprungMassSet_) continue;
+    if (std::find(balanced.begin(), balanced.end(), body) != balanced.end()) continue;
+    balanced.push_back(body);
+    std::vector<size_t>& group = stepGroup;
+    group.clear();
+    for (size_t j = 0; j < live.size(); ++j) {
       if (bodyOf[j] == body) group.push_back(j);
     }
     const Transform& bt = body->transform();
-    std::vector<glm::vec2> points;
+    std::vector<glm::vec2>& points = stepPoints;
+    points.clear();
     for (size_t j : group) {
       const WheelCollider& w = *live[j];
       const glm::vec3 l = bt.InverseTransformPoint(w.transform().TransformPoint(w.center_));
       points.emplace_back(l.x, l.z);
-      done[j] = true;
     }
     const glm::vec3 com = body->centerOfMass();
     const std::vector<double> weights = BalanceWeights(points, {com.x, com.z});
@@ -547,9 +560,15 @@ void WorldImpl::StepWheels(float dt) {
       sprung[group[k]] = body->mass() * static_cast<float>(weights[k]);
     }
   }
+  // The wheels of one body probe the colliders near that body, found with one box query, rather
+  // than each walking the whole tree: the candidates are every collider whose bounds meet the box
+  // around the body's probes, a superset of those any probe can hit, so the answers are the same.
+  std::vector<ColliderProxy*>& near = stepNear;
+  Rigidbody* nearBody = nullptr;
+  decltype(QueryFilter::mask) nearMask = 0;
+  bool nearValid = false;
   for (size_t i = 0; i < live.size(); ++i) {
-    WheelCollider* w = live[i].get();
-    if (!w || !w->registered_) continue;
+    WheelCollider* w = live[i];
     Rigidbody* body = bodyOf[i];
     const float sprungMass = w->sprungMassSet_ ? *w->sprungMassSet_ : sprung[i];
     Transform& t = w->transform();
@@ -561,10 +580,55 @@ void WorldImpl::StepWheels(float dt) {
     f.mask = layers.MaskOf(w->gameObject().layer());
     f.hitTriggers = false;
     f.ignoreBody = body;
+    if (body && (!nearValid || body != nearBody || f.mask != nearMask)) {
+      // Bounds of every probe of this body with the same mask.
+      glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+      bool any = false;
+      for (size_t j = i; j < live.size(); ++j) {
+        if (bodyOf[j] != body) continue;
+        WheelCollider& o = *live[j];
+        if (layers.MaskOf(o.gameObject().layer()) != f.mask) continue;
+        const glm::vec3 a = o.transform().TransformPoint(o.center_);
+        const glm::vec3 b = a - o.transform().up() * (o.suspensionDistance_ + o.radius_);
+        lo = glm::min(lo, glm::min(a, b));
+        hi = glm::max(hi, glm::max(a, b));
+        any = true;
+      }
+      near.clear();
+      if (any && Finite(lo) && Finite(hi)) {
+        PrepareQueries();
+        const glm::vec3 pad(0.01f);
+        VisitAabb(lo - pad, hi + pad, [&](ColliderProxy& p) {
+          if (Accept(p, f)) near.push_back(&p);
+        });
+      }
+      nearBody = body;
+      nearMask = f.mask;
+      nearValid = any;
+    }
     RawHit h;
+    bool hitSomething = false;
+    if (length > 0) {
+      if (body && nearValid && std::isfinite(length) && Finite(top) && Finite(up)) {
+        float best = length;
+        for (ColliderProxy* p : near) {
+          RawHit c;
+          if (!RayProxy(*p, top, -up, best, &c) || c.distance > best) continue;
+          if (hitSomething && c.distance == best &&
+              c.proxy->owner->GetInstanceID() > h.proxy->owner->GetInstanceID()) {
+            continue;  // equal distances: the older collider, as the general query decides
+          }
+          best = c.distance;
+          h = c;
+          hitSomething = true;
+        }
+      } else {
+        hitSomething = Closest(top, -up, length, f, &h);
+      }
+    }
     const glm::quat steer = glm::angleAxis(glm::radians(w->steerAngle_), glm::vec3(0, 1, 0));
     const glm::quat wheelRotation = t.rotation() * steer;
-    if (length > 0 && Closest(top, -up, length, f, &h)) {
+    if (hitSomething) {
       const float extension = std::clamp(h.distance - w->radius_, 0.0f, sd);
       const float compression = sd - extension;
       Rigidbody* ground = h.proxy->body.get();
@@ -695,15 +759,21 @@ void WorldImpl::EndPairsOf(Collider& c) {
 
 // ------------------------------------------------------------------------------ PhysicsWorld
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_internal::WorldImpl>()) {}
-PhysicsWorld::~PhysicsWorld() = default;
+namespace {
+// The live application's physics world (one application at a time, main thread only).
+PhysicsWorld* g_physicsWorld = nullptr;
+}  // namespace
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_internal::WorldImpl>()) {
+  g_physicsWorld = this;
+}
+PhysicsWorld::~PhysicsWorld() {
+  if (g_physicsWorld == this) g_physicsWorld = nullptr;
+}
 
 PhysicsWorld& PhysicsWorld::Get() { return Application::Current().GetSystem<PhysicsWorld>(); }
 
-PhysicsWorld* PhysicsWorld::Find() {
-  if (!Application::Exists()) return nullptr;
-  return Application::Current().FindSystem<PhysicsWorld>();
-}
+PhysicsWorld* PhysicsWorld::Find() { return g_physicsWorld; }
 
 void PhysicsWorld::Simulate(float fixedDeltaTime) {
   if (!(fixedDeltaTime > 0)) return;

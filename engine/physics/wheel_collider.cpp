@@ -49,12 +49,19 @@ void WheelCollider::SetSprungMass(float mass) {
 void WheelCollider::ConfigureVehicleSubsteps(float, int, int) {}
 
 Rigidbody* WheelCollider::attachedRigidbody() const {
-  const bool world = PhysicsWorld::Find() != nullptr;
-  for (Transform* t = &transform(); t; t = t->parent()) {
+  PhysicsWorld* physics = PhysicsWorld::Find();
+  const uint64_t hierarchy = detail::HierarchyVersion();
+  const uint64_t bodies = physics ? physics->impl().bodyEpoch : 0;
+  if (cachedHierarchy_ == hierarchy && cachedBodyEpoch_ == bodies) return cachedBody_.get();
+  Rigidbody* found = nullptr;
+  for (Transform* t = &transform(); t && !found; t = t->parent()) {
     Rigidbody* rb = t->gameObject().GetComponent<Rigidbody>();
-    if (rb && (rb->registered_ || !world)) return rb;
+    if (rb && (rb->registered_ || !physics)) found = rb;
   }
-  return nullptr;
+  cachedBody_ = Ref<Rigidbody>(found);
+  cachedHierarchy_ = hierarchy;
+  cachedBodyEpoch_ = bodies;
+  return found;
 }
 
 float WheelCollider::sprungMass() const {

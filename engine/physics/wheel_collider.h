@@ -108,6 +108,10 @@ class WheelCollider : public Component {
   glm::vec3 wheelCenter_{0.0f};
   bool probed_ = false;
   bool registered_ = false;
+  // attachedRigidbody's last answer, valid while the hierarchy and the registered bodies stay.
+  mutable Ref<Rigidbody> cachedBody_;
+  mutable uint64_t cachedHierarchy_ = 0;
+  mutable uint64_t cachedBodyEpoch_ = 0;
 };
 
 }  // namespace engine

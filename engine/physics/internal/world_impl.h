@@ -52,6 +52,7 @@ struct ColliderProxy {
   bool hasShape = false;
   size_t index = 0;
   uint64_t attachEpoch = 0;
+  uint64_t attachHierarchy = 0;  // engine hierarchy version of the last look-up
   glm::mat4 synced{1.0f};
   glm::vec3 scale{1.0f};
 
@@ -148,6 +149,14 @@ struct WorldImpl {
   std::vector<Ref<WheelCollider>> wheels;
   std::vector<TriggerPair> pairs;  // sorted by (a, b)
   uint64_t bodyEpoch = 1;
+  // Per-step scratch, kept to spare allocations.
+  std::vector<WheelCollider*> stepWheels;
+  std::vector<Rigidbody*> stepBodyOf;
+  std::vector<float> stepSprung;
+  std::vector<size_t> stepGroup;
+  std::vector<glm::vec2> stepPoints;
+  std::vector<Rigidbody*> stepBodies;
+  std::vector<ColliderProxy*> stepNear;
   int addsSinceOptimize = 0;
 };
 
