@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base64.h"
+
 #include "kolvex.pb.h"
 
 namespace kolvex {
@@ -39,10 +41,7 @@ class Credentials {
   static bool IsUsableUsername(std::string_view username);
 };
 
-// Standard Base64 (RFC 4648 alphabet, with padding).
-std::string EncodeBase64(std::string_view bytes);
-// Strict: the standard alphabet, a length that is a multiple of 4, padding only at the end and
-// with zero bits under it; nullopt for anything else.
-std::optional<std::string> DecodeBase64(std::string_view text);
+using engine::DecodeBase64;
+using engine::EncodeBase64;
 
 }  // namespace kolvex

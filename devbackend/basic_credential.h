@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base64.h"
+#include "engine/json_text.h"
+
 namespace kolvex::devbackend {
 
 struct BasicCredential {
@@ -20,12 +23,11 @@ struct BasicCredential {
   static std::string Header(std::string_view username, std::string_view password);
 };
 
-// Standard Base64 (RFC 4648) with padding.
-std::string Base64Encode(std::string_view bytes);
-// Strict: no whitespace, padding only at the end, the length a multiple of four.
-std::optional<std::string> Base64Decode(std::string_view text);
-
-// True for well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view text);
+// The engine's: standard padded Base64 (strict when decoding) and well-formed UTF-8.
+inline std::string Base64Encode(std::string_view bytes) { return engine::EncodeBase64(bytes); }
+inline std::optional<std::string> Base64Decode(std::string_view text) {
+  return engine::DecodeBase64(text);
+}
+using engine::IsValidUtf8;
 
 }  // namespace kolvex::devbackend

@@ -5,9 +5,11 @@
 // their tools read.
 
 #include <memory>
+#include <string>
 
 #include "core/component_singleton.h"
 #include "core/gameplay_settings.h"
+#include "core/stored_settings.h"
 #include "engine/event.h"
 
 namespace kolvex {
@@ -31,6 +33,12 @@ class Race : public LightComponentSingleton<Race> {
 
   // Raised at the end of every race set-up.
   engine::Event<> OnReset;
+
+  // --- The game mode of this scene (the driving controls fade out after a duel's run by it).
+  // "Server" or "Local", read once from the stored settings when the scene starts.
+  std::string gameMode;
+  void Start() override { gameMode = StoredSettings::GetGameMode(); }
+  // ---
 };
 
 }  // namespace kolvex

@@ -364,4 +364,27 @@ std::optional<Replay> Replay::FromFileName(std::string_view fileName, std::strin
   return replay;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Playback
+
+std::optional<std::string> Replay::PlaybackProblem() const {
+  if (points.size() < 2) {
+    return fmt::format("a replay needs at least two samples to be played (it has {})", points.size());
+  }
+  if (!std::isfinite(time)) return std::string("its race time is not a number");
+  const auto finite = [](const ReplayPoint& p) {
+    return std::isfinite(p.time) && std::isfinite(p.steerAngle) && std::isfinite(p.position.x) &&
+           std::isfinite(p.position.y) && std::isfinite(p.position.z) && std::isfinite(p.rotation.x) &&
+           std::isfinite(p.rotation.y) && std::isfinite(p.rotation.z) && std::isfinite(p.rotation.w);
+  };
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (!finite(points[i])) return fmt::format("sample {} holds a value that is not a number", i);
+    if (i > 0 && points[i].time < points[i - 1].time) {
+      return fmt::format("sample times go down at sample {} ({} after {})", i, points[i].time,
+                         points[i - 1].time);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace kolvex

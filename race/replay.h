@@ -107,6 +107,11 @@ class Replay {
   // from the message, not from the body. Throws ReplayReadError for an unreadable body.
   Replay& FromDto(const ReplayDto& dto);
 
+  // Why this run cannot drive a car, or nullopt when it can: fewer than two samples, a sample
+  // time that goes down (equal neighbours are fine: the recorder adds samples at events), or a
+  // value that is not finite.
+  std::optional<std::string> PlaybackProblem() const;
+
   float GetTime() const { return time; }
   // Race times are stored exactly as measured.
   void SetTime(float t) { time = t; }

@@ -194,12 +194,14 @@ def build(key, name, segments, jumps, pads, finish_at, checkpoint_fractions):
     # Jumps: a kicker and, a gap later, a landing sloping back down to the road.
     switches = []
     for j, (at, height) in enumerate(jumps):
-        kick_len = 9.0
+        # A long, shallow kicker (about 5 degrees) and a long landing: flat out (about 50 m/s)
+        # the car flies some 40 m and comes down on the landing's slope, not past it.
+        kick_len = 16.0
         angle = math.degrees(math.asin(height / kick_len))
         track["ground"].append(ramp(samples, at, kick_len, angle, "Kicker%02d" % j))
-        land_len = 28.0
+        land_len = 60.0
         land_angle = math.degrees(math.asin(height / land_len))
-        track["ground"].append(ramp(samples, at + kick_len + 18.0, land_len, land_angle,
+        track["ground"].append(ramp(samples, at + kick_len + 15.0, land_len, land_angle,
                                     "Landing%02d" % j, down=True))
         switches.append({"sensor": sensor(samples, at - 40, ROAD_WIDTH + 2 * STRIP_WIDTH), "toBumper": True})
         switches.append({"sensor": sensor(samples, at + 80, ROAD_WIDTH + 2 * STRIP_WIDTH), "toBumper": False})

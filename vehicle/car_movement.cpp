@@ -93,9 +93,13 @@ void CarMovement::SetupForDriving() {
 }
 
 void CarMovement::SetupForReplay(std::shared_ptr<const Replay> run, bool useCarBodyLayer) {
-  if (!run || run->points.size() < 2) {
-    engine::Log::Error("Car '{}': a replay needs at least two samples to be played (it has {})",
-                       gameObject().name(), run ? run->points.size() : 0);
+  if (!run) {
+    engine::Log::Error("Car '{}': no replay to play", gameObject().name());
+    return;
+  }
+  if (std::optional<std::string> problem = run->PlaybackProblem()) {
+    // Runs come from other players: one that cannot be played is no run at all.
+    engine::Log::Error("Car '{}': {}", gameObject().name(), *problem);
     return;
   }
   replay = std::move(run);

@@ -16,16 +16,16 @@ using engine::Vector3;
 
 namespace {
 
-// Euler angles in radians with each component wrapped into [-180, 180) degrees first. The
-// difference of two such triples is not wrapped again, so a yaw crossing ±180 gives a large
-// spurious rate for that pair, as the recorded data implies.
-Vector3 WrappedEulerRadians(const engine::Quaternion& q) {
-  Vector3 e = engine::EulerAngles(q);
+// The turn from one sample's orientation to the next as Euler angle rates, in radians per second:
+// each angle's change taken the short way round, so a yaw from 179 to -179 degrees is +2, not
+// -358 (which would spin the car away at the hand-over).
+Vector3 EulerRate(const engine::Quaternion& from, const engine::Quaternion& to, float seconds) {
+  Vector3 d = engine::EulerAngles(to) - engine::EulerAngles(from);
   for (int i = 0; i < 3; ++i) {
-    while (e[i] >= 180.0f) e[i] -= 360.0f;
-    while (e[i] < -180.0f) e[i] += 360.0f;
+    while (d[i] >= 180.0f) d[i] -= 360.0f;
+    while (d[i] < -180.0f) d[i] += 360.0f;
   }
-  return e * engine::kDeg2Rad;
+  return d * engine::kDeg2Rad / seconds;
 }
 
 }  // namespace
@@ -57,8 +57,7 @@ void CarMovement::PlayReplay() {
   velocity = delta == 0 ? engine::kZero : (q.position - p.position) / delta;
 
   SampleGround();
-  angularVelocity = delta == 0 ? engine::kZero
-                               : (WrappedEulerRadians(q.rotation) - WrappedEulerRadians(p.rotation)) / delta;
+  angularVelocity = delta == 0 ? engine::kZero : EulerRate(p.rotation, q.rotation, delta);
   ComputeSpeedAndSideslip();
   accelerating = (speed > 0 && p.forward) || (speed < 0 && p.backward);
   braking = (speed > 0 && p.backward) || (speed < 0 && p.forward);

@@ -1,15 +1,19 @@
 #pragma once
-// The driver's input of one frame, as the player's car reads it. The on-screen buttons that fill
-// it come with the race HUD; until they are wired up, whoever drives (a test, the developer
-// autoplay) writes `lastInput` before the frame.
+// The driver's input of one frame, as the player's car reads it: taken every frame from the
+// on-screen driving buttons (and their keyboard keys). Without buttons (a test, the developer
+// autoplay) `lastInput` is whatever the driver wrote before the frame.
 
 #include <memory>
 
 #include "core/component_singleton.h"
+#include "engine/event.h"
+#include "engine/object.h"
 #include "vehicle/car_stats.h"
 #include "vehicle/execution_order.h"
 
 namespace kolvex {
+
+class DrivingButtons;
 
 struct DrivingInputSnapshot {
   bool forward = false;
@@ -29,9 +33,23 @@ class DrivingInput : public LightComponentSingleton<DrivingInput> {
   // Editor-set, not read by the input path.
   float fadeInButtonsDelay = 0;
   std::shared_ptr<const CarUpgradeStages> carUpgradeStages;
+  engine::Ref<DrivingButtons> drivingButtons;
 
-  // Taken before any car reads it in the same frame.
+  // Every race reset: the buttons are hidden and shown again with the layout of that moment.
+  void HandleRaceReset();
+  // The run was saved: in a duel the controls fade out and take no more touches.
+  void HandleReplaySaved();
+  // The race HUD's exit fades the controls out.
+  void FadeOut();
+
+  // Taken after the race clock and before any car reads it in the same frame.
   int executionOrder() const override { return execution_order::kDrivingInput; }
+  void Start() override;
+  void Update() override;
+
+ private:
+  engine::Subscription resetSubscription_;
+  engine::Subscription replaySavedSubscription_;
 };
 
 }  // namespace kolvex

@@ -634,7 +634,12 @@ void WorldImpl::StepWheels(float dt) {
       Rigidbody* ground = h.proxy->body.get();
       glm::vec3 relative = body ? body->GetPointVelocity(h.point) : glm::vec3(0.0f);
       if (ground) relative -= ground->GetPointVelocity(h.point);
-      const float compressionSpeed = -glm::dot(relative, up);
+      // The damper works on how fast the spring shortens. Ground rising under a wheel at speed
+      // (a ramp's foot) compresses it without the body moving yet, so the body's own velocity
+      // alone would leave the spring undamped there; at touch-down there is no previous
+      // compression, and the closing speed of body and ground stands in for it.
+      const float compressionSpeed = w->grounded_ && dt > 0 ? (compression - w->compression_) / dt
+                                                            : -glm::dot(relative, up);
       const JointSpring& s = w->spring_;
       const float force = std::max(
           0.0f, sprungMass * g + s.spring * (compression - s.targetPosition * sd) +

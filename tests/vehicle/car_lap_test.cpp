@@ -129,15 +129,24 @@ TEST_P(AuthoredTrackLapTest, TheTestDriverCompletesALap) {
   bed.timer().Reset(3.0f);
   // Flights of more than a few tenths: the jumps.
   std::vector<float> flights;
+  std::vector<float> flightLengths;
   float airborneSince = -1;
+  Vector3 takeOff = engine::kZero;
   int bodyHits = 0;
   auto d = car.OnGroundHit.Subscribe([&](float, float) { ++bodyHits; });
   const bool done = bed.RunUntil([&] {
     bed.input().lastInput = driver.Steer(car, bed.timer());
     const float now = bed.timer().currentTime;
-    if (!car.grounded && airborneSince < 0) airborneSince = now;
+    if (!car.grounded && airborneSince < 0) {
+      airborneSince = now;
+      takeOff = car.transform().position();
+    }
     if (car.grounded && airborneSince >= 0) {
-      if (now - airborneSince > 0.3f) flights.push_back(now - airborneSince);
+      if (now - airborneSince > 0.3f) {
+        flights.push_back(now - airborneSince);
+        const Vector3 d = car.transform().position() - takeOff;
+        flightLengths.push_back(std::sqrt(d.x * d.x + d.z * d.z));
+      }
       airborneSince = -1;
     }
     return finished;
@@ -151,9 +160,18 @@ TEST_P(AuthoredTrackLapTest, TheTestDriverCompletesALap) {
       [](const TrackPiece& p) { return p.name.rfind("Kicker", 0) == 0; }));
   // Every jump flown, and the road followed between the walls.
   EXPECT_EQ(flights.size(), jumps);
+  // Flat out, every flight comes down on its landing slope (it starts 15 m and ends 75 m past the
+  // kicker's lip), not on the flat road after it.
+  for (float length : flightLengths) {
+    EXPECT_GT(length, 10.0f);
+    EXPECT_LT(length, 75.0f);
+  }
   EXPECT_EQ(walls, 0);
   RecordProperty("lap_time_s", std::to_string(bed.timer().EndTime()));
   RecordProperty("body_contacts", bodyHits);
+  std::string lengths;
+  for (float length : flightLengths) lengths += std::to_string(static_cast<int>(length)) + " ";
+  RecordProperty("flight_lengths_m", lengths);
 }
 
 std::vector<std::string> AuthoredTracks() {

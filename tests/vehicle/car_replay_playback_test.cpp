@@ -134,3 +134,81 @@ TEST(CarReplaySetup, ARunWithFewerThanTwoSamplesIsRefused) {
 
 }  // namespace
 }  // namespace kolvex::testing_vehicle
+
+namespace kolvex::testing_vehicle {
+namespace {
+
+TEST(CarReplaySetup, UnplayableRunsAreRefusedAsNoRun) {
+  struct Case {
+    const char* what;
+    std::function<void(Replay&)> spoil;
+    const char* logged;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"time goes down", [](Replay& r) { r.points[2].time = 0.5f; }, "sample times go down at sample 2"},
+      {"position not finite", [nan](Replay& r) { r.points[1].position.y = nan; }, "sample 1"},
+      {"rotation not finite",
+       [](Replay& r) { r.points[3].rotation.w = std::numeric_limits<float>::infinity(); }, "sample 3"},
+      {"race time not finite", [nan](Replay& r) { r.time = nan; }, "race time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CarTestBed bed;
+    FlatGround();
+    CarMovement& car = bed.Spawn({0, 0.05f, 0}, 0, "OpponentCar");
+    auto run = AlongZ(3.0f);
+    c.spoil(*run);
+    engine::LogCapture log;
+    car.SetupForReplay(run, false);
+    EXPECT_FALSE(car.replay);
+    EXPECT_FALSE(car.body->isKinematic()) << "nothing of the replay set-up happened";
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, c.logged)) << log.Text();
+  }
+  // Equal neighbouring times are legal (the recorder adds samples at events).
+  CarTestBed bed;
+  FlatGround();
+  CarMovement& car = bed.Spawn({0, 0.05f, 0}, 0, "OpponentCar");
+  auto run = AlongZ(3.0f);
+  run->points.insert(run->points.begin() + 2, run->points[1]);
+  car.SetupForReplay(run, false);
+  EXPECT_TRUE(car.replay);
+}
+
+TEST(CarReplayPlayback, EqualSampleTimesGiveZeroVelocity) {
+  CarTestBed bed;
+  FlatGround();
+  CarMovement& car = bed.Spawn({0, 0.05f, 0}, 0, "OpponentCar");
+  auto run = std::make_shared<Replay>();
+  run->points = {Sample(0, {0, 0, 0}, 0), Sample(1, {0, 0, 10}, 10), Sample(1, {0, 0, 12}, 40),
+                 Sample(3, {0, 0, 40}, 40)};
+  run->time = 3;
+  car.SetupForReplay(run, false);
+  bed.StartRace(0.0f);
+  bed.RunUntil([&] { return bed.timer().currentTime >= 1.0f; }, 2.0f);
+  // The clock exactly on the pair of equal times (a frame rarely lands there by itself).
+  car.replayPointer = 1;
+  bed.timer().currentTime = 1.0f;
+  car.PlayReplay();
+  EXPECT_EQ(car.replayPointer, 1);
+  EXPECT_EQ(car.velocity, engine::kZero);
+  EXPECT_EQ(car.angularVelocity, engine::kZero);
+}
+
+TEST(CarReplayPlayback, TheHandOverTurnsTheShortWayRoundAcrossHalfATurn) {
+  CarTestBed bed;
+  FlatGround();
+  CarMovement& car = bed.Spawn({0, 0.05f, 0}, 0, "OpponentCar");
+  auto run = std::make_shared<Replay>();
+  // Yaw 179 then -179 degrees a tenth of a second apart: +2 degrees, +20 degrees per second.
+  run->points = {Sample(0, {0, 0, 0}, 179), Sample(0.1f, {0, 0, -2}, -179)};
+  run->time = 0.1f;
+  car.SetupForReplay(run, false);
+  bed.StartRace(1.0f);
+  ASSERT_TRUE(bed.RunUntil([&] { return !car.replay; }, 2.0f));
+  EXPECT_NEAR(car.angularVelocity.y, 20.0f * engine::kDeg2Rad, 1e-3f);
+  EXPECT_LT(std::abs(car.body->angularVelocity().y), 1.0f) << "no spin after the hand-over";
+}
+
+}  // namespace
+}  // namespace kolvex::testing_vehicle
