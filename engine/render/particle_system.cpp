@@ -36,14 +36,19 @@ void ParticleSystem::OnEnable() {
 }
 
 void ParticleSystem::Update() {
-  const Vector3 here = transform().position();
-  if (playing_ && !paused_ && emission.enabled) {
-    emitted_ += emission.rateOverTime * emission.rateOverTimeMultiplier * Time::deltaTime();
-    if (hasLastPosition_) {
-      emitted_ += emission.rateOverDistance * emission.rateOverDistanceMultiplier *
-                  glm::length(here - lastPosition_);
-    }
+  if (!playing_ || paused_ || !emission.enabled) {
+    // Distance travelled while not emitting makes no particles when emission resumes.
+    hasLastPosition_ = false;
+    return;
   }
+  emitted_ += emission.rateOverTime * emission.rateOverTimeMultiplier * Time::deltaTime();
+  const float perMetre = emission.rateOverDistance * emission.rateOverDistanceMultiplier;
+  if (perMetre == 0) {
+    hasLastPosition_ = false;
+    return;
+  }
+  const Vector3 here = transform().position();
+  if (hasLastPosition_) emitted_ += perMetre * glm::length(here - lastPosition_);
   lastPosition_ = here;
   hasLastPosition_ = true;
 }
