@@ -66,6 +66,16 @@ std::optional<FileCredentialStore::Contents> FileCredentialStore::Load() {
     Log::Error("Credential file {} refused: {}", name, refusal);
     return std::nullopt;
   }
+  const FileStamp stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<uint64_t>(st.st_size),
+                        int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+                        int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+  if (cached_ && stamp == cachedStamp_) {
+    // The same file as last read (every request reads the credential: this spares the parse).
+    ::close(fd);
+    return *cached_;
+  }
+  cached_.reset();
   std::string text;
   char buffer[4096];
   for (;;) {
@@ -130,6 +140,10 @@ std::optional<FileCredentialStore::Contents> FileCredentialStore::Load() {
       contents.partial = true;
     }
   }
+  if (!contents.partial) {
+    cached_ = std::make_shared<const Contents>(contents);
+    cachedStamp_ = stamp;
+  }
   return contents;
 }
 
@@ -147,6 +161,7 @@ bool FileCredentialStore::Save(const Contents& contents) {
   json values = json::object();
   for (const auto& [key, value] : contents.values) values[key] = engine::TextToJson(value);
   json doc = {{"version", kFormatVersion}, {"credentials", std::move(values)}};
+  cached_.reset();
   return engine::WriteFileAtomic(path_, doc.dump(2) + "\n", kFileMode);
 }
 

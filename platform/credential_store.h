@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,11 +46,21 @@ class FileCredentialStore final : public CredentialStore {
 
  private:
   struct Contents;
+  // What identifies one version of the file: a change of any of these is a new file to read.
+  struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0, changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
   std::optional<Contents> Load();
   bool Save(const Contents& contents);
 
   std::filesystem::path path_;
   std::mutex mutex_;
+  // The last file read, trusted again while its stamp is the same (the checks of its type, owner
+  // and mode still run on every read).
+  std::shared_ptr<const Contents> cached_;
+  FileStamp cachedStamp_;
 };
 
 // Keeps values in memory only: for tests, and for a run that must not touch the disk.

@@ -1,6 +1,8 @@
 #include "platform/credential_store.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,29 @@ TEST_F(FileCredentialStoreTest, KeepsValuesAcrossInstancesInOnePrivateFile) {
   EXPECT_EQ(FileCredentialStore(file()).Read("device_id"), binary);
   EXPECT_EQ(capture_.Count(LogLevel::Error), 0u);
   ExpectNoSecretLogged();
+}
+
+TEST_F(FileCredentialStoreTest, AFileChangedBehindTheStoresBackIsReadAgain) {
+  FileCredentialStore store(file());
+  ASSERT_TRUE(store.Write("authorization", "first-value"));
+  EXPECT_EQ(store.Read("authorization"), "first-value");
+  // Another instance (another run of the game) replaces the file; then someone rewrites it in
+  // place with a text of the same length.
+  ASSERT_TRUE(FileCredentialStore(file()).Write("authorization", "other-value"));
+  EXPECT_EQ(store.Read("authorization"), "other-value");
+  {
+    // In place: same inode, same length, only the time stamps tell it changed.
+    const std::string text = R"({"version": 1, "credentials": {"authorization": "third-value"}})";
+    std::fstream f(file(), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(f.is_open());
+    f << text;
+    f.close();
+    std::filesystem::resize_file(file(), text.size());
+  }
+  EXPECT_EQ(store.Read("authorization"), "third-value");
+  // And a mode change is still refused although the contents did not change.
+  ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
+  EXPECT_EQ(store.Read("authorization"), std::nullopt);
 }
 
 TEST_F(FileCredentialStoreTest, RefusesAFileOthersMayReadOrWriteAndLeavesItAlone) {
