@@ -1,5 +1,8 @@
 #include "devbackend/http_server.h"
 
+#include <chrono>
+#include <thread>
+
 #include <sys/socket.h>
 
 #include <exception>
@@ -162,8 +165,23 @@ int HttpServer::Bind() {
   return port;
 }
 
-bool HttpServer::Run() { return server_.listen_after_bind(); }
+bool HttpServer::Run() {
+  const bool ok = stopRequested_ ? true : server_.listen_after_bind();
+  finished_ = true;
+  return ok;
+}
 
-void HttpServer::Stop() { server_.stop(); }
+void HttpServer::Stop() {
+  stopRequested_ = true;
+  // The listening loop ignores a stop that comes before it has started (a signal right after the
+  // "listening" line): keep asking until the loop runs, and stop it then, or Run has ended.
+  while (!finished_) {
+    if (server_.is_running()) {
+      server_.stop();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 }  // namespace kolvex::devbackend

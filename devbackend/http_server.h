@@ -7,6 +7,7 @@
 // valid one. A body larger than the limit is refused with 413 before it is read, a body of
 // another declared type with 415, a path or method the API does not have with 404.
 
+#include <atomic>
 #include <httplib.h>
 
 #include <cstddef>
@@ -48,6 +49,8 @@ class HttpServer {
 
   BackendService& service_;
   Options options_;
+  std::atomic<bool> stopRequested_{false};
+  std::atomic<bool> finished_{false};
   Listener server_;
 };
 
