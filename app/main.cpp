@@ -9,6 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "app/desktop/desktop_runner.h"
+#include "app/desktop/desktop_window.h"
+#include "app/desktop/test_drive.h"
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
 #include "engine/application.h"
@@ -26,6 +29,7 @@ struct Options {
   bool autoplay = false;
   std::string track;
   std::string mode;
+  std::string screenshot;
 };
 
 int RunHeadless(const Options& options) {
@@ -61,6 +65,33 @@ int RunHeadless(const Options& options) {
   return 0;
 }
 
+// The game in a window; nullopt when none can be opened. With --track (and no test driver) the
+// window opens on that track to drive.
+std::optional<int> RunWindowed(const Options& options) {
+  kolvex::app::DesktopOptions desktop;
+  desktop.dataDir = options.dataDir;
+  desktop.frames = options.frames;
+  desktop.screenshot = options.screenshot;
+  return kolvex::app::RunDesktop(desktop, [&options](engine::Application&) {
+    kolvex::app::RegisterGameScenes();
+    if (!options.backend.empty()) {
+      kolvex::ApiClient::Settings backend = kolvex::ApiClient::settings();
+      backend.backendBaseUrl = options.backend;
+      kolvex::ApiClient::Configure(backend);
+    }
+    if (!options.track.empty() && !options.autoplay && kolvex::app::RegisterTestDrive(options.track)) {
+      engine::SceneManager::LoadScene(kolvex::app::kTestDriveScene);
+      return;
+    }
+    const std::string start = kolvex::app::StartScene();
+    if (start.empty()) {
+      engine::Log::Warning("No start scene is registered; running an empty scene");
+    } else {
+      engine::SceneManager::LoadScene(start);
+    }
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,9 +105,13 @@ int main(int argc, char** argv) {
   cli.add_option("--track", options.track, "Track key to race (autoplay)");
   cli.add_option("--mode", options.mode, "Game mode: Server or Local (autoplay)")
       ->check(CLI::IsMember({"Server", "Local"}));
+  cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
   CLI11_PARSE(cli, argc, argv);
 
   try {
+    if (!options.headless && kolvex::app::DisplayAvailable()) {
+      if (std::optional<int> code = RunWindowed(options)) return *code;
+    }
     return RunHeadless(options);
   } catch (const std::exception& e) {
     engine::Log::Error("Fatal: {}", e.what());
