@@ -77,7 +77,8 @@ TEST_F(TiltSimulationTest, NearTheStartTheLiftersStandAtTheSurfacesBaseHeight) {
   const float below = simulation->settings->maxLifterToWheelDistance;
   EXPECT_FLOAT_EQ(ground, twin->movement->wheelFL->transform().position().y - below);
   bed.Run(0.5f);
-  const Surface& asphalt = Surfaces::Load().GetSurface(engine::PhysicMaterial::Named("Asphalt"));
+  const Surfaces surfaces = Surfaces::Load();
+  const Surface& asphalt = surfaces.GetSurface(engine::PhysicMaterial::Named("Asphalt"));
   ASSERT_NE(asphalt.bumpBaseHeight, 0);
   Wheel* realWheels[4] = {real->wheelFL.get(), real->wheelFR.get(), real->wheelRL.get(), real->wheelRR.get()};
   for (int k = 0; k < 4; ++k) {
