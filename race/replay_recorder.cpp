@@ -100,7 +100,11 @@ void RemoveFile(const fs::path& path) {
   if (ec) engine::Log::Error("Can't delete replay file {}: {}", path.string(), ec.message());
 }
 
+// Seconds a frame may fall short of a sample's due time and still take the sample.
+constexpr float kDueTolerance = 1e-4f;
+
 int64_t NowUnixMilliseconds() {
+  if (ReplayRecorder::clock) return ReplayRecorder::clock();
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
@@ -307,7 +311,9 @@ void ReplayRecorder::BeginRecording() {
 engine::Routine ReplayRecorder::SampleRoutine() {
   for (;;) {
     if (!replay) co_return;
-    co_await engine::Seconds(std::max(0.0f, replay->sampleInterval - sampleLag));
+    // Frames that end exactly on a sample's due time count as reaching it: the clocks are sums
+    // of float frame times, and a rounding error must not push every sample a frame late.
+    co_await engine::Seconds(std::max(0.0f, replay->sampleInterval - sampleLag - kDueTolerance));
     if (!replay) co_return;  // the run has ended
     const float now = engine::Time::timeSinceLevelLoad();
     sampleLag = (now - lastSampleTime) - replay->sampleInterval;

@@ -10,7 +10,9 @@
 // The static operations own that folder of stored runs: the best run of a track, the runs of a
 // track, one run by file name, deleting them.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,8 @@ class ReplayRecorder : public LightComponentSingleton<ReplayRecorder> {
   // The folder of the stored "*.rep" files: the data folder, set when a recorder is created.
   // Tests point it at a scratch folder.
   static inline std::filesystem::path replayFolder;
+  // The wall clock a completed run is stamped with (Unix milliseconds); empty: the system clock.
+  static inline std::function<int64_t()> clock;
 
   std::shared_ptr<const TechnicalSettings> technicalSettings;  // null: TechnicalSettings::Get()
   std::shared_ptr<const GameplaySettings> gameplaySettings;    // null: GameplaySettings::Get()
