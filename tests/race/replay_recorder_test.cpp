@@ -158,9 +158,13 @@ TEST_F(ReplayRecorderTest, SplitTimesAreSizedByTheTrackNotByTheOpponentsRun) {
   bed.timer().lapCount = 2;
   ResetRace(0.1f);
   ASSERT_TRUE(bed.RunUntil([&] { return bed.timer().raceStarted; }, 1.0f));
-  bed.timer().OnCheckpointComplete.Raise(5);
+  bed.timer().OnCheckpointComplete.Raise(0);
   ASSERT_TRUE(recorder->replay->checkpointTimes);
   EXPECT_EQ(recorder->replay->checkpointTimes->size(), 6u);
+  engine::LogCapture log;
+  bed.timer().OnCheckpointComplete.Raise(5);
+  EXPECT_EQ(recorder->replay->checkpointTimes->size(), 6u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
   // An index beyond even the track's count keeps its time instead of writing out of range.
   bed.timer().OnCheckpointComplete.Raise(8);
   EXPECT_EQ(recorder->replay->checkpointTimes->size(), 9u);
