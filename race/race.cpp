@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/track.h"
 #include "core/tracks.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -44,8 +45,8 @@ std::string StoredPlayerName() {
   return StoredSettings::GetString(keys::kPlayerName, defaults::kReplayPlayerName);
 }
 
-engine::Component* HeadMarker() { return StartPosition1::Current(); }
-engine::Component* TailMarker() { return StartPosition2::Current(); }
+IStartPosition* HeadMarker() { return StartPosition1::Current(); }
+IStartPosition* TailMarker() { return StartPosition2::Current(); }
 
 engine::Component* PreviewMarker(const std::string& name) {
   if (name == kPlayerPreviewMarker) return OffroadCarStartPosition1::Current();
@@ -58,14 +59,6 @@ void DestroyCar(engine::Ref<CarMovement>& car) {
 }
 
 }  // namespace
-
-IStartPosition* Race::startPosition() const {
-  return dynamic_cast<IStartPosition*>(startMarker_.get());
-}
-
-IStartPosition* Race::opponentStartPosition() const {
-  return dynamic_cast<IStartPosition*>(opponentStartMarker_.get());
-}
 
 // ------------------------------------------------------------------------------------ lifecycle
 
@@ -150,12 +143,12 @@ void Race::Reset() {
 
   CreatePlayerCar();
 
-  if (opponentReplay && opponentStartPosition()) {
+  if (opponentReplay && opponentStartPosition.get()) {
     SetupOpponent(opponentReplay);
   } else {
     if (opponentReplay) {
       engine::Log::Warning("{} not set for this track: racing without the opponent's car",
-                           currentRoundOrder ? kTailMarker : kHeadMarker);
+                           opponentMarkerName_);
       opponentReplay.reset();
     }
     if (opponentTiltSimulation) opponentTiltSimulation->gameObject().SetActive(false);
@@ -167,7 +160,7 @@ void Race::Reset() {
     const std::shared_ptr<const ReplayDto> best = duel.personalBestReplayDto();
     std::shared_ptr<const Replay> ghostRun =
         PlayableOr(PickFasterReplay(GetFasterOwnReplay(), best.get()), "personal best run");
-    if (ghostRun && opponentStartPosition()) {
+    if (ghostRun && opponentStartPosition.get()) {
       SetupGhost(ghostRun);
     } else if (ghostTiltSimulation) {
       ghostTiltSimulation->gameObject().SetActive(false);
@@ -181,7 +174,7 @@ void Race::Reset() {
     timer->SetReplay(opponentReplay);
     timer->Reset(intro + 3.0f);
   }
-  OnReset.Invoke();
+  OnReset.Raise();
   engine::Log::Info("OnReset signalized");
 
   if (!TutorialController::TutorialSeen() && opponentCar) {
@@ -288,13 +281,18 @@ void Race::ChooseMarkersAndOpponentRun() {
   opponentReplay.reset();
   if (IsLocal()) {
     opponentReplay = LoadLocalOpponentRun();
-    startMarker_ = StoredSettings::GetLead() ? HeadMarker() : TailMarker();
-    opponentStartMarker_ = HeadMarker();
+    const bool lead = StoredSettings::GetLead();
+    startPosition = lead ? HeadMarker() : TailMarker();
+    startMarkerName_ = lead ? kHeadMarker : kTailMarker;
+    opponentStartPosition = HeadMarker();
+    opponentMarkerName_ = kHeadMarker;
     currentRoundOrder = true;
   } else {
     currentRoundOrder = duel.playerLeads;
-    startMarker_ = duel.playerLeads ? HeadMarker() : TailMarker();
-    opponentStartMarker_ = duel.playerLeads ? TailMarker() : HeadMarker();
+    startPosition = duel.playerLeads ? HeadMarker() : TailMarker();
+    opponentStartPosition = duel.playerLeads ? TailMarker() : HeadMarker();
+    startMarkerName_ = duel.playerLeads ? kHeadMarker : kTailMarker;
+    opponentMarkerName_ = duel.playerLeads ? kTailMarker : kHeadMarker;
     opponentReplay = LoadServerOpponentRun();
   }
 }
@@ -308,11 +306,10 @@ void Race::MirrorIntroMount(CarVisuals& visuals) {
 }
 
 void Race::CreatePlayerCar() {
-  IStartPosition* start = startPosition();
+  IStartPosition* start = startPosition.get();
   if (!start) {
     engine::Log::Error("{} not set for this track: racing without the player's car",
-                       startMarker_ == TailMarker() || (!IsLocal() && !currentRoundOrder) ? kTailMarker
-                                                                                           : kHeadMarker);
+                       startMarkerName_);
     return;
   }
   DuelSession& duel = DuelSession::Instance();
@@ -333,7 +330,7 @@ void Race::CreatePlayerCar() {
       }
       offtrackSubscription_ = c.OnMaxOfftrackTime.Subscribe([this] { HandleMaxOfftrackTime(); });
     } else if (IsLocal()) {
-      if (const Track* track = engine::FindObjectOfType<Track>(); track && track->carStats && c.carStats) {
+      if (const Track* track = Track::Latest(); track && track->carStats && c.carStats) {
         *c.carStats = *track->carStats;
       }
     }
@@ -394,7 +391,7 @@ TiltCar* Race::CreateTiltTwin(CarMovement& real, const std::string& name, const 
 // ------------------------------------------------------------------------------ opponent, ghost
 
 void Race::SetupOpponent(std::shared_ptr<const Replay> run) {
-  IStartPosition* start = opponentStartPosition();
+  IStartPosition* start = opponentStartPosition.get();
   if (!run || !start || !carPrefab) return;
   const DuelSession& duel = DuelSession::Instance();
   CarMovement& c = CarFactory::Create(*carPrefab, start->Position(), start->Rotation(), "OpponentCar");
@@ -455,8 +452,8 @@ void Race::DestroyOpponentComponents(CarMovement& opponent) {
 }
 
 void Race::SetupGhost(std::shared_ptr<const Replay> run) {
-  IStartPosition* start = opponentStartPosition();
-  IStartPosition* playerStart = startPosition();
+  IStartPosition* start = opponentStartPosition.get();
+  IStartPosition* playerStart = startPosition.get();
   if (!run || !start || !carPrefab) return;
   CarMovement& c = CarFactory::Create(*carPrefab, start->Position(), start->Rotation(), "PersonalBest");
   ghostCar = c;
@@ -550,9 +547,9 @@ float Race::StepOpponentAlpha() {
                             settings->carAlphaFadeSpeed * engine::Time::unscaledDeltaTime());
     if (!fadeStarted) {
       fadeStarted = true;
-      OnOpponentFadeStarted.Invoke();
+      OnOpponentFadeStarted.Raise();
     } else if (engine::Approximately(current, 0.0f)) {
-      OnOpponentFadeFinished.Invoke();
+      OnOpponentFadeFinished.Raise();
     }
   }
   return a;

@@ -20,6 +20,7 @@
 #include "engine/event.h"
 #include "engine/math.h"
 #include "race/replay.h"
+#include "race/track_markers.h"
 
 namespace engine {
 class Camera;
@@ -34,7 +35,6 @@ class CarMovement;
 class CarVisualEffects;
 class CarVisuals;
 class FollowCamera;
-class IStartPosition;
 class ReplayDto;
 class TiltCar;
 class TiltSimulation;
@@ -90,8 +90,8 @@ class Race : public LightComponentSingleton<Race> {
   bool opponentRevealed = false;
 
   // The start markers of the player and of the opponent; none on a track that lacks them.
-  IStartPosition* startPosition() const;
-  IStartPosition* opponentStartPosition() const;
+  engine::Ref<IStartPosition> startPosition;
+  engine::Ref<IStartPosition> opponentStartPosition;
 
   // Raised at the end of every Reset.
   engine::Event<> OnReset;
@@ -157,8 +157,8 @@ class Race : public LightComponentSingleton<Race> {
   static void DestroyOpponentComponents(CarMovement& opponent);
   engine::Routine OutroSettling();
 
-  engine::Ref<engine::Component> startMarker_;
-  engine::Ref<engine::Component> opponentStartMarker_;
+  // Names of the markers this race's roles start from, for the log of a track that lacks one.
+  std::string startMarkerName_, opponentMarkerName_;
   engine::SubscriptionSet timerSubscriptions_;
   engine::Subscription offtrackSubscription_;
   bool passive_ = false;
