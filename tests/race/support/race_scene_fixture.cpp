@@ -115,7 +115,6 @@ std::shared_ptr<const ReplayDto> ToDto(const Replay& run, bool lead) {
   dto->set_racecompleted(run.finished);
   dto->set_lead(lead);
   dto->set_trackid(run.trackName);
-  dto->mutable_player()->set_playername(run.playerName);
   return dto;
 }
 
