@@ -176,3 +176,216 @@ TEST_F(RaceTest, LocalOpponentAlphaFollowsTheDistance) {
 
 }  // namespace
 }  // namespace kolvex::testing_race
+
+namespace kolvex::testing_race {
+namespace {
+
+std::shared_ptr<const Replay> RunOf(float time) {
+  auto r = std::make_shared<Replay>(StraightRun(0, 10, 230, time, true));
+  return r;
+}
+
+TEST(RaceGhostPick, TheFasterOwnRecordingWinsAndATieGivesTheTailRun) {
+  DuelSession& duel = DuelSession::Instance();
+  struct Case {
+    float lead, tail;  // 0: absent
+    const char* expected;  // "lead", "tail", "none"
+  };
+  for (const Case& c : {Case{10, 12, "lead"}, Case{12, 10, "tail"}, Case{11, 11, "tail"}, Case{10, 0, "lead"},
+                        Case{0, 10, "tail"}, Case{0, 0, "none"}}) {
+    duel.playerLeadReplay = c.lead > 0 ? RunOf(c.lead) : nullptr;
+    duel.playerTailReplay = c.tail > 0 ? RunOf(c.tail) : nullptr;
+    const std::shared_ptr<const Replay> got = Race::GetFasterOwnReplay();
+    const std::string which = !got ? "none" : got == duel.playerLeadReplay ? "lead" : "tail";
+    EXPECT_EQ(which, c.expected) << c.lead << " / " << c.tail;
+  }
+  duel.playerLeadReplay.reset();
+  duel.playerTailReplay.reset();
+}
+
+TEST(RaceGhostPick, ADownloadedBestOnlyWinsWhenStrictlyFaster) {
+  const std::shared_ptr<const Replay> run = RunOf(20);
+  const Replay bestRun = StraightRun(0, 10, 230, 18, true);
+  const std::shared_ptr<const ReplayDto> faster = ToDto(bestRun, true);
+  const std::shared_ptr<const ReplayDto> equal = ToDto(StraightRun(0, 10, 230, 20, true), true);
+  EXPECT_FLOAT_EQ(Race::PickFasterReplay(run, faster.get())->time, 18.0f);
+  EXPECT_EQ(Race::PickFasterReplay(run, equal.get()), run);
+  EXPECT_FLOAT_EQ(Race::PickFasterReplay(nullptr, faster.get())->time, 18.0f);
+  EXPECT_EQ(Race::PickFasterReplay(run, nullptr), run);
+  EXPECT_EQ(Race::PickFasterReplay(nullptr, nullptr), nullptr);
+  // A downloaded body that cannot be read never replaces a run.
+  auto broken = std::make_shared<ReplayDto>(*faster);
+  broken->set_data("\x05");
+  EXPECT_EQ(Race::PickFasterReplay(run, broken.get()), run);
+}
+
+class RaceGhostTest : public RaceSceneFixture {};
+
+TEST_F(RaceGhostTest, TheGhostIsSetUpOnlyWhenEnabledForServer) {
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    FillOpponentRuns();
+    DuelSession::Instance().playerLeadReplay = RunOf(15);
+    LoadFlat("Server");
+    Tune([&](GameplaySettings& s) { s.enableGhostForServer = enabled; });
+    Frame();
+    Race& r = race();
+    EXPECT_EQ(static_cast<bool>(r.ghostCar), enabled);
+    EXPECT_EQ(static_cast<bool>(r.ghostTiltCar), enabled);
+    if (enabled) {
+      EXPECT_EQ(r.ghostCar->gameObject().name(), "PersonalBest");
+      EXPECT_TRUE(r.ghostCarVisuals->isGhost);
+      // The ghost's sound is its own: the opponent's stays reachable.
+      ASSERT_TRUE(r.ghostCarAudio);
+      ASSERT_TRUE(r.opponentCarAudio);
+      EXPECT_NE(r.ghostCarAudio.get(), r.opponentCarAudio.get());
+      EXPECT_EQ(r.opponentCarAudio.get(), r.opponentCar->GetComponent<CarAudio>());
+      EXPECT_EQ(r.opponentTransform.get(), &r.opponentCar->transform());
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(RaceGhostTest, GhostAlphaFadesInWithDistanceWithinItsBand) {
+  DuelSession::Instance().playerTailReplay = RunOf(15);
+  LoadFlat("Server");
+  Frame();
+  Race& r = race();
+  ASSERT_TRUE(r.ghostCar);
+  EXPECT_FALSE(r.opponentCar) << "no opponent runs in the session";
+  EXPECT_EQ(r.opponentTransform.get(), &r.ghostCar->transform());
+  const GameplaySettings& s = *r.settings;
+  struct Case {
+    bool started;
+    float distance;
+    float alpha;
+  };
+  const float inBand = (s.ghostMinDistance + s.ghostMaxDistance) / 2;
+  for (const Case& c : {Case{false, inBand, 0.0f}, Case{true, s.ghostMinDistance - 1, 0.0f},
+                        Case{true, inBand, inBand / s.ghostMaxDistance},
+                        Case{true, s.ghostMaxDistanceToShow - 1, 1.0f},
+                        Case{true, s.ghostMaxDistanceToShow + 1, 0.0f}}) {
+    timer().raceStarted = c.started;
+    r.car->transform().SetPosition({0, 0, 50});
+    r.ghostCar->transform().SetPosition({0, 0, 50 + c.distance});
+    EXPECT_NEAR(r.GetGhostTargetAlpha(), c.alpha, 1e-4f) << c.started << " " << c.distance;
+  }
+}
+
+class RaceEndTest : public RaceSceneFixture {
+ protected:
+  void SetUpRace() {
+    FillOpponentRuns();
+    LoadFlat("Server");
+    Frame();
+    resets = 0;
+    resets_ = race().OnReset.Subscribe([this] { ++resets; });
+    // Both sides done, as after a race.
+    timer().raceStarted = true;
+    timer().inProgress = false;
+    timer().opponentInProgress = false;
+  }
+  int resets = 0;
+  engine::Subscription resets_;
+};
+
+TEST_F(RaceEndTest, EndingEventsInAnyOrderScheduleTheLingerOnce) {
+  std::array<int, 3> order{0, 1, 2};
+  do {
+    SCOPED_TRACE(std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+    SetUpRace();
+    Race& r = race();
+    for (int e : order) {
+      if (e == 0) r.HandleRaceEnd();
+      if (e == 1) r.HandleOpponentRaceEnd();
+      if (e == 2) r.HandleStoppageTimeEnd();
+      EXPECT_TRUE(r.lingerPending);
+    }
+    Run(r.settings->raceLingerTime + 0.5f);
+    EXPECT_EQ(resets, 1);
+    EXPECT_FALSE(r.lingerPending);
+    EXPECT_FALSE(DuelSession::Instance().playerLeads) << "race 2 takes the other role";
+    TearDown();
+    SetUp();
+  } while (std::next_permutation(order.begin(), order.end()));
+}
+
+TEST_F(RaceEndTest, NothingIsScheduledLocallyOrWhileEitherSideStillRaces) {
+  SetUpRace();
+  Race& r = race();
+  timer().opponentInProgress = true;
+  r.HandleRaceEnd();
+  EXPECT_FALSE(r.lingerPending) << "the opponent still runs";
+  timer().opponentInProgress = false;
+  timer().inProgress = true;
+  r.HandleOpponentRaceEnd();
+  EXPECT_FALSE(r.lingerPending) << "the player still runs";
+  r.gameMode = "Local";
+  r.HandleStoppageTimeEnd();
+  r.HandleRaceEnd();
+  EXPECT_FALSE(r.lingerPending);
+}
+
+TEST_F(RaceEndTest, TheSecondRaceFinishesTheDuelAndStaysIdle) {
+  SetUpRace();
+  DuelSession& duel = DuelSession::Instance();
+  duel.playerLeads = !duel.playerLeadsFirst;  // race 2
+  duel.playerLeadReplay = RunOf(12);
+  duel.playerTailReplay = RunOf(13);
+  race().HandleRaceEnd();
+  Run(race().settings->raceLingerTime + 0.5f);
+  ASSERT_TRUE(duel.duelResult);
+  EXPECT_EQ(duel.tourState, TourSelectionState::Completed);
+  EXPECT_EQ(resets, 0);
+}
+
+TEST_F(RaceEndTest, AnOpponentOutOfTimeGetsThePlayersTimePlusTheStoppageTime) {
+  SetUpRace();
+  auto saved = std::make_shared<Replay>(StraightRun(-3, 10, 230, 9.5f, true));
+  ReplayRecorder::Latest()->savedReplay = saved;
+  race().HandleStoppageTimeEnd();
+  EXPECT_FLOAT_EQ(DuelSession::Instance().GetCurrentOpponentLapTime(), 9.5f + race().settings->stoppageTime);
+  EXPECT_FALSE(race().opponentCar->replay) << "the opponent car coasts";
+  EXPECT_TRUE(race().lingerPending);
+}
+
+TEST_F(RaceEndTest, OutroSettlesTheCarsOnTheirWheelsBeforeStoppingThem) {
+  SetUpRace();
+  DuelResult result;
+  result.outcome = DuelOutcome::OpponentWon;
+  DuelSession::Instance().duelResult = result;
+  Race& r = race();
+  r.MoveToOutroPosition();
+  EXPECT_NEAR(r.car->transform().position().z, OutroPositionLooser::Current()->Position().z, 0.01f);
+  EXPECT_NEAR(r.opponentCar->transform().position().x, OutroPositionWinner::Current()->Position().x, 0.01f);
+  CarMovement* cars[2] = {r.car.get(), r.opponentCar.get()};
+  bool stoppedEarly = false;
+  ASSERT_TRUE(RunUntil([&] {
+    for (CarMovement* c : cars) {
+      if (!c->enabled() && c->groundedWheels < 4) stoppedEarly = true;
+    }
+    return !cars[0]->enabled() && !cars[1]->enabled();
+  }, 5));
+  EXPECT_FALSE(stoppedEarly);
+  EXPECT_EQ(cars[0]->groundedWheels, 4);
+  EXPECT_TRUE(cars[0]->body->isKinematic());
+}
+
+TEST_F(RaceEndTest, AnOutroWithoutMarkersOrResultMovesNothing) {
+  SetUpRace();
+  Race& r = race();
+  const engine::Vector3 before = r.car->transform().position();
+  engine::LogCapture log;
+  r.MoveToOutroPosition();  // no result yet
+  EXPECT_TRUE(log.Contains("Outro positions not set for this track"));
+  DuelSession::Instance().duelResult = DuelResult{};
+  engine::DestroyImmediate(OutroPositionWinner::Current()->gameObject());
+  log.Clear();
+  r.MoveToOutroPosition();
+  EXPECT_TRUE(log.Contains("Outro positions not set for this track"));
+  EXPECT_EQ(r.car->transform().position(), before);
+}
+
+}  // namespace
+}  // namespace kolvex::testing_race
