@@ -247,14 +247,17 @@ std::shared_ptr<const Replay> Race::PlayableOr(std::shared_ptr<const Replay> run
 std::shared_ptr<const Replay> Race::LoadLocalOpponentRun() const {
   try {
     if (!opponentReplayId.empty()) {
-      return PlayableOr(ReplayRecorder::Find(opponentReplayId), "stored run " + opponentReplayId);
+      return PlayableOr(std::make_shared<const Replay>(ReplayRecorder::Find(opponentReplayId)),
+                        "stored run " + opponentReplayId);
     }
     const std::string key = ActiveTrackKey();
     if (key.empty()) {
       engine::Log::Warning("The active scene is not in the track list: no stored run to race");
       return nullptr;
     }
-    return PlayableOr(ReplayRecorder::FindBestRun(key), "best stored run of track " + key);
+    std::optional<Replay> best = ReplayRecorder::FindBestRun(key);
+    if (!best) return nullptr;
+    return PlayableOr(std::make_shared<const Replay>(std::move(*best)), "best stored run of track " + key);
   } catch (const std::exception& e) {
     engine::Log::Error("The stored run cannot be read ({}): racing without it", e.what());
     return nullptr;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<Replay> ReadBody(Replay identity, const fs::path& file) {
+Replay ReadBody(Replay run, const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
+  if (!in) throw std::invalid_argument("No stored run " + file.filename().string());
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto run = std::make_shared<Replay>(std::move(identity));
-  run->Read(bytes);
+  run.Read(bytes);
   return run;
 }
 
 }  // namespace
 
-std::shared_ptr<Replay> ReplayRecorder::FindBestRun(std::string_view trackKey) {
+std::optional<Replay> ReplayRecorder::FindBestRun(std::string_view trackKey) {
   const fs::path folder = engine::Paths::DataFolder();
   std::error_code ec;
   std::optional<Replay> best;
@@ -41,13 +41,15 @@ std::shared_ptr<Replay> ReplayRecorder::FindBestRun(std::string_view trackKey) {
       best = std::move(r);
     }
   }
-  if (!best) return nullptr;
+  if (!best) return std::nullopt;
   return ReadBody(std::move(*best), bestFile);
 }
 
-std::shared_ptr<Replay> ReplayRecorder::Find(std::string_view fileName) {
+Replay ReplayRecorder::Find(std::string_view fileName) {
   std::optional<Replay> r = Replay::FromFileName(fileName);
-  if (!r) return nullptr;
+  if (!r || fs::path(fileName).has_parent_path()) {
+    throw std::invalid_argument("Not a stored run's name: " + std::string(fileName));
+  }
   return ReadBody(std::move(*r), engine::Paths::DataFolder() / std::string(fileName));
 }
 

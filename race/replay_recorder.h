@@ -5,6 +5,7 @@
 // runs stored in the replay folder ("*.rep" files, named as race/replay.h says).
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/component_singleton.h"
@@ -23,10 +24,10 @@ class ReplayRecorder : public LightComponentSingleton<ReplayRecorder> {
 
   // The fastest stored run of a track (by the time in its file name), with its body; none when
   // the track has no stored run. Throws ReplayReadError for a damaged body.
-  static std::shared_ptr<Replay> FindBestRun(std::string_view trackKey);
-  // The stored run of that file name (no folder), with its body; none when the name is not a
-  // run's name or the file is missing. Throws ReplayReadError for a damaged body.
-  static std::shared_ptr<Replay> Find(std::string_view fileName);
+  static std::optional<Replay> FindBestRun(std::string_view trackKey);
+  // The stored run of that file name (no folder), with its body. Throws std::invalid_argument
+  // for a name that is not a run's name, and as FindBestRun.
+  static Replay Find(std::string_view fileName);
 };
 
 }  // namespace kolvex
