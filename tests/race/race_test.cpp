@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <array>
 #include <string>
@@ -385,6 +386,143 @@ TEST_F(RaceEndTest, AnOutroWithoutMarkersOrResultMovesNothing) {
   r.MoveToOutroPosition();
   EXPECT_TRUE(log.Contains("Outro positions not set for this track"));
   EXPECT_EQ(r.car->transform().position(), before);
+}
+
+}  // namespace
+}  // namespace kolvex::testing_race
+
+namespace kolvex::testing_race {
+namespace {
+
+class RaceMissingTest : public RaceSceneFixture {};
+
+TEST_F(RaceMissingTest, ATrackWithoutThePlayersStartMarkerRacesWithoutThatCar) {
+  FillOpponentRuns();
+  LoadFlat("Server");
+  engine::DestroyImmediate(StartPosition1::Current()->gameObject());
+  engine::LogCapture log;
+  Run(1.0f);
+  Race& r = race();
+  EXPECT_TRUE(r.isSetUp);
+  EXPECT_TRUE(log.Contains("StartPosition1 not set for this track"));
+  EXPECT_FALSE(r.car);
+  EXPECT_FALSE(r.tiltCar);
+  EXPECT_TRUE(r.opponentCar) << "the opponent's marker is there";
+  // Race 2: the player chases from the Tail marker, the opponent would lead from the missing one.
+  r.Reset();
+  EXPECT_TRUE(r.car);
+  EXPECT_FALSE(r.opponentCar);
+  EXPECT_TRUE(log.Contains("StartPosition1 not set for this track: racing without the opponent's car"));
+}
+
+TEST_F(RaceMissingTest, ATrackWithoutTheOpponentsMarkerRacesWithoutTheOpponent) {
+  FillOpponentRuns();
+  LoadFlat("Server");
+  engine::DestroyImmediate(StartPosition2::Current()->gameObject());
+  engine::LogCapture log;
+  Run(1.0f);
+  EXPECT_TRUE(log.Contains("StartPosition2 not set for this track"));
+  EXPECT_TRUE(race().car);
+  EXPECT_FALSE(race().opponentCar);
+  EXPECT_FALSE(race().opponentReplay);
+  EXPECT_FALSE(timer().replay());
+}
+
+TEST_F(RaceMissingTest, ATrackWithoutPreviewMarkersRacesWithoutTwins) {
+  FillOpponentRuns();
+  LoadFlat("Server");
+  engine::DestroyImmediate(OffroadCarStartPosition1::Current()->gameObject());
+  engine::DestroyImmediate(OffroadCarStartPosition2::Current()->gameObject());
+  engine::LogCapture log;
+  Frame();
+  EXPECT_TRUE(log.Contains("OffroadCarStartPosition1 not set for this track"));
+  EXPECT_TRUE(race().car);
+  EXPECT_TRUE(race().opponentCar);
+  EXPECT_FALSE(race().tiltCar);
+  EXPECT_FALSE(race().opponentTiltCar);
+  EXPECT_FALSE(race().tiltSimulation->registered);
+}
+
+TEST_F(RaceMissingTest, AnOpponentRunThatCannotDriveACarTakesTheNoOpponentPath) {
+  struct Case {
+    const char* what;
+    std::function<void()> fill;
+  };
+  const std::vector<Case> cases = {
+      {"one run missing",
+       [] { DuelSession::Instance().SetOpponentTailReplayDto(ToDto(StraightRun(3, 10, 230, 12, true), false)); }},
+      {"unreadable",
+       [] {
+         FillOpponentRuns();
+         auto broken = std::make_shared<ReplayDto>(*DuelSession::Instance().opponentTailReplayDto());
+         broken->set_data(broken->data().substr(0, 30));
+         DuelSession::Instance().SetOpponentTailReplayDto(broken);
+       }},
+      {"unplayable",
+       [] {
+         FillOpponentRuns();
+         Replay one = StraightRun(3, 10, 230, 12, true);
+         one.points.resize(1);
+         DuelSession::Instance().SetOpponentTailReplayDto(ToDto(one, false));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.fill();
+    LoadFlat("Server");
+    Frame();
+    Race& r = race();
+    EXPECT_TRUE(r.car);
+    EXPECT_FALSE(r.opponentCar);
+    EXPECT_FALSE(r.opponentReplay);
+    EXPECT_FALSE(timer().replay());
+    EXPECT_FALSE(r.opponentTiltSimulation->gameObject().activeSelf());
+    EXPECT_FALSE(r.opponentCarVisualEffects->gameObject().activeSelf());
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(RaceMissingTest, WithoutAnOpponentRunThePlayersFinishEndsTheRace) {
+  LoadFlat("Server");
+  Frame();
+  Race& r = race();
+  ASSERT_FALSE(r.opponentReplay);
+  ASSERT_TRUE(RunUntil([&] { return timer().raceStarted; }, 10));
+  timer().inProgress = false;
+  timer().OnRaceEnd.Raise();
+  EXPECT_TRUE(r.lingerPending) << "no opponent to wait for";
+}
+
+TEST_F(RaceMissingTest, ADamagedLocalRunIsRacedWithout) {
+  LoadFlat("Local");
+  Replay run = StraightRun(-3, 10, 230, 12, true);
+  run.trackName = race().ActiveTrackKey();
+  run.timestamp = 1;
+  {
+    std::ofstream out(std::filesystem::path(data_.path()) / run.GetFileName(), std::ios::binary);
+    out << "broken";
+  }
+  engine::LogCapture log;
+  Frame();
+  EXPECT_TRUE(race().car);
+  EXPECT_FALSE(race().opponentCar);
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "The stored run cannot be read"));
+}
+
+TEST_F(RaceMissingTest, WatchingAReplayNeverFlipsTheRole) {
+  DuelSession& duel = DuelSession::Instance();
+  duel.watchingReplay = true;
+  duel.playerLeadReplay = std::make_shared<Replay>(StraightRun(-3, 10, 230, 12, true));
+  FillOpponentRuns();
+  LoadFlat("Server");
+  Frame();
+  ASSERT_TRUE(race().car);
+  EXPECT_TRUE(race().car->replay) << "the watched run drives the player's car";
+  race().Reset();
+  race().Reset();
+  EXPECT_TRUE(duel.playerLeads);
+  EXPECT_EQ(race().GetOpponentTargetAlpha(), 1.0f);
 }
 
 }  // namespace
