@@ -19,6 +19,7 @@
 #include "race/duel_session.h"
 #include "race/race_timer.h"
 #include "race/replay_recorder.h"
+#include "race/screens/track_loading.h"
 #include "race/screens/tutorial_controller.h"
 #include "race/track_markers.h"
 #include "vehicle/car_factory.h"
@@ -223,16 +224,7 @@ void Race::DestroyCars() {
   offtrackSubscription_ = {};
 }
 
-std::string Race::ActiveTrackKey() const {
-  const engine::Scene& scene = engine::SceneManager::GetActiveScene();
-  const Tracks& list = tracks ? *tracks : Tracks::Get();
-  std::string key = list.KeyOfScenePath(scene.path());
-  if (key.empty() && Tracks::TryIndexOfKey(scene.name())) {
-    // A scene outside the list still names its key first.
-    key = Tracks::FormatKey(*Tracks::TryIndexOfKey(scene.name()));
-  }
-  return key;
-}
+std::string Race::ActiveTrackKey() const { return TrackLoading::ActiveTrackKey(); }
 
 std::shared_ptr<const Replay> Race::PlayableOr(std::shared_ptr<const Replay> run,
                                               const std::string& what) {

@@ -7,6 +7,7 @@
 #include "kolvex.pb.h"
 #include "race/duel_session.h"
 #include "race/race_scene.h"
+#include "race/screens/track_loading.h"
 #include "race/screens/tutorial_controller.h"
 #include "race/track_scene.h"
 #include "vehicle/presentation/car_presentation.h"
@@ -26,6 +27,7 @@ void CleanDuel() {
   duel.playerSkin.reset();
   duel.opponentSkin.reset();
   TutorialController::forceOpponentFade = false;
+  TrackLoading::activeTrackSceneNumber.clear();
 }
 
 }  // namespace
@@ -56,6 +58,8 @@ void RaceSceneFixture::Load(const std::string& scenePath, const std::string& mod
 }
 
 void RaceSceneFixture::LoadFlat(const std::string& mode) {
+  // The key the loading screen would have opened the scene under (the scene is not in the list).
+  TrackLoading::activeTrackSceneNumber = "000_Flat";
   RegisterTrackScene("tracks/000_Flat.scene",
                      std::filesystem::path(KOLVEX_TEST_FIXTURES) / "tracks" / "000_Flat.json");
   Load("tracks/000_Flat.scene", mode);
