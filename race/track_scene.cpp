@@ -275,10 +275,16 @@ std::optional<TrackData> ParseTrack(const std::string& text, const std::string& 
       t.checkpoints.push_back(c);
     }
     t.finish = Box(Field(doc, "finish", "track"), "finish");
-    const json& markers = Field(doc, "markers", "track");
+    // A track may lack markers (the outro ones, say): the race works with those it has.
+    static const json noMarkers = json::object();
+    const json* markersField = Optional(doc, "markers");
+    const json& markers = markersField ? *markersField : noMarkers;
+    if (!markers.is_object()) Fail("markers", "expected an object");
     for (const std::string& name : TrackMarkerNames()) {
       const std::string where = "markers." + name;
-      const json& m = Field(markers, name.c_str(), "markers");
+      const json* found = Optional(markers, name.c_str());
+      if (!found) continue;
+      const json& m = *found;
       TrackMarker marker;
       marker.pose = Pose(m, where);
       if (const json* f = Optional(m, "flip")) marker.flip = Flag(*f, where + ".flip");

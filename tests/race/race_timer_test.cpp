@@ -11,6 +11,7 @@
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "race/checkpoint.h"
+#include "race/duel_session.h"
 #include "race/race_timer.h"
 
 namespace kolvex {
@@ -153,6 +154,98 @@ TEST_F(RaceTimerTest, TheOpponentsSplitsComeFromItsRunAndTheStoppageEndsItsRace)
   EXPECT_EQ(stoppage, 1);
   EXPECT_TRUE(timer->inProgress);  // the race controller closes the player's side
   EXPECT_NEAR(timer->StoppageTime(), timer->currentTime - timer->firstFinishTime, 1e-6f);
+}
+
+TEST_F(RaceTimerTest, ThePlayersCheckpointTimesFollowTheTrackWhateverTheOpponentsRunHolds) {
+  std::vector<Checkpoint*> cps = Checkpoints(3);
+  timer->lapCount = 2;
+  // A run recorded with fewer splits than this track has.
+  auto run = std::make_shared<Replay>();
+  run->checkpointTimes = std::vector<float>{0.5f};
+  run->time = 100;
+  run->finished = true;
+  timer->SetReplay(run);
+  EXPECT_EQ(timer->CheckpointCount(), 1);
+  std::vector<int> completed;
+  auto a = timer->OnCheckpointComplete.Subscribe([&](int i) { completed.push_back(i); });
+  timer->Reset(0.1f);
+  app.RunUntil([&] { return timer->raceStarted; }, 100, kDt);
+  app.RunFrames(2, kDt);
+  for (int lap = 0; lap < 2; ++lap) {
+    for (Checkpoint* c : cps) {
+      Complete(*c);
+      app.Frame(kDt);
+    }
+    timer->finishCrossed = true;
+    app.Frame(kDt);
+  }
+  EXPECT_EQ(completed, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  ASSERT_TRUE(timer->checkpointTimes.has_value());
+  ASSERT_EQ(timer->checkpointTimes->size(), 6u);
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_GT((*timer->checkpointTimes)[i], 0.0f) << i;
+    if (i > 0) EXPECT_GT((*timer->checkpointTimes)[i], (*timer->checkpointTimes)[i - 1]) << i;
+  }
+}
+
+TEST_F(RaceTimerTest, SplitsTheOpponentsRunNeverReachedAreNeverPassed) {
+  auto run = std::make_shared<Replay>();
+  // The run gave up after its first checkpoint: the others hold no time.
+  run->checkpointTimes = std::vector<float>{0.1f, 0.0f, -1.0f};
+  run->finishLineTimes = std::vector<float>{0.0f};
+  run->time = 0.6f;
+  run->finished = false;
+  timer->SetReplay(run);
+  std::vector<int> splits, lines;
+  auto a = timer->OnOpponentCheckpointComplete.Subscribe([&](int i) { splits.push_back(i); });
+  auto b = timer->OnOpponentFinishLine.Subscribe([&](int i) { lines.push_back(i); });
+  timer->Reset(0.1f);
+  app.RunUntil([&] { return timer->raceStarted; }, 100, kDt);
+  app.RunFrames(50, kDt);
+  EXPECT_EQ(splits, (std::vector<int>{0}));
+  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(timer->opponentInProgress) << "an unfinished run never ends by itself";
+}
+
+TEST_F(RaceTimerTest, AResetLeavesOnlyTheFirstCheckpointSensingAtTheStart) {
+  std::vector<Checkpoint*> cps = Checkpoints(3);
+  timer->Reset(0.1f);
+  app.RunUntil([&] { return timer->raceStarted; }, 100, kDt);
+  Complete(*cps[0]);
+  app.Frame(kDt);
+  ASSERT_TRUE(cps[1]->shouldSense);
+  // The race is set up again before the player got further.
+  for (Checkpoint* c : cps) c->completed = false;
+  timer->Reset(0.1f);
+  for (Checkpoint* c : cps) EXPECT_FALSE(c->shouldSense);
+  app.RunUntil([&] { return timer->raceStarted; }, 100, kDt);
+  EXPECT_TRUE(cps[0]->shouldSense);
+  EXPECT_FALSE(cps[1]->shouldSense);
+  EXPECT_FALSE(cps[2]->shouldSense);
+}
+
+TEST_F(RaceTimerTest, AWatchedRecordingEndsThePlayersRaceAtItsTime) {
+  DuelSession& session = DuelSession::Instance();
+  const bool watching = session.watchingReplay;
+  const bool leads = session.playerLeads;
+  const auto leadReplay = session.playerLeadReplay;
+  auto watched = std::make_shared<Replay>();
+  watched->time = 0.3f;
+  session.watchingReplay = true;
+  session.playerLeads = true;
+  session.playerLeadReplay = watched;
+  int ended = 0;
+  auto a = timer->OnRaceEnd.Subscribe([&] { ++ended; });
+  timer->Reset(0.1f);
+  app.RunUntil([&] { return timer->raceStarted; }, 100, kDt);
+  app.RunUntil([&] { return ended > 0; }, 100, kDt);
+  session.watchingReplay = watching;
+  session.playerLeads = leads;
+  session.playerLeadReplay = leadReplay;
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(timer->inProgress);
+  EXPECT_GE(timer->endTime, 0.3f);
+  EXPECT_LT(timer->endTime, 0.3f + kDt + 1e-4f);
 }
 
 }  // namespace
