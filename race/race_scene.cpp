@@ -9,10 +9,12 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/tuning.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_factory.h"
 #include "race/race.h"
 #include "race/race_timer.h"
 #include "race/replay_recorder.h"
+#include "race/start_judging.h"
 #include "race/track_components.h"
 #include "race/track_scene.h"
 #include "vehicle/car_factory.h"
@@ -84,6 +86,15 @@ void BuildRace(const TrackData& track, const TrackSceneObjects& objects) {
   DrivingInput& input = GameObject::Create("DrivingInput").AddComponent<DrivingInput>();
   GameObject& hud = engine::UiFactory::Canvas("HUD");
   DrivingControlsLayout::Build(hud.transform(), &input);
+
+  // The start ritual: the gantry by the Head start, the grade and reaction banners on the HUD.
+  const auto head = track.markers.find("StartPosition1");
+  if (head != track.markers.end()) {
+    CreateStartLights(head->second.pose.position, head->second.pose.rotation);
+  } else {
+    engine::Log::Warning("Race scene: no StartPosition1 marker, no start lights");
+  }
+  if (auto* canvas = dynamic_cast<engine::RectTransform*>(&hud.transform())) CreateStartBanners(*canvas);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //   Race            Race (the controller), RaceTimer, ReplayRecorder
 //   DrivingInput    DrivingInput, reading the HUD's driving buttons
 //   HUD             Canvas; DrivingButtons (vehicle/driving_controls_layout.h)
-//   StartLights     the start-light gantry; StartBanners the start-grade and reaction banners
+//   Semafor         the start-light gantry by the Head start; on the HUD the start-grade and
+//                   reaction-time banners (race/start_judging.h)
 //
 // and the race components on the track's objects (race/track_components.h). The Race gets the
 // car template (resources/tuning/RaceScene.json names the car), the track list, the gameplay

@@ -56,6 +56,7 @@ TEST_F(RaceTest, TheSceneHoldsTheRaceAndItsReferences) {
   EXPECT_TRUE(r.ghostTiltSimulation);
   EXPECT_NE(ReplayRecorder::Latest(), nullptr);
   EXPECT_NE(GameObject::Find("HUD/DrivingButtons/Throttle"), nullptr);
+  EXPECT_NE(GameObject::Find("Semafor"), nullptr);
   EXPECT_FALSE(r.isSetUp);
 }
 
