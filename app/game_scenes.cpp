@@ -1,6 +1,7 @@
 #include "app/game_scenes.h"
 
 #include "engine/scene.h"
+#include "race/race_scene.h"
 #include "race/track_scene.h"
 #include "vehicle/presentation/car_presentation.h"
 
@@ -10,7 +11,10 @@ void RegisterGameScenes() {
   RegisterTrackScenes();
   // Every track scene gets its race camera, skid-mark holders and camera switches.
   static const int presentation = RegisterTrackPresentation();
+  // ... and then its race: the controller, the clock, the recorder, the HUD's driving controls.
+  static const int race = RegisterRaceScene();
   (void)presentation;
+  (void)race;
 }
 
 std::string StartScene() { return engine::SceneRegistry::Resolve("Initial"); }

@@ -99,6 +99,7 @@ struct TrackData {
   std::vector<TrackSpeedPad> speedPads;
   std::vector<TrackCameraSwitch> cameraSwitches;
   std::vector<TrackLifterSet> lifterSets;
+  int laps = 0;  // laps of the track; 0: not given (the race timer keeps its own)
 };
 
 // The six marker kinds every track has.

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "engine/color.h"
 #include "engine/component.h"
 #include "engine/physics/physics_types.h"
 
@@ -21,6 +22,7 @@ class Sensor : public engine::Component {
   float height = 0;
   float depth = 0.1f;
   int layers = 0;  // set when created: "CarVolume"
+  engine::Color gizmoColor = engine::Color::white;  // the box as drawn while the track is laid out
   std::array<engine::RaycastHit, kMaxHits> hits;
 
   void Awake() override;

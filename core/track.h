@@ -1,0 +1,25 @@
+#pragma once
+// Two per-scene components of a track: `Track` carries a car tuning for a test scene (the race
+// gives it to the player's car in the "Local" game mode), `TrackConfiguration` the track's lap
+// count, written into the live race timer before the first frame.
+
+#include <memory>
+
+#include "core/component_singleton.h"
+#include "vehicle/car_stats.h"
+
+namespace kolvex {
+
+class Track : public LightComponentSingleton<Track> {
+ public:
+  std::shared_ptr<const CarStats> carStats;  // none: the car keeps its own tuning
+};
+
+class TrackConfiguration : public engine::Component {
+ public:
+  int lapCount = 0;  // above 0: the race timer's lapCount; 0 leaves the timer's own
+
+  void Start() override;
+};
+
+}  // namespace kolvex

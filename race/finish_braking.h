@@ -1,0 +1,40 @@
+#pragma once
+// Brakes both cars after they cross the finish line: a car crossing straight brakes with
+// brakePercent, one crossing at 90 degrees or more brakes fully, until it is down to the
+// settings' finishBrakingFinalSpeed, below which it coasts.
+
+#include <memory>
+#include <optional>
+
+#include "core/gameplay_settings.h"
+#include "engine/component.h"
+#include "engine/event.h"
+#include "vehicle/execution_order.h"
+
+namespace kolvex {
+
+class CarMovement;
+class Sensor;
+
+class FinishBraking : public engine::Component {
+ public:
+  float brakePercent = 0;  // 0..1
+  std::shared_ptr<const GameplaySettings> settings;  // finishBrakingFinalSpeed
+  engine::Ref<Sensor> finishSensor;
+  std::optional<float> playerBraking;
+  std::optional<float> opponentBraking;
+
+  // The braking amount for a car crossing the line now (from its ground frame's heading).
+  float BrakingAmount(const CarMovement& car) const;
+
+  // Before the cars' steps, which read and then clear overrideBraking.
+  int executionOrder() const override { return execution_order::kPowerBoost; }
+  void Awake() override;
+  void Start() override;
+  void FixedUpdate() override;
+
+ private:
+  engine::SubscriptionSet subscriptions_;
+};
+
+}  // namespace kolvex
