@@ -56,6 +56,7 @@ void Duel::Show() {
   const std::shared_ptr<const UserDto> user = session.user();
   if (!user) {
     engine::Log::Error("User null?!");
+    lastError = "no player record";
     ShowError();
     return;
   }
@@ -153,11 +154,13 @@ void Duel::OnReplaysLoaded(std::shared_ptr<const ReplayDto> dto) {
 
 void Duel::OnOpponentFailed(const std::string& error) {
   engine::Log::Error("Opponent loading failure Failed to fetch opponent " + error);
+  lastError = "no opponent: " + error;
   ShowError();
 }
 
 void Duel::OnReplaysFailed(const std::string& error) {
   engine::Log::Error("Failed to load replays " + error);
+  lastError = "the opponent's runs did not load: " + error;
   ShowError();
 }
 
@@ -200,6 +203,7 @@ void Duel::OnSurrenderConfirmed() {
 
 void Duel::OnRetryClicked() {
   SetActive(errorOverlay, false);
+  lastError.clear();
   RequestOpponent();
 }
 

@@ -46,6 +46,8 @@ class Duel : public engine::Component {
   bool readyClicked = false;
   // The moment the simulated opponent is ready, drawn when the countdown starts.
   int opponentReadyCountdownValue = 0;
+  // The failure the error overlay stands for; empty while there is none.
+  std::string lastError;
 
   // Fills the player's side and asks for an opponent when none is known.
   void Show();
