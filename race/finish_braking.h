@@ -3,6 +3,7 @@
 // brakePercent, one crossing at 90 degrees or more brakes fully, until it is down to the
 // settings' finishBrakingFinalSpeed, below which it coasts.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -15,6 +16,14 @@ namespace kolvex {
 
 class CarMovement;
 class Sensor;
+
+// The finish braking's editor-set values (resources/tuning/FinishBraking.json).
+struct FinishBrakingTuning {
+  float brakePercent = 0;  // 0..1
+
+  // Throws engine::TuningError naming the file and field of a bad record.
+  static FinishBrakingTuning Load(const std::filesystem::path& fileOrName = "FinishBraking");
+};
 
 class FinishBraking : public engine::Component {
  public:

@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/time.h"
 #include "race/checkpoint.h"
+#include "race/duel_session.h"
 #include "race/finish.h"
 
 namespace kolvex {
@@ -24,6 +25,8 @@ void RaceTimer::Reset(float countdownSeconds) {
   checkpointTimes.reset();
   lastCompletedCheckpoint.reset();
   SortCheckpoints();
+  // Only the next checkpoint senses; a race left unfinished must not leave another one sensing.
+  for (const auto& c : checkpoints) c->shouldSense = false;
   firstUncompletedCheckpoint = checkpoints.empty() ? engine::Ref<Checkpoint>() : checkpoints.front();
   lastOpponentCompletedCheckpointIndex = -1;
   lastOpponentCompletedFinishLineIndex = -1;
@@ -104,19 +107,30 @@ void RaceTimer::UpdatePlayer() {
                             [](const engine::Ref<Checkpoint>& c) { return !c || c->completed; });
   const bool crossed = finishCrossed;
   finishCrossed = false;
-  if (!(crossed && finishReady)) return;
-  if (lapCount >= 2 && currentLap < lapCount - 1) OnPlayerFinishLine.Raise(currentLap);
-  if (currentLap >= lapCount - 1) {
-    inProgress = false;
-    endTime = currentTime;
-    if (opponentInProgress) firstFinishTime = currentTime;
-    OnRaceEnd.Raise();
-    return;
+  if (crossed && finishReady) {
+    if (lapCount >= 2 && currentLap < lapCount - 1) OnPlayerFinishLine.Raise(currentLap);
+    if (currentLap >= lapCount - 1) {
+      FinishPlayer();
+      return;
+    }
+    for (const auto& c : checkpoints) {
+      if (c) c->completed = false;
+    }
+    currentLap += 1;
   }
-  for (const auto& c : checkpoints) {
-    if (c) c->completed = false;
+  // A watched recording ends the player's race at its own time.
+  const DuelSession& session = DuelSession::Instance();
+  if (session.watchingReplay) {
+    const std::shared_ptr<const Replay> watched = session.GetCurrentPlayerReplay();
+    if (watched && currentTime >= watched->time) FinishPlayer();
   }
-  currentLap += 1;
+}
+
+void RaceTimer::FinishPlayer() {
+  inProgress = false;
+  endTime = currentTime;
+  if (opponentInProgress) firstFinishTime = currentTime;
+  OnRaceEnd.Raise();
 }
 
 void RaceTimer::UpdateOpponent() {
@@ -127,7 +141,8 @@ void RaceTimer::UpdateOpponent() {
     if (!times) return found;
     for (size_t i = 0; i < times->size(); ++i) {
       const float t = (*times)[i];
-      if (lastFrameTime <= t && t < currentTime) found = static_cast<int>(i);
+      // A split the run never reached is stored as 0 (or less): never passed.
+      if (t > 0 && lastFrameTime <= t && t < currentTime) found = static_cast<int>(i);
     }
     return found;
   };
@@ -178,7 +193,9 @@ void RaceTimer::OnCheckpointCompleted(int index) {
     return;
   }
   const size_t slots = static_cast<size_t>(count) * static_cast<size_t>(std::max(lapCount, 1));
+  // Sized by the track (checkpoints × laps), whatever the opponent's run holds.
   if (!checkpointTimes) checkpointTimes.emplace(slots, 0.0f);
+  if (checkpointTimes->size() < slots) checkpointTimes->resize(slots, 0.0f);
   const size_t slot = static_cast<size_t>(position + currentLap * count);
   if (slot < checkpointTimes->size()) (*checkpointTimes)[slot] = currentTime;
   Checkpoint& done = *checkpoints[static_cast<size_t>(position)];

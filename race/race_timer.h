@@ -28,6 +28,8 @@ class RaceTimer : public LightComponentSingleton<RaceTimer> {
   bool raceStarted = false;
   engine::Ref<Finish> finish;
   std::vector<engine::Ref<Checkpoint>> checkpoints;
+  // The player's clock time at each checkpoint, index = checkpoint position + lap × checkpoint
+  // count: checkpoints × lapCount entries, whatever the opponent's run holds.
   std::optional<std::vector<float>> checkpointTimes;
   engine::Ref<Checkpoint> lastCompletedCheckpoint;
   engine::Ref<Checkpoint> firstUncompletedCheckpoint;
@@ -81,6 +83,7 @@ class RaceTimer : public LightComponentSingleton<RaceTimer> {
   void OnCheckpointCompleted(int index);
   void SortCheckpoints();
   void UpdatePlayer();
+  void FinishPlayer();
   void UpdateOpponent();
   void UpdateStoppage();
 

@@ -317,6 +317,11 @@ std::optional<TrackData> ParseTrack(const std::string& text, const std::string& 
       }
       t.lifterSets.push_back(s);
     }
+    if (const json* laps = Optional(doc, "laps")) {
+      const float n = Number(*laps, "laps");
+      if (n < 1 || n > 1000 || n != std::floor(n)) Fail("laps", "expected a whole number from 1 to 1000");
+      t.laps = static_cast<int>(n);
+    }
     return t;
   } catch (const ParseError& e) {
     *error = source + ": " + e.what();
