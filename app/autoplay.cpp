@@ -11,7 +11,9 @@
 #include "core/stored_settings.h"
 #include "core/tracks.h"
 #include "engine/game_object.h"
+#include "engine/layers.h"
 #include "engine/log.h"
+#include "engine/physics/physics.h"
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/transform.h"
@@ -26,6 +28,7 @@
 #include "race/screens/track_loading.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/driving_controls_layout.h"
+#include "vehicle/driving_buttons.h"
 
 namespace kolvex::app {
 
@@ -71,9 +74,15 @@ void AutoplayPilot::Hold(int pointer, const char* button, bool down, bool* held)
     *held = false;
     return;
   }
-  if (*held) return;
   engine::GameObject* widget = engine::UiDriver::Find(button);
   if (!widget) return;
+  if (*held) {
+    // A button that was hidden under the finger let it go (the layout changed, the controls
+    // faded): lift and press again, as a player would.
+    const DrivingButton* driving = widget->GetComponent<DrivingButton>();
+    if (!driving || driving->isDown) return;
+    input.QueuePointerUp(pointer);
+  }
   input.QueuePointerDown(pointer, engine::UiDriver::CenterOf(*widget));
   *held = true;
 }
@@ -98,11 +107,11 @@ void AutoplayPilot::Step() {
   Hold(kThrottlePointer, throttle.c_str(), true, &throttleHeld_);
 
   Steer wanted = Steer::None;
+  const glm::vec3 forward = car->transform().forward();
+  const glm::vec3 flat(forward.x, 0, forward.z);
   if (const engine::Transform* target = Target(*timer)) {
-    const glm::vec3 forward = car->transform().forward();
     glm::vec3 to = target->position() - car->transform().position();
     to.y = 0;
-    const glm::vec3 flat(forward.x, 0, forward.z);
     if (glm::length(to) > 0.01f && glm::length(flat) > 0.01f) {
       const glm::vec3 a = glm::normalize(flat), b = glm::normalize(to);
       // Left-handed, +y up: a target to the right has a positive y in forward x target.
@@ -112,16 +121,37 @@ void AutoplayPilot::Step() {
       if (angle < -steeringDeadZone) wanted = Steer::Left;
     }
   }
+  // Eyes on the road: a wall ahead on one side turns the car away from it, whatever the target.
+  if (glm::length(flat) > 0.01f) {
+    static const int walls = engine::LayerMask::GetMask("Obstacle");
+    const glm::vec3 eye = car->transform().position() + glm::vec3(0, 0.6f, 0);
+    const glm::vec3 ahead = glm::normalize(flat);
+    const glm::vec3 right(ahead.z, 0, -ahead.x);
+    const float reach = wallLookAhead + std::abs(car->speed) * wallLookAheadPerSpeed;
+    auto clearance = [&](float side) {
+      const glm::vec3 direction = glm::normalize(ahead + right * side);
+      engine::RaycastHit hit;
+      return engine::Physics::Raycast(eye, direction, hit, reach, walls) ? hit.distance : reach;
+    };
+    const float leftClear = clearance(-0.45f);
+    const float rightClear = clearance(0.45f);
+    if (rightClear < reach || leftClear < reach) {
+      wanted = rightClear < leftClear ? Steer::Left : Steer::Right;
+    }
+  }
+  if (std::getenv("KOLVEX_AUTOPLAY_TRACE") && engine::Time::frameCount() % 50 == 0) {
+    const glm::vec3 p = car->transform().position();
+    engine::Log::Info("autoplay t={:.1f} at {:.1f} {:.1f} {:.1f} speed {:.1f} steer {}", timer->currentTime,
+                      p.x, p.y, p.z, car->speed, static_cast<int>(wanted));
+  }
   if (wanted != steer_) {
     Hold(kSteerPointer, nullptr, false, &steerHeld_);
-    steer_ = Steer::None;
-    if (wanted != Steer::None) {
-      engine::GameObject* button = SteeringButton(wanted == Steer::Left);
-      if (button) {
-        app_.input().QueuePointerDown(kSteerPointer, engine::UiDriver::CenterOf(*button));
-        steerHeld_ = true;
-        steer_ = wanted;
-      }
+    steer_ = wanted;
+  }
+  if (steer_ != Steer::None) {
+    if (engine::GameObject* button = SteeringButton(steer_ == Steer::Left)) {
+      const std::string path = ButtonPath(button->name());
+      Hold(kSteerPointer, path.c_str(), true, &steerHeld_);
     }
   }
 }

@@ -37,6 +37,9 @@ class AutoplayPilot {
 
   // Degrees off the target within which the car runs straight.
   float steeringDeadZone = 4.0f;
+  // How far ahead (m, plus m per m/s of speed) the driver watches for walls on either side.
+  float wallLookAhead = 6.0f;
+  float wallLookAheadPerSpeed = 0.35f;
 
  private:
   enum class Steer { None, Left, Right };
