@@ -2,6 +2,7 @@
 
 #include "engine/scene.h"
 #include "race/race_scene.h"
+#include "race/screens/duel_screens.h"
 #include "race/track_scene.h"
 #include "vehicle/presentation/car_presentation.h"
 
@@ -13,6 +14,9 @@ void RegisterGameScenes() {
   static const int presentation = RegisterTrackPresentation();
   // ... and then its race: the controller, the clock, the recorder, the HUD's driving controls.
   static const int race = RegisterRaceScene();
+  // ... and the duel's screens: "Duel", "TrackLoading", the start banners' step and the result
+  // overlay that reports the duel.
+  RegisterDuelScreens();
   (void)presentation;
   (void)race;
 }

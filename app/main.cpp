@@ -9,11 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/desktop/desktop_runner.h"
 #include "app/desktop/desktop_window.h"
 #include "app/desktop/test_drive.h"
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
+#include "core/stored_settings.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -42,6 +44,27 @@ int RunHeadless(const Options& options) {
     kolvex::ApiClient::Settings backend = kolvex::ApiClient::settings();
     backend.backendBaseUrl = options.backend;
     kolvex::ApiClient::Configure(backend);
+  }
+
+  if (options.autoplay) {
+    // Local without a backend, Server with one, unless the mode is given.
+    kolvex::app::AutoplayOptions autoplay;
+    autoplay.mode = !options.mode.empty() ? options.mode
+                    : options.backend.empty() ? std::string(kolvex::kLocalMode)
+                                              : std::string(kolvex::kServerMode);
+    autoplay.track = options.track;
+    if (autoplay.mode == kolvex::kServerMode && options.backend.empty()) {
+      std::cerr << "kolvex: --mode Server needs --backend URL" << std::endl;
+      return 2;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    kolvex::app::Autoplay player(app, autoplay, std::cout);
+    const int status = player.Run();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    engine::Log::Info("Autoplay ran {} frames in {:.3f} s", player.frames(), seconds);
+    if (status != 0) std::cerr << "kolvex: " << player.failure() << std::endl;
+    return status;
   }
 
   const std::string start = kolvex::app::StartScene();
@@ -102,8 +125,8 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", options.dataDir, "Folder for settings, credentials and local runs");
   cli.add_option("--backend", options.backend, "Base URL of the game backend");
   cli.add_flag("--autoplay", options.autoplay, "The test driver plays");
-  cli.add_option("--track", options.track, "Track key to race (autoplay)");
-  cli.add_option("--mode", options.mode, "Game mode: Server or Local (autoplay)")
+  cli.add_option("--track", options.track, "Track key to race (autoplay, Local mode)");
+  cli.add_option("--mode", options.mode, "Game mode of the autoplay: Server or Local (default: Server with --backend, else Local)")
       ->check(CLI::IsMember({"Server", "Local"}));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
   CLI11_PARSE(cli, argc, argv);

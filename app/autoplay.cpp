@@ -1,0 +1,410 @@
+#include "app/autoplay.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cmath>
+#include <ostream>
+#include <thread>
+
+#include "backend/api_client.h"
+#include "core/stored_settings.h"
+#include "core/tracks.h"
+#include "engine/game_object.h"
+#include "engine/layers.h"
+#include "engine/log.h"
+#include "engine/physics/physics.h"
+#include "engine/scene.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/ui/ui_driver.h"
+#include "race/checkpoint.h"
+#include "race/duel_session.h"
+#include "race/finish.h"
+#include "race/race.h"
+#include "race/race_timer.h"
+#include "race/replay_recorder.h"
+#include "race/screens/duel_screen.h"
+#include "race/screens/track_loading.h"
+#include "vehicle/car_movement.h"
+#include "vehicle/driving_controls_layout.h"
+#include "vehicle/driving_buttons.h"
+
+namespace kolvex::app {
+
+namespace {
+
+constexpr int kThrottlePointer = 0;
+constexpr int kSteerPointer = 1;
+
+std::string ButtonPath(std::string_view name) {
+  return std::string(DrivingControlsLayout::kRoot) + "/" + std::string(name);
+}
+
+// The shown button of a steering side: the 16:9 one, or the pair laid out for this screen.
+engine::GameObject* SteeringButton(bool left) {
+  const std::string_view names[3] = {
+      left ? DrivingControlsLayout::kSteerLeft : DrivingControlsLayout::kSteerRight,
+      left ? DrivingControlsLayout::kSteerLeft18x9 : DrivingControlsLayout::kSteerRight18x9,
+      left ? DrivingControlsLayout::kSteerLeft21x9 : DrivingControlsLayout::kSteerRight21x9};
+  for (std::string_view name : names) {
+    if (engine::GameObject* o = engine::UiDriver::Find(ButtonPath(name))) return o;
+  }
+  return nullptr;
+}
+
+// Where the car heads now: the next checkpoint, then the finish.
+const engine::Transform* Target(const RaceTimer& timer) {
+  if (const Checkpoint* next = timer.firstUncompletedCheckpoint.get()) return &next->transform();
+  if (const Finish* finish = timer.finish.get()) return &finish->transform();
+  return nullptr;
+}
+
+std::string Seconds(float t) { return fmt::format("{:.2f} s", t); }
+
+}  // namespace
+
+// ----------------------------------------------------------------------------------------------
+// The hands
+
+void AutoplayPilot::Hold(int pointer, const char* button, bool down, bool* held) {
+  engine::Input& input = app_.input();
+  if (!down) {
+    if (*held) input.QueuePointerUp(pointer);
+    *held = false;
+    return;
+  }
+  engine::GameObject* widget = engine::UiDriver::Find(button);
+  if (!widget) return;
+  if (*held) {
+    // A button that was hidden under the finger let it go (the layout changed, the controls
+    // faded): lift and press again, as a player would.
+    const DrivingButton* driving = widget->GetComponent<DrivingButton>();
+    if (!driving || driving->isDown) return;
+    input.QueuePointerUp(pointer);
+  }
+  input.QueuePointerDown(pointer, engine::UiDriver::CenterOf(*widget));
+  *held = true;
+}
+
+void AutoplayPilot::ReleaseAll() {
+  Hold(kThrottlePointer, nullptr, false, &throttleHeld_);
+  Hold(kSteerPointer, nullptr, false, &steerHeld_);
+  steer_ = Steer::None;
+}
+
+void AutoplayPilot::Step() {
+  const RaceTimer* timer = RaceTimer::Latest();
+  const Race* race = Race::Latest();
+  const CarMovement* car = race ? race->car.get() : nullptr;
+  // The race clock runs from the green light until the player's finish.
+  const bool racing = timer && car && timer->raceStarted && timer->inProgress && !car->replay;
+  if (!racing) {
+    ReleaseAll();
+    return;
+  }
+  const std::string throttle = ButtonPath(DrivingControlsLayout::kThrottle);
+  Hold(kThrottlePointer, throttle.c_str(), true, &throttleHeld_);
+
+  Steer wanted = Steer::None;
+  const glm::vec3 forward = car->transform().forward();
+  const glm::vec3 flat(forward.x, 0, forward.z);
+  if (const engine::Transform* target = Target(*timer)) {
+    glm::vec3 to = target->position() - car->transform().position();
+    to.y = 0;
+    if (glm::length(to) > 0.01f && glm::length(flat) > 0.01f) {
+      const glm::vec3 a = glm::normalize(flat), b = glm::normalize(to);
+      // Left-handed, +y up: a target to the right has a positive y in forward x target.
+      const float cross = a.z * b.x - a.x * b.z;
+      const float angle = glm::degrees(std::atan2(cross, glm::dot(a, b)));
+      if (angle > steeringDeadZone) wanted = Steer::Right;
+      if (angle < -steeringDeadZone) wanted = Steer::Left;
+    }
+  }
+  // Eyes on the road: a wall ahead on one side turns the car away from it, whatever the target.
+  if (glm::length(flat) > 0.01f) {
+    static const int walls = engine::LayerMask::GetMask("Obstacle");
+    const glm::vec3 eye = car->transform().position() + glm::vec3(0, 0.6f, 0);
+    const glm::vec3 ahead = glm::normalize(flat);
+    const glm::vec3 right(ahead.z, 0, -ahead.x);
+    const float reach = wallLookAhead + std::abs(car->speed) * wallLookAheadPerSpeed;
+    auto clearance = [&](float side) {
+      const glm::vec3 direction = glm::normalize(ahead + right * side);
+      engine::RaycastHit hit;
+      return engine::Physics::Raycast(eye, direction, hit, reach, walls) ? hit.distance : reach;
+    };
+    const float leftClear = clearance(-0.45f);
+    const float rightClear = clearance(0.45f);
+    if (rightClear < reach || leftClear < reach) {
+      wanted = rightClear < leftClear ? Steer::Left : Steer::Right;
+    }
+  }
+  if (std::getenv("KOLVEX_AUTOPLAY_TRACE") && engine::Time::frameCount() % 50 == 0) {
+    const glm::vec3 p = car->transform().position();
+    engine::Log::Info("autoplay t={:.1f} at {:.1f} {:.1f} {:.1f} speed {:.1f} steer {}", timer->currentTime,
+                      p.x, p.y, p.z, car->speed, static_cast<int>(wanted));
+  }
+  if (wanted != steer_) {
+    Hold(kSteerPointer, nullptr, false, &steerHeld_);
+    steer_ = wanted;
+  }
+  if (steer_ != Steer::None) {
+    if (engine::GameObject* button = SteeringButton(steer_ == Steer::Left)) {
+      const std::string path = ButtonPath(button->name());
+      Hold(kSteerPointer, path.c_str(), true, &steerHeld_);
+    }
+  }
+}
+
+// ----------------------------------------------------------------------------------------------
+// The driver
+
+Autoplay::Autoplay(engine::Application& app, AutoplayOptions options, std::ostream& out)
+    : app_(app), options_(std::move(options)), out_(out), pilot_(app) {}
+
+std::string Autoplay::StartText(ReactionTime grade) {
+  switch (grade) {
+    case PERFECT_START: return "Perfect start";
+    case GREAT_START: return "Great start";
+    case GOOD_START: return "Good start";
+    default: return "Bad start";
+  }
+}
+
+int Autoplay::Fail(std::string message) {
+  failure_ = std::move(message);
+  pilot_.ReleaseAll();
+  out_ << "Autoplay failed: " << failure_ << std::endl;
+  return 1;
+}
+
+int Autoplay::Run() {
+  if (options_.mode == "Server") return RunServer();
+  if (options_.mode == "Local") return RunLocal();
+  return Fail("unknown mode \"" + options_.mode + "\" (Server or Local)");
+}
+
+bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& what,
+                         double gameLimit) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration<double>(options_.patienceSeconds);
+  const double gameStart = engine::Time::time();
+  while (!done()) {
+    if (!failure_.empty()) return false;
+    const bool inRace = RaceTimer::Latest() != nullptr;
+    if (!inRace && std::chrono::steady_clock::now() > deadline) {
+      failure_ = what + " (no answer within " + fmt::format("{:g}", options_.patienceSeconds) + " s)";
+      return false;
+    }
+    if (engine::Time::time() - gameStart > gameLimit) {
+      failure_ = what + " (not within " + fmt::format("{:g}", gameLimit) + " s of game time)";
+      return false;
+    }
+    pilot_.Step();
+    app_.Frame(options_.frameSeconds);
+    ++frames_;
+    NoteSavedRun();
+    // Off the track the game waits for the network: give it the time instead of spinning.
+    if (!inRace) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
+}
+
+// ----- Server mode
+
+bool Autoplay::Login() {
+  std::optional<std::string> error;
+  bool done = false;
+  ApiClient::Login(
+      [&](const UserDto& user) {
+        DuelSession::Instance().SetUser(std::make_shared<UserDto>(user));
+        done = true;
+      },
+      [&](const std::string& e) {
+        error = e;
+        done = true;
+      });
+  if (!PumpUntil([&] { return done; }, "login", 1e9)) return false;
+  if (error) {
+    failure_ = "the backend at " + ApiClient::settings().backendBaseUrl + " refused or did not answer the login: " + *error;
+    return false;
+  }
+  out_ << "Logged in as " << DuelSession::Instance().user()->displayname() << std::endl;
+  return true;
+}
+
+bool Autoplay::MarkTutorialDone() {
+  UserDto flags;
+  flags.set_basictutorialdone(true);
+  std::optional<std::string> error;
+  bool done = false;
+  ApiClient::UpdateUser(
+      flags,
+      [&](const UserDto& user) {
+        DuelSession::Instance().SetUser(std::make_shared<UserDto>(user));
+        done = true;
+      },
+      [&](const std::string& e) {
+        error = e;
+        done = true;
+      });
+  if (!PumpUntil([&] { return done; }, "marking the tutorial done", 1e9)) return false;
+  if (error) {
+    failure_ = "marking the tutorial done failed: " + *error;
+    return false;
+  }
+  return true;
+}
+
+void Autoplay::SelectTour() {
+  DuelSession& session = DuelSession::Instance();
+  session.ResetDuel();
+  session.tourState = TourSelectionState::TourSelected;
+  session.activeTour = SerializedTour{};
+  session.activeTour.serverId = options_.tourId;
+}
+
+int Autoplay::RunServer() {
+  StoredSettings::SetGameMode(kServerMode);
+  if (StoredSettings::GetString(keys::kPlayerName).empty()) {
+    StoredSettings::SetString(keys::kPlayerName, "Autoplay");
+  }
+  if (!Login()) return Fail(failure_);
+  if (!MarkTutorialDone()) return Fail(failure_);
+  SelectTour();
+  DuelSession& session = DuelSession::Instance();
+  engine::SceneManager::LoadScene("Duel");
+  if (!WaitForTrackScene()) return Fail(failure_);
+  if (!PlayRaces(2)) return Fail(failure_);
+  if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) {
+    return Fail(failure_);
+  }
+  if (!PumpUntil([&] { return session.rewards() != nullptr; }, "the match report's rewards", 1e9)) {
+    return Fail(failure_);
+  }
+  const DuelResult& result = *session.duelResult;
+  const char* outcome = result.outcome == DuelOutcome::PlayerWon     ? "won"
+                        : result.outcome == DuelOutcome::OpponentWon ? "lost"
+                        : result.outcome == DuelOutcome::Draw        ? "drawn"
+                                                                     : "surrendered";
+  out_ << fmt::format("Duel {}: player {:.2f} + {:.2f} s, opponent {:.2f} + {:.2f} s, difference {:+.2f} s",
+                      outcome, result.playerTime1, result.playerTime2, result.opponentTime1,
+                      result.opponentTime2, result.TotalDiff())
+       << std::endl;
+  const std::shared_ptr<const MatchCompletedRewardsDto> rewards = session.rewards();
+  out_ << fmt::format("Rewards: {} trophies, {} money ({} races, {} checkpoints, {} starts, {} time), "
+                      "{} blueprints, leaderboard position {}",
+                      rewards->trophies(), rewards->money(), rewards->raceswonmoney(),
+                      rewards->checkpointswonmoney(), rewards->perfectstartmoney(),
+                      rewards->timediffmoney(), rewards->blueprints(), rewards->leaderboardposition())
+       << std::endl;
+  return 0;
+}
+
+bool Autoplay::WaitForTrackScene() {
+  return PumpUntil(
+      [this] {
+        // The duel screen shows its error instead of going on: the autoplay does not retry.
+        if (const Duel* duel = engine::FindObjectOfType<Duel>(); duel && !duel->lastError.empty()) {
+          failure_ = "the duel screen stopped: " + duel->lastError;
+          return true;
+        }
+        return Race::Latest() != nullptr && RaceTimer::Latest() != nullptr;
+      },
+      "the track scene", 120) &&
+         failure_.empty();
+}
+
+void Autoplay::NoteSavedRun() {
+  const ReplayRecorder* recorder = ReplayRecorder::Latest();
+  if (!recorder || !recorder->savedReplay || recorder->savedReplay.get() == lastSavedRun_) return;
+  const std::shared_ptr<const Replay> run = recorder->savedReplay;
+  lastSavedRun_ = run.get();
+  DuelSession& session = DuelSession::Instance();
+  AutoplayRace race;
+  race.number = static_cast<int>(races_.size()) + 1;
+  race.playerLeads = session.playerLeads;
+  race.playerTime = run->time;
+  race.playerFinished = run->finished;
+  race.start = session.IsSecondRace() ? session.race2Start : session.race1Start;
+  const Race* controller = Race::Latest();
+  if (StoredSettings::IsServerMode()) {
+    if (session.opponent) race.opponentName = session.opponent->playername();
+    if (const std::shared_ptr<const ReplayDto> dto = session.GetCurrentOpponentReplayDto()) {
+      race.opponentTime = dto->laptime();
+      race.opponentFinished = dto->racecompleted();
+    }
+  } else if (controller && controller->opponentReplay) {
+    race.opponentName = controller->opponentReplay->playerName;
+    race.opponentTime = controller->opponentReplay->time;
+    // A stored local run carries no finished flag (its file name has none), and only finished
+    // runs are ever stored.
+    race.opponentFinished = true;
+  }
+  races_.push_back(race);
+
+  std::string line = fmt::format("Race {} ({}): player {}{}", race.number,
+                                 race.playerLeads ? "Head" : "Tail", Seconds(race.playerTime),
+                                 race.playerFinished ? "" : " (did not finish)");
+  if (race.opponentTime) {
+    line += fmt::format(", opponent {} {}{}", race.opponentName, Seconds(std::abs(*race.opponentTime)),
+                        race.opponentFinished ? "" : " (did not finish)");
+  } else {
+    line += ", no opponent run";
+  }
+  line += ", " + StartText(race.start);
+  out_ << line << std::endl;
+}
+
+bool Autoplay::PlayRaces(int count) {
+  const double limit = options_.maxRaceSeconds * count + 60;
+  return PumpUntil([&] { return static_cast<int>(races_.size()) >= count; },
+                   count == 1 ? "the race" : "the duel's races", limit);
+}
+
+bool Autoplay::PlayPreparedDuel() {
+  const std::shared_ptr<const ReplayDto> lead = DuelSession::Instance().opponentLeadReplayDto();
+  if (!lead) {
+    failure_ = "no opponent run";
+    return false;
+  }
+  const Tracks::Track* track = Tracks::Get().Find(lead->trackid());
+  if (!track) {
+    failure_ = "no track " + lead->trackid();
+    return false;
+  }
+  TrackLoading::activeTrackSceneNumber = lead->trackid();
+  engine::SceneManager::LoadScene(track->scene.scenePath);
+  DuelSession& session = DuelSession::Instance();
+  return WaitForTrackScene() && PlayRaces(2) &&
+         PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60);
+}
+
+// ----- Local mode
+
+int Autoplay::RunLocal() {
+  StoredSettings::SetGameMode(kLocalMode);
+  const Tracks& tracks = Tracks::Get();
+  const Tracks::Track* track = nullptr;
+  if (options_.track.empty()) {
+    for (const Tracks::Track& t : tracks.tracks) {
+      if (t.hasScene()) {
+        track = &t;
+        break;
+      }
+    }
+  } else {
+    track = tracks.Find(options_.track);
+  }
+  if (!track || !track->hasScene()) {
+    return Fail("no track \"" + options_.track + "\" in the track list");
+  }
+  DuelSession::Instance().ResetDuel();
+  TrackLoading::track = Tracks::SceneNameFromPath(track->scene.scenePath);
+  engine::SceneManager::LoadScene("TrackLoading");
+  if (!WaitForTrackScene()) return Fail(failure_);
+  if (!PlayRaces(1)) return Fail(failure_);
+  return 0;
+}
+
+}  // namespace kolvex::app

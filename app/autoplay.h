@@ -1,0 +1,126 @@
+#pragma once
+// The developer's test driver: plays the game headless as a player does. It logs in, marks the
+// basic tutorial done, picks a tour, lets the duel screen fetch the opponent and the runs, and
+// races both races of the duel by pressing the on-screen driving buttons through the UI event
+// system (pointer down and up on "DrivingButtons/Throttle", "SteerLeft" and "SteerRight"): the
+// throttle from the green light, left or right toward the next checkpoint and then the finish.
+// In "Local" mode it races one race against the best run stored in the data folder.
+//
+//   engine::Application app(...);
+//   kolvex::app::RegisterGameScenes();
+//   kolvex::app::Autoplay autoplay(app, {.mode = "Server"}, std::cout);
+//   return autoplay.Run();    // 0: the duel was played to its end
+//
+// It prints one line per race (the player's time, the opponent's name and time or that there
+// was none, the start grade) and in "Server" mode the duel's outcome and rewards.
+
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/application.h"
+#include "kolvex.pb.h"
+
+namespace kolvex::app {
+
+// The player's hands on the driving buttons: one call per frame, before the frame is stepped.
+class AutoplayPilot {
+ public:
+  explicit AutoplayPilot(engine::Application& app) : app_(app) {}
+  // Presses and releases the buttons for the coming frame, from the race clock and the car's
+  // heading toward its next target.
+  void Step();
+  // Lifts every finger.
+  void ReleaseAll();
+
+  // Degrees off the target within which the car runs straight.
+  float steeringDeadZone = 4.0f;
+  // How far ahead (m, plus m per m/s of speed) the driver watches for walls on either side.
+  float wallLookAhead = 6.0f;
+  float wallLookAheadPerSpeed = 0.35f;
+
+ private:
+  enum class Steer { None, Left, Right };
+  void Hold(int pointer, const char* button, bool down, bool* held);
+
+  engine::Application& app_;
+  bool throttleHeld_ = false;
+  Steer steer_ = Steer::None;
+  bool steerHeld_ = false;
+  std::string steerButton_;
+};
+
+struct AutoplayOptions {
+  // "Server" or "Local".
+  std::string mode = "Local";
+  // Local mode: the track key to race ("001"); empty: the first track of the list.
+  std::string track;
+  // Server mode: the tour to play.
+  std::string tourId = "1";
+  // Real seconds to wait for any one backend answer before giving up.
+  double patienceSeconds = 60;
+  // Game seconds one race may take before the autoplay gives up (the car is stuck).
+  float maxRaceSeconds = 300;
+  // Seconds of game time per frame.
+  float frameSeconds = 0.02f;
+};
+
+// One race as the autoplay saw it end.
+struct AutoplayRace {
+  int number = 0;
+  bool playerLeads = true;
+  float playerTime = 0;
+  bool playerFinished = false;
+  std::string opponentName;
+  // None: there was no opponent run.
+  std::optional<float> opponentTime;
+  bool opponentFinished = false;
+  ReactionTime start = BAD;
+};
+
+class Autoplay {
+ public:
+  Autoplay(engine::Application& app, AutoplayOptions options, std::ostream& out);
+
+  // Plays to the end: 0 when the duel (Local: the race) was played, 1 on a failure, whose
+  // message is printed and kept in failure().
+  int Run();
+  // Races both races of a duel whose session is already prepared (opponent and runs), in the
+  // track scene of the opponent's Head run; true when both races ended and the duel has its
+  // result. For benchmarks and tools that skip the backend.
+  bool PlayPreparedDuel();
+
+  const std::vector<AutoplayRace>& races() const { return races_; }
+  const std::string& failure() const { return failure_; }
+  int frames() const { return frames_; }
+
+  // "Perfect start", "Great start", "Good start" or "Bad start".
+  static std::string StartText(ReactionTime grade);
+
+ private:
+  int RunServer();
+  int RunLocal();
+  bool Login();
+  bool MarkTutorialDone();
+  void SelectTour();
+  // Steps frames (driving when a race runs) until `done` holds; false on a failure (set) or when
+  // the real-time patience or the game-time limit ran out (failure set to `what`).
+  bool PumpUntil(const std::function<bool()>& done, const std::string& what, double gameLimit);
+  bool WaitForTrackScene();
+  bool PlayRaces(int count);
+  void NoteSavedRun();
+  int Fail(std::string message);
+
+  engine::Application& app_;
+  AutoplayOptions options_;
+  std::ostream& out_;
+  AutoplayPilot pilot_;
+  std::vector<AutoplayRace> races_;
+  const void* lastSavedRun_ = nullptr;
+  std::string failure_;
+  int frames_ = 0;
+};
+
+}  // namespace kolvex::app

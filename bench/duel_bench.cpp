@@ -1,0 +1,117 @@
+// A whole duel headless: both races of a "Server" duel on a track scene with the race camera,
+// the car presentation and the HUD, six cars (the player, the opponent's recorded run, the
+// personal-best ghost and the three off-road preview cars), driven by the autoplay's hands on
+// the on-screen buttons. The opponent's runs and the ghost are seed runs from
+// resources/replays, so no backend is involved (the match report goes to a port nobody
+// answers). Counters: game seconds played per CPU second ("x_realtime") and the process's peak
+// resident memory ("peak_rss_mb", VmHWM).
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/game_scenes.h"
+#include "backend/api_client.h"
+#include "core/stored_settings.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/time.h"
+#include "race/duel_session.h"
+#include "race/replay.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double PeakResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return 0;
+}
+
+// A seed run as the backend would serve it.
+std::shared_ptr<kolvex::ReplayDto> SeedRun(const fs::path& file, const std::string& id) {
+  std::string error;
+  const std::optional<kolvex::Replay> named = kolvex::Replay::FromFileName(file.filename().string(), &error);
+  if (!named) return nullptr;
+  std::ifstream in(file, std::ios::binary);
+  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto dto = std::make_shared<kolvex::ReplayDto>();
+  dto->set_externalid(id);
+  dto->set_trackid(named->trackName);
+  dto->set_laptime(named->time);
+  dto->set_racecompleted(named->time > 0);
+  dto->set_data(body);
+  dto->mutable_player()->set_displayname(named->playerName);
+  return dto;
+}
+
+fs::path SeedFile(const std::string& role, const std::string& driver, const std::string& track) {
+  const fs::path folder = engine::Paths::ResourceFolder() / "replays" / role;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(driver + "_" + track + "_", 0) == 0) return entry.path();
+  }
+  return {};
+}
+
+void BM_WholeDuel(benchmark::State& state) {
+  engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+  const fs::path data = fs::temp_directory_path() / ("kolvex-duel-bench-" + std::to_string(::getpid()));
+  double gameSeconds = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(data);
+    auto app = std::make_unique<engine::Application>(engine::ApplicationOptions::InFolder(data));
+    kolvex::app::RegisterGameScenes();
+    kolvex::ApiClient::Settings nowhere;
+    nowhere.backendBaseUrl = "http://127.0.0.1:9";
+    kolvex::ApiClient::Configure(nowhere);
+    kolvex::StoredSettings::ResetCache();
+    kolvex::StoredSettings::SetGameMode(kolvex::kServerMode);
+    kolvex::DuelSession& session = kolvex::DuelSession::Instance();
+    session.ResetDuel();
+    kolvex::OpponentDto opponent;
+    opponent.set_playername("Ronja");
+    session.opponent = std::make_shared<kolvex::OpponentDto>(opponent);
+    session.SetOpponentLeadReplayDto(SeedRun(SeedFile("lead", "Ronja", "001"), "1"));
+    session.SetOpponentTailReplayDto(SeedRun(SeedFile("tail", "Ronja", "001"), "2"));
+    session.SetPersonalBestReplayDto(SeedRun(SeedFile("lead", "Tavi", "001"), "3"));
+    std::ostringstream out;
+    kolvex::app::Autoplay autoplay(*app, {}, out);
+    const double start = engine::Time::timeAsDouble();
+    state.ResumeTiming();
+
+    if (!autoplay.PlayPreparedDuel()) {
+      state.SkipWithError(("the duel did not finish: " + autoplay.failure()).c_str());
+      break;
+    }
+
+    state.PauseTiming();
+    gameSeconds += engine::Time::timeAsDouble() - start;
+    frames += autoplay.frames();
+    kolvex::ApiClient::Configure({});
+    app.reset();
+    state.ResumeTiming();
+  }
+  fs::remove_all(data);
+  state.counters["game_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  // Game seconds per second of this thread's CPU time.
+  state.counters["x_realtime"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
+  state.counters["peak_rss_mb"] = PeakResidentMegabytes();
+}
+BENCHMARK(BM_WholeDuel)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

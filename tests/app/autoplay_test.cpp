@@ -1,0 +1,160 @@
+// A whole "Server" duel played headless by the autoplay against the real kolvex-devbackend on
+// loopback: login, tutorial flag, opponent, match start, run download, race 1, roles swapped for
+// race 2, the stoppage time, the result, the match report with both runs (checked in the
+// devbackend's own database) and the rewards in the duel session. Plus the executable's exit
+// status when the backend cannot be reached.
+
+#include "app/autoplay.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "app/game_scenes.h"
+#include "backend/backend_test_support.h"
+#include "core/gameplay_settings.h"
+#include "engine/log.h"
+#include "race/duel_session.h"
+#include "support/devbackend_process.h"
+
+namespace kolvex {
+namespace {
+
+using kolvex_test::BackendClientTest;
+using testsupport::DevbackendProcess;
+
+// One row of the devbackend's database, read through its WAL while it runs.
+class DatabaseReader {
+ public:
+  explicit DatabaseReader(const std::filesystem::path& file) {
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  }
+  ~DatabaseReader() { sqlite3_close(db_); }
+  // The columns of the first row of a query, as texts; empty when there is none.
+  std::vector<std::string> Row(const std::string& sql) {
+    std::vector<std::string> row;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    if (statement && sqlite3_step(statement) == SQLITE_ROW) {
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const unsigned char* text = sqlite3_column_text(statement, i);
+        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+    }
+    sqlite3_finalize(statement);
+    return row;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class AutoplayDuelTest : public BackendClientTest {
+ protected:
+  void SetUp() override {
+    BackendClientTest::SetUp();
+    DevbackendProcess::Options options;
+    options.db = scratch / "backend.db";
+    server = std::make_unique<DevbackendProcess>(options);
+    PointAt(server->baseUrl());
+    StoredSettings::SetString(keys::kPlayerName, "Tester");
+    app::RegisterGameScenes();
+  }
+
+  std::unique_ptr<DevbackendProcess> server;
+};
+
+TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  app::Autoplay autoplay(*app, options, out);
+  ASSERT_EQ(autoplay.Run(), 0) << out.str() << autoplay.failure();
+
+  DuelSession& session = DuelSession::Instance();
+  // The tutorial flag went to the backend and the returned record was kept.
+  ASSERT_TRUE(session.user());
+  EXPECT_TRUE(session.user()->basictutorialdone());
+
+  // Opponent, its two runs and the track.
+  ASSERT_TRUE(session.opponent);
+  ASSERT_TRUE(session.opponentLeadReplayDto() && session.opponentTailReplayDto());
+  const std::string track = session.opponentLeadReplayDto()->trackid();
+  EXPECT_NE(track, GameplaySettings::Get().tutorialTrackNumber) << "the tutorial was done first";
+
+  // Two races, the roles swapped between them, each line printed.
+  ASSERT_EQ(autoplay.races().size(), 2u);
+  EXPECT_NE(autoplay.races()[0].playerLeads, autoplay.races()[1].playerLeads);
+  EXPECT_EQ(autoplay.races()[0].playerLeads, session.playerLeadsFirst);
+  EXPECT_NE(out.str().find("Race 1 ("), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Race 2 ("), std::string::npos) << out.str();
+  for (const app::AutoplayRace& race : autoplay.races()) {
+    EXPECT_EQ(race.opponentName, session.opponent->playername());
+    EXPECT_TRUE(race.opponentTime.has_value());
+  }
+
+  // The result: the slower side of a race never trails by more than the stoppage time, since
+  // the race ends when the stoppage time runs out.
+  ASSERT_TRUE(session.duelResult);
+  const DuelResult& result = *session.duelResult;
+  const float stoppage = GameplaySettings::Get().stoppageTime;
+  EXPECT_LE(std::abs(result.Race1Diff()), stoppage + 0.05f) << out.str();
+  EXPECT_LE(std::abs(result.Race2Diff()), stoppage + 0.05f) << out.str();
+  EXPECT_GT(result.playerTime1, 0);
+  EXPECT_GT(result.playerTime2, 0);
+  EXPECT_NE(result.outcome, DuelOutcome::Surrendered);
+  EXPECT_EQ(session.tourState, TourSelectionState::Completed);
+  ASSERT_TRUE(session.playerLeadReplay && session.playerTailReplay);
+  EXPECT_EQ(session.playerLeadReplay->trackName, track);
+
+  // The rewards of the report, with the player record they carry.
+  ASSERT_TRUE(session.rewards());
+  ASSERT_TRUE(session.rewards()->has_user());
+  EXPECT_EQ(session.user()->username(), session.rewards()->user().username());
+  EXPECT_NE(out.str().find("Rewards: "), std::string::npos);
+
+  // What the devbackend received: the match with both runs' time stamps, and the two runs.
+  DatabaseReader db(scratch / "backend.db");
+  const std::vector<std::string> account =
+      db.Row("SELECT id, basic_tutorial_done FROM accounts WHERE display_name = 'Tester'");
+  ASSERT_EQ(account.size(), 2u);
+  EXPECT_EQ(account[1], "1");
+  const std::vector<std::string> match = db.Row(
+      "SELECT track_id, lead_timestamp, tail_timestamp, rewards IS NOT NULL, fee_paid FROM matches "
+      "WHERE account_id = " + account[0]);
+  ASSERT_EQ(match.size(), 5u) << "no match stored";
+  EXPECT_EQ(match[0], track);
+  EXPECT_EQ(match[1], std::to_string(session.playerLeadReplay->timestamp));
+  EXPECT_EQ(match[2], std::to_string(session.playerTailReplay->timestamp));
+  EXPECT_EQ(match[3], "1");
+  const std::vector<std::string> runs = db.Row(
+      "SELECT COUNT(*), SUM(lead) FROM runs WHERE account_id = " + account[0]);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0], "2") << "both runs are stored";
+  EXPECT_EQ(runs[1], "1") << "one as Head, one as Tail";
+}
+
+// The executable itself: an unreachable backend ends with a clear message and a failure status.
+TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {
+  kolvex_test::ScratchFolder scratch;
+  // Port 9 (discard) has no listener on loopback: every login attempt is refused.
+  const std::string command = std::string(KOLVEX_BINARY_DIR "/kolvex") +
+                              " --headless --autoplay --backend http://127.0.0.1:9 --data-dir " +
+                              (scratch.path() / "data").string() + " 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string output;
+  char buffer[512];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_NE(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("did not answer the login"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace kolvex

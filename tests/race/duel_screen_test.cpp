@@ -1,0 +1,184 @@
+// The duel screen's opponent sequence against a scripted backend: the opponent is asked for the
+// tour, the match start is reported with its runs, the three runs are downloaded and stored, and
+// the countdown then loads the track-loading scene; a failed request shows the error overlay and
+// Retry asks again.
+
+#include "race/screens/duel_screen.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "backend/backend_test_support.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_driver.h"
+#include "race/duel_session.h"
+#include "support/fault_server.h"
+
+namespace kolvex {
+namespace {
+
+using kolvex_test::BackendClientTest;
+using kolvex_test::Bytes;
+using kolvex_test::Parse;
+using testsupport::Answer;
+using testsupport::FaultServer;
+
+OpponentDto Opponent() {
+  OpponentDto dto;
+  dto.set_playername("Ronja");
+  dto.set_leadreplay("11");
+  dto.set_tailreplay("12");
+  dto.set_playerbestreplay("13");
+  dto.set_playertrackrecord(31.5f);
+  dto.set_trophies(40);
+  dto.mutable_car()->set_performancerating(120);
+  return dto;
+}
+
+ReplayDto Run(const std::string& id, const std::string& track) {
+  ReplayDto dto;
+  dto.set_externalid(id);
+  dto.set_trackid(track);
+  dto.set_laptime(30);
+  dto.set_racecompleted(true);
+  return dto;
+}
+
+ReplayDtoList Runs() {
+  ReplayDtoList list;
+  *list.add_replaydto() = Run("11", "002");
+  *list.add_replaydto() = Run("12", "002");
+  *list.add_replaydto() = Run("13", "002");
+  return list;
+}
+
+class DuelScreenTest : public BackendClientTest {
+ protected:
+  void SetUp() override {
+    BackendClientTest::SetUp();
+    PointAt(server.baseUrl());
+    RegisterDuelScene();
+    engine::SceneRegistry::Register("scenes/TrackLoading.scene", [](engine::Scene&) {});
+    DuelSession& session = DuelSession::Instance();
+    UserDto user;
+    user.set_trophies(25);
+    user.add_cardto()->set_performancerating(110);
+    session.SetUser(std::make_shared<UserDto>(user));
+    session.tourState = TourSelectionState::TourSelected;
+    session.activeTour.serverId = "1";
+    server.Always("GET", "v2/race/1", Answer::Ok(Bytes(Opponent())));
+    server.Always("POST", "race/started", Answer::Ok(Bytes(UserDto())));
+    server.Always("POST", "replay/download", Answer::Ok(Bytes(Runs())));
+  }
+
+  void TearDown() override {
+    engine::SceneRegistry::Unregister("scenes/TrackLoading.scene");
+    engine::SceneRegistry::Unregister("scenes/Duel.scene");
+    BackendClientTest::TearDown();
+  }
+
+  void OpenDuel() {
+    engine::SceneManager::LoadScene("Duel");
+    app->Frame(0.02f);
+  }
+  bool InTrackLoading() { return engine::SceneManager::GetActiveScene().name() == "TrackLoading"; }
+  bool ErrorShown() { return engine::GameObject::Find("ErrorOverlay") != nullptr; }
+  Duel* duel() { return engine::FindObjectOfType<Duel>(); }
+
+  FaultServer server;
+};
+
+TEST_F(DuelScreenTest, FetchesTheOpponentReportsTheStartDownloadsTheRunsThenLoadsTheTrack) {
+  engine::LogCapture log;
+  OpenDuel();
+  ASSERT_TRUE(PumpUntil([&] { return InTrackLoading(); })) << log.Text();
+
+  DuelSession& session = DuelSession::Instance();
+  ASSERT_TRUE(session.opponent);
+  EXPECT_EQ(session.opponent->playername(), "Ronja");
+  EXPECT_FLOAT_EQ(session.trackRecord, 31.5f);
+  ASSERT_TRUE(session.opponentLeadReplayDto() && session.opponentTailReplayDto() &&
+              session.personalBestReplayDto());
+  EXPECT_EQ(session.opponentLeadReplayDto()->externalid(), "11");
+  EXPECT_EQ(session.opponentTailReplayDto()->externalid(), "12");
+  EXPECT_EQ(session.personalBestReplayDto()->externalid(), "13");
+  EXPECT_FALSE(session.watchingReplay);
+
+  // The opponent comes first; the start report and the download both follow its answer.
+  const std::vector<testsupport::RecordedRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, "/v2/race/1");
+  const MatchStartedDto started =
+      Parse<MatchStartedDto>(server.RequestsTo("POST", "race/started").at(0).body);
+  EXPECT_EQ(started.tourid(), "1");
+  EXPECT_EQ(started.opponentleadreplayid(), "11");
+  EXPECT_EQ(started.opponentchasereplayid(), "12");
+  const GetReplaysRequestDto ids =
+      Parse<GetReplaysRequestDto>(server.RequestsTo("POST", "replay/download").at(0).body);
+  EXPECT_THAT(ids.replayids(), ::testing::ElementsAre("11", "12", "13"));
+
+  EXPECT_TRUE(log.Contains("Find opponent for tour 1"));
+  EXPECT_TRUE(log.Contains("Loaded opponent Ronja"));
+}
+
+TEST_F(DuelScreenTest, CountdownTextsRunDownToTheStart) {
+  OpenDuel();
+  ASSERT_TRUE(PumpUntil([&] { return duel() && duel()->countdownValue > 0; }));
+  EXPECT_EQ(engine::UiDriver::TextOf("Status"), "RACE STARTING IN... 3s");
+}
+
+TEST_F(DuelScreenTest, AFailedOpponentRequestShowsTheErrorAndRetryAsksAgain) {
+  server.Always("GET", "v2/race/1", Answer::Status(404));
+  engine::LogCapture log;
+  OpenDuel();
+  ASSERT_TRUE(PumpUntil([&] { return ErrorShown(); }));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                           "Opponent loading failure Failed to fetch opponent NotFound"));
+  EXPECT_EQ(server.RequestsTo("POST", "race/started").size(), 0u) << "no opponent, no start";
+  EXPECT_EQ(server.RequestsTo("POST", "replay/download").size(), 0u);
+  EXPECT_FALSE(DuelSession::Instance().opponent);
+
+  server.Always("GET", "v2/race/1", Answer::Ok(Bytes(Opponent())));
+  duel()->OnRetryClicked();
+  EXPECT_FALSE(ErrorShown());
+  ASSERT_TRUE(PumpUntil([&] { return InTrackLoading(); }));
+  EXPECT_EQ(DuelSession::Instance().opponentLeadReplayDto()->externalid(), "11");
+}
+
+TEST_F(DuelScreenTest, AFailedDownloadShowsTheErrorAndStaysOnTheScreen) {
+  server.Always("POST", "replay/download", Answer::Status(500));
+  engine::LogCapture log;
+  OpenDuel();
+  ASSERT_TRUE(PumpUntil([&] { return ErrorShown(); }));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Failed to load replays InternalServerError"));
+  PumpFrames(300);
+  EXPECT_FALSE(InTrackLoading()) << "no countdown without the runs";
+  EXPECT_EQ(server.RequestsTo("POST", "replay/download").size(), 1u) << "a download is tried once";
+}
+
+TEST_F(DuelScreenTest, WithoutAPlayerRecordNothingIsRequested) {
+  DuelSession::Instance().SetUser(nullptr);
+  engine::LogCapture log;
+  OpenDuel();
+  PumpFrames(5);
+  EXPECT_TRUE(ErrorShown());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "User null?!"));
+  EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST_F(DuelScreenTest, ARematchTakesTheKnownOpponentWithoutAsking) {
+  DuelSession& session = DuelSession::Instance();
+  session.tourState = TourSelectionState::None;
+  session.opponent = std::make_shared<OpponentDto>(Opponent());
+  OpenDuel();
+  ASSERT_TRUE(PumpUntil([&] { return InTrackLoading(); }));
+  EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), 0u);
+  EXPECT_EQ(server.RequestsTo("POST", "race/started").size(), 1u);
+  EXPECT_EQ(session.opponentTailReplayDto()->externalid(), "12");
+}
+
+}  // namespace
+}  // namespace kolvex
