@@ -160,7 +160,9 @@ void AutoplayPilot::Step() {
 // The driver
 
 Autoplay::Autoplay(engine::Application& app, AutoplayOptions options, std::ostream& out)
-    : app_(app), options_(std::move(options)), out_(out), pilot_(app) {}
+    : app_(app), options_(std::move(options)), out_(out), pilot_(app) {
+  if (options_.steeringDeadZone) pilot_.steeringDeadZone = *options_.steeringDeadZone;
+}
 
 std::string Autoplay::StartText(ReactionTime grade) {
   switch (grade) {

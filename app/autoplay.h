@@ -65,6 +65,9 @@ struct AutoplayOptions {
   float maxRaceSeconds = 300;
   // Seconds of game time per frame.
   float frameSeconds = 0.02f;
+  // The pilot's steering dead zone (degrees off the target it lets the car run straight);
+  // none: the pilot's own. A wider zone drives a lazier line (the seed drivers differ by it).
+  std::optional<float> steeringDeadZone;
 };
 
 // One race as the autoplay saw it end.

@@ -32,6 +32,7 @@ struct Options {
   std::string track;
   std::string mode;
   std::string screenshot;
+  std::optional<float> steeringDeadZone;
 };
 
 int RunHeadless(const Options& options) {
@@ -53,6 +54,7 @@ int RunHeadless(const Options& options) {
                     : options.backend.empty() ? std::string(kolvex::kLocalMode)
                                               : std::string(kolvex::kServerMode);
     autoplay.track = options.track;
+    autoplay.steeringDeadZone = options.steeringDeadZone;
     if (autoplay.mode == kolvex::kServerMode && options.backend.empty()) {
       std::cerr << "kolvex: --mode Server needs --backend URL" << std::endl;
       return 2;
@@ -128,6 +130,9 @@ int main(int argc, char** argv) {
   cli.add_option("--track", options.track, "Track key to race (autoplay, Local mode)");
   cli.add_option("--mode", options.mode, "Game mode of the autoplay: Server or Local (default: Server with --backend, else Local)")
       ->check(CLI::IsMember({"Server", "Local"}));
+  cli.add_option("--steering-dead-zone", options.steeringDeadZone,
+                 "Autoplay: degrees off the target within which the pilot runs straight")
+      ->check(CLI::Range(0.0f, 45.0f));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
   CLI11_PARSE(cli, argc, argv);
 
