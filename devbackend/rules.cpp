@@ -14,15 +14,17 @@ Rules MakeDefault() {
   r.startingBlueprints = 5;
   r.startingMmr = 1000;
 
-  // Level 1 to 18 takes each stat across the whole bar the upgrade screen draws
-  // (acceleration 10-14.5, top speed 160-205, grip 2.8-3.25).
+  // The race copies these three into the car's own physics record (acceleration in m/s², top
+  // speed in m/s, grip), so level 1 is the game's base car ("Kestrel": 0-100 km/h in 4.5 s, top
+  // near 200 km/h) and every level adds a little: level 18 everywhere pulls 8.7 m/s², tops out
+  // at 70.5 m/s and grips 1.17.
   r.car.name = "Roadster";
-  r.car.baseAcceleration = 10.2f;
-  r.car.baseTopSpeed = 162.0f;
-  r.car.baseGrip = 2.82f;
-  r.car.gainPerLevel[static_cast<int>(CarPart::Shocks)] = {0.0f, 0.0f, 0.025f};
-  r.car.gainPerLevel[static_cast<int>(CarPart::Engine)] = {0.0f, 2.5f, 0.0f};
-  r.car.gainPerLevel[static_cast<int>(CarPart::Gearbox)] = {0.25f, 0.0f, 0.0f};
+  r.car.baseAcceleration = 7.0f;
+  r.car.baseTopSpeed = 62.0f;
+  r.car.baseGrip = 1.0f;
+  r.car.gainPerLevel[static_cast<int>(CarPart::Shocks)] = {0.0f, 0.0f, 0.01f};
+  r.car.gainPerLevel[static_cast<int>(CarPart::Engine)] = {0.0f, 0.5f, 0.0f};
+  r.car.gainPerLevel[static_cast<int>(CarPart::Gearbox)] = {0.1f, 0.0f, 0.0f};
   r.maxLevel = 18;
   r.upgradeCostPerLevel = 100;
   r.blueprintsPerLevel = 5;

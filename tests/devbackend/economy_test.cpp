@@ -141,7 +141,7 @@ TEST_F(EconomyTest, UpgradesSpendMoneyAndBlueprintsAndNeedBoth) {
   EXPECT_EQ(car.gearboxblueprintsrequired(), 10);
   EXPECT_EQ(car.gearboxupgradecost(), 200);
   EXPECT_EQ(car.performancerating(), 62);
-  EXPECT_FLOAT_EQ(car.acceleration(), 10.2f + 0.25f);
+  EXPECT_FLOAT_EQ(car.acceleration(), 7.0f + 0.1f);
   // Not enough blueprints for the next level.
   EXPECT_EQ(ann->Put("/car/buyLevel", level).status, 409);
   // A part at the top level goes no further.

@@ -6,26 +6,27 @@
 
 #include <algorithm>
 
+#include "vehicle/car_stats.h"
+
 namespace kolvex::devbackend {
 namespace {
 
-TEST(RulesTest, CarsFitTheScalesOfTheUpgradeAndMenuScreens) {
+TEST(RulesTest, CarsDriveLikeTheGamesCarAndRatingsFitTheMenu) {
   const Rules& rules = Rules::Default();
   // The main menu reads "PR x / 162"; each upgrade shows "+2".
   EXPECT_EQ(rules.PerformanceRating(rules.maxLevel, rules.maxLevel, rules.maxLevel), 162);
   EXPECT_EQ(rules.PerformanceRating(2, 1, 1) - rules.PerformanceRating(1, 1, 1), 2);
-  // The stat bars run over acceleration 10-14.5, top speed 160-205 and grip 2.8-3.25.
+  // The race copies acceleration, top speed and grip into the car's physics record: a new car is
+  // the game's base car, and a fully upgraded one stays a car that the tracks were made for.
+  const kolvex::CarStats base = kolvex::CarStats::Load("Kestrel");
+  EXPECT_FLOAT_EQ(rules.car.baseAcceleration, base.acceleration);
+  EXPECT_FLOAT_EQ(rules.car.baseTopSpeed, base.topSpeed);
+  EXPECT_FLOAT_EQ(rules.car.baseGrip, base.grip);
   const auto& gain = rules.car.gainPerLevel;
   const float top = static_cast<float>(rules.maxLevel - 1);
-  const float acceleration = rules.car.baseAcceleration + gain[2][0] * top;
-  const float topSpeed = rules.car.baseTopSpeed + gain[1][1] * top;
-  const float grip = rules.car.baseGrip + gain[0][2] * top;
-  EXPECT_GE(rules.car.baseAcceleration, 10.0f);
-  EXPECT_LE(acceleration, 14.5f);
-  EXPECT_GE(rules.car.baseTopSpeed, 160.0f);
-  EXPECT_LE(topSpeed, 205.0f);
-  EXPECT_GE(rules.car.baseGrip, 2.8f);
-  EXPECT_LE(grip, 3.25f);
+  EXPECT_LE(rules.car.baseAcceleration + gain[2][0] * top, 1.3f * base.acceleration);
+  EXPECT_LE(rules.car.baseTopSpeed + gain[1][1] * top, 1.2f * base.topSpeed);
+  EXPECT_LE(rules.car.baseGrip + gain[0][2] * top, 1.2f * base.grip);
 }
 
 TEST(RulesTest, MoneyPacksCostTheirPriceRoundedHalfToEven) {
