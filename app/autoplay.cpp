@@ -176,7 +176,8 @@ std::string Autoplay::StartText(ReactionTime grade) {
 int Autoplay::Fail(std::string message) {
   failure_ = std::move(message);
   pilot_.ReleaseAll();
-  out_ << "Autoplay failed: " << failure_ << std::endl;
+  // A closed window is the player's choice, not a failure to report.
+  if (!closed_) out_ << "Autoplay failed: " << failure_ << std::endl;
   return 1;
 }
 
@@ -202,12 +203,20 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
       failure_ = what + " (not within " + fmt::format("{:g}", gameLimit) + " s of game time)";
       return false;
     }
-    pilot_.Step();
-    app_.Frame(options_.frameSeconds);
+    if (options_.pilot) pilot_.Step();
+    if (stepper_) {
+      if (!stepper_()) {
+        failure_ = what + " (the game was closed)";
+        closed_ = true;
+        return false;
+      }
+    } else {
+      app_.Frame(options_.frameSeconds);
+      // Off the track the game waits for the network: give it the time instead of spinning.
+      if (!inRace) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
     ++frames_;
     NoteSavedRun();
-    // Off the track the game waits for the network: give it the time instead of spinning.
-    if (!inRace) std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return true;
 }

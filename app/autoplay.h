@@ -68,6 +68,8 @@ struct AutoplayOptions {
   // The pilot's steering dead zone (degrees off the target it lets the car run straight);
   // none: the pilot's own. A wider zone drives a lazier line (the seed drivers differ by it).
   std::optional<float> steeringDeadZone;
+  // False: the pilot keeps its hands off and the player drives (the game in a window).
+  bool pilot = true;
 };
 
 // One race as the autoplay saw it end.
@@ -94,6 +96,10 @@ class Autoplay {
   // track scene of the opponent's Head run; true when both races ended and the duel has its
   // result. For benchmarks and tools that skip the backend.
   bool PlayPreparedDuel();
+
+  // Steps one frame instead of the fixed-delta headless frame (a window steps its own, with
+  // real time); false when no more frames come (the window was closed).
+  void SetFrameStepper(std::function<bool()> stepper) { stepper_ = std::move(stepper); }
 
   const std::vector<AutoplayRace>& races() const { return races_; }
   const std::string& failure() const { return failure_; }
@@ -124,6 +130,8 @@ class Autoplay {
   const void* lastSavedRun_ = nullptr;
   std::string failure_;
   int frames_ = 0;
+  std::function<bool()> stepper_;
+  bool closed_ = false;
 };
 
 }  // namespace kolvex::app

@@ -12,7 +12,6 @@
 #include "app/autoplay.h"
 #include "app/desktop/desktop_runner.h"
 #include "app/desktop/desktop_window.h"
-#include "app/desktop/test_drive.h"
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
 #include "core/stored_settings.h"
@@ -35,26 +34,35 @@ struct Options {
   std::optional<float> steeringDeadZone;
 };
 
+void ConfigureBackend(const Options& options) {
+  if (options.backend.empty()) return;
+  kolvex::ApiClient::Settings backend = kolvex::ApiClient::settings();
+  backend.backendBaseUrl = options.backend;
+  kolvex::ApiClient::Configure(backend);
+}
+
+// The autoplay's options from the command line: Local without a backend, Server with one,
+// unless the mode is given.
+kolvex::app::AutoplayOptions AutoplayOptionsOf(const Options& options) {
+  kolvex::app::AutoplayOptions autoplay;
+  autoplay.mode = !options.mode.empty() ? options.mode
+                  : options.backend.empty() ? std::string(kolvex::kLocalMode)
+                                            : std::string(kolvex::kServerMode);
+  autoplay.track = options.track;
+  autoplay.steeringDeadZone = options.steeringDeadZone;
+  return autoplay;
+}
+
 int RunHeadless(const Options& options) {
   engine::ApplicationOptions appOptions;
   appOptions.dataFolder = options.dataDir;
   appOptions.headless = true;
   engine::Application app(std::move(appOptions));
   kolvex::app::RegisterGameScenes();
-  if (!options.backend.empty()) {
-    kolvex::ApiClient::Settings backend = kolvex::ApiClient::settings();
-    backend.backendBaseUrl = options.backend;
-    kolvex::ApiClient::Configure(backend);
-  }
+  ConfigureBackend(options);
 
   if (options.autoplay) {
-    // Local without a backend, Server with one, unless the mode is given.
-    kolvex::app::AutoplayOptions autoplay;
-    autoplay.mode = !options.mode.empty() ? options.mode
-                    : options.backend.empty() ? std::string(kolvex::kLocalMode)
-                                              : std::string(kolvex::kServerMode);
-    autoplay.track = options.track;
-    autoplay.steeringDeadZone = options.steeringDeadZone;
+    const kolvex::app::AutoplayOptions autoplay = AutoplayOptionsOf(options);
     if (autoplay.mode == kolvex::kServerMode && options.backend.empty()) {
       std::cerr << "kolvex: --mode Server needs --backend URL" << std::endl;
       return 2;
@@ -90,31 +98,53 @@ int RunHeadless(const Options& options) {
   return 0;
 }
 
-// The game in a window; nullopt when none can be opened. With --track (and no test driver) the
-// window opens on that track to drive.
+// The game in a window; nullopt when none can be opened (the caller runs headless). With the
+// start-up scene the window opens on it; without one it plays the duel flow itself: a whole
+// Server duel against --backend, or a Local race of --track, the player at the keyboard, mouse or
+// touch screen (the autoplay's pilot with --autoplay). The window then stays until closed.
 std::optional<int> RunWindowed(const Options& options) {
   kolvex::app::DesktopOptions desktop;
   desktop.dataDir = options.dataDir;
   desktop.frames = options.frames;
   desktop.screenshot = options.screenshot;
-  return kolvex::app::RunDesktop(desktop, [&options](engine::Application&) {
-    kolvex::app::RegisterGameScenes();
-    if (!options.backend.empty()) {
-      kolvex::ApiClient::Settings backend = kolvex::ApiClient::settings();
-      backend.backendBaseUrl = options.backend;
-      kolvex::ApiClient::Configure(backend);
+  kolvex::app::DesktopSession session(desktop);
+  std::string error;
+  if (!session.Open(&error)) {
+    if (session.code() != 0) {
+      engine::Log::Error("The scene can't be drawn: {}", error);
+      return session.code();
     }
-    if (!options.track.empty() && !options.autoplay && kolvex::app::RegisterTestDrive(options.track)) {
-      engine::SceneManager::LoadScene(kolvex::app::kTestDriveScene);
-      return;
+    engine::Log::Warning("No window ({}); running headless", error);
+    return std::nullopt;
+  }
+  kolvex::app::RegisterGameScenes();
+  ConfigureBackend(options);
+
+  int status = 0;
+  const std::string start = kolvex::app::StartScene();
+  if (!start.empty() && !options.autoplay) {
+    engine::SceneManager::LoadScene(start);
+  } else {
+    kolvex::app::AutoplayOptions flowOptions = AutoplayOptionsOf(options);
+    flowOptions.pilot = options.autoplay;
+    if (flowOptions.mode == kolvex::kServerMode && options.backend.empty()) {
+      std::cerr << "kolvex: --mode Server needs --backend URL" << std::endl;
+      return 2;
     }
-    const std::string start = kolvex::app::StartScene();
-    if (start.empty()) {
-      engine::Log::Warning("No start scene is registered; running an empty scene");
-    } else {
-      engine::SceneManager::LoadScene(start);
+    kolvex::app::Autoplay flow(session.app(), flowOptions, std::cout);
+    flow.SetFrameStepper([&session] { return session.Step(); });
+    status = flow.Run();
+    // Closing the window (or reaching --frames) ends the flow early; that is no failure.
+    if (session.ended()) {
+      status = 0;
+    } else if (status != 0) {
+      std::cerr << "kolvex: " << flow.failure() << std::endl;
     }
-  });
+  }
+  while (session.Step()) {
+  }
+  const int code = session.Finish();
+  return status != 0 ? status : code;
 }
 
 }  // namespace

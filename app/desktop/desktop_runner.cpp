@@ -27,105 +27,138 @@ double Seconds(SteadyClock::time_point since) {
 
 }  // namespace
 
+DesktopSession::DesktopSession(DesktopOptions options) : options_(std::move(options)) {}
+
+DesktopSession::~DesktopSession() {
+  // The application (and the presenter with its GL objects) goes before the window's context.
+  app_.reset();
+  window_.reset();
+}
+
+bool DesktopSession::Open(std::string* error) {
+  window_ = std::make_unique<DesktopWindow>();
+  if (!window_->Open("Kolvex", options_.width, options_.height, error)) {
+    window_.reset();
+    return false;
+  }
+  const DesktopLook look = DesktopLook::Load();
+  started_ = SteadyClock::now();
+  engine::ApplicationOptions appOptions;
+  appOptions.dataFolder = options_.dataDir;
+  appOptions.headless = false;
+  appOptions.clock = [started = started_] { return Seconds(started); };
+  app_ = std::make_unique<engine::Application>(std::move(appOptions));
+  presenter_ = &app_->GetSystem<DesktopPresenter>();
+  if (!presenter_->Attach(*window_, look)) {
+    *error = "the window's OpenGL lacks what the scene drawing needs";
+    code_ = 1;
+    return false;
+  }
+  input_ = std::make_unique<DesktopInput>();
+  screenSet_ = window_->drawableSize();
+  engine::Screen::SetSize(static_cast<int>(screenSet_.x), static_cast<int>(screenSet_.y));
+  input_->SetWindowSize(window_->windowSize(), screenSet_);
+  last_ = SteadyClock::now();
+  return true;
+}
+
+bool DesktopSession::ended() const {
+  return engine::Application::quitRequested() || (options_.frames >= 0 && frame_ >= options_.frames);
+}
+
+bool DesktopSession::Step() {
+  if (ended()) return false;
+  engine::Application& app = *app_;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) {
+      engine::Application::Quit();
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+      input_->ReleaseAll(app.input());
+    } else {
+      input_->Feed(event, app.input());
+    }
+  }
+  if (engine::Application::quitRequested()) return false;
+
+  // The game asked for another resolution: the window follows; else the screen follows the
+  // window (the user resized it).
+  const glm::vec2 drawable = window_->drawableSize();
+  const glm::vec2 screen(static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()));
+  if (screen != screenSet_) {
+    window_->Resize(engine::Screen::width(), engine::Screen::height());
+    screenSet_ = screen;
+  } else if (drawable != screenSet_ && drawable.x > 0 && drawable.y > 0) {
+    engine::Screen::SetSize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
+    screenSet_ = drawable;
+  }
+  input_->SetWindowSize(window_->windowSize(), window_->drawableSize());
+
+  const int vSync = engine::QualitySettings::vSyncCount();
+  const int fps = engine::Application::targetFrameRate();
+  // Vertical sync as the quality settings ask; without it, a set frame rate is kept by waiting
+  // and an unset one by the display's refresh.
+  window_->SetSwapInterval(vSync > 0 ? vSync : (fps > 0 ? 0 : 1));
+
+  if (!options_.screenshot.empty() && options_.frames >= 0 && frame_ == options_.frames - 1) {
+    presenter_->RequestScreenshot();
+  }
+  const SteadyClock::time_point now = SteadyClock::now();
+  const float dt = static_cast<float>(std::chrono::duration<double>(now - last_).count());
+  last_ = now;
+  app.Frame(frame_ == 0 ? 1.0f / 60.0f : std::max(dt, 1e-4f));
+  window_->Swap();
+  frameSeconds_ += Seconds(now);
+  ++frame_;
+
+  // Without vertical sync from the quality settings, frames are paced to the target frame rate
+  // (60 when unset): a display that does not sync the swap (a virtual one) would otherwise run
+  // the game as fast as the CPU allows, and real-time waits would pass in a few frames.
+  if (vSync <= 0) {
+    const int pace = fps > 0 ? fps : 60;
+    const auto due = now + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / pace));
+    std::this_thread::sleep_until(due);
+  }
+  return true;
+}
+
+int DesktopSession::Finish() {
+  if (frame_ > 0) {
+    engine::Log::Info("Ran {} frames in a window: {:.2f} ms a frame (frame and swap), {} scene items, {} UI items",
+                      frame_, 1000.0 * frameSeconds_ / static_cast<double>(frame_), presenter_->drawnSceneItems(),
+                      presenter_->drawnUiItems());
+  }
+  if (!options_.screenshot.empty()) {
+    std::optional<RgbImage> shot = presenter_->TakeScreenshot();
+    if (!shot) {
+      engine::Log::Error("No screenshot: the run ended before its last frame");
+      code_ = 1;
+    } else if (std::string writeError; !WritePng(options_.screenshot, *shot, &writeError)) {
+      engine::Log::Error("Screenshot not written: {}", writeError);
+      code_ = 1;
+    } else {
+      engine::Log::Info("Screenshot {}x{} written to {}", shot->width, shot->height, options_.screenshot);
+    }
+  }
+  return code_;
+}
+
 std::optional<int> RunDesktop(const DesktopOptions& options,
                               const std::function<void(engine::Application&)>& setup) {
-  DesktopWindow window;
+  DesktopSession session(options);
   std::string error;
-  if (!window.Open("Kolvex", options.width, options.height, &error)) {
+  if (!session.Open(&error)) {
+    if (session.code() != 0) {
+      engine::Log::Error("The scene can't be drawn: {}", error);
+      return session.code();
+    }
     engine::Log::Warning("No window ({}); running headless", error);
     return std::nullopt;
   }
-  const DesktopLook look = DesktopLook::Load();
-
-  const SteadyClock::time_point started = SteadyClock::now();
-  engine::ApplicationOptions appOptions;
-  appOptions.dataFolder = options.dataDir;
-  appOptions.headless = false;
-  appOptions.clock = [started] { return Seconds(started); };
-  int code = 0;
-  {
-    engine::Application app(std::move(appOptions));
-    auto& presenter = app.GetSystem<DesktopPresenter>();
-    if (!presenter.Attach(window, look)) {
-      engine::Log::Error("The scene can't be drawn: the window's OpenGL lacks what it needs");
-      return 1;
-    }
-    DesktopInput input;
-    glm::vec2 screenSet = window.drawableSize();
-    engine::Screen::SetSize(static_cast<int>(screenSet.x), static_cast<int>(screenSet.y));
-    input.SetWindowSize(window.windowSize(), screenSet);
-    setup(app);
-
-    SteadyClock::time_point last = SteadyClock::now();
-    double frameSeconds = 0;
-    int64_t frame = 0;
-    while (!engine::Application::quitRequested() && (options.frames < 0 || frame < options.frames)) {
-      SDL_Event event;
-      while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-          engine::Application::Quit();
-        } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          input.ReleaseAll(app.input());
-        } else {
-          input.Feed(event, app.input());
-        }
-      }
-      if (engine::Application::quitRequested()) break;
-
-      // The game asked for another resolution: the window follows; else the screen follows the
-      // window (the user resized it).
-      const glm::vec2 drawable = window.drawableSize();
-      const glm::vec2 screen(static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()));
-      if (screen != screenSet) {
-        window.Resize(engine::Screen::width(), engine::Screen::height());
-        screenSet = screen;
-      } else if (drawable != screenSet && drawable.x > 0 && drawable.y > 0) {
-        engine::Screen::SetSize(static_cast<int>(drawable.x), static_cast<int>(drawable.y));
-        screenSet = drawable;
-      }
-      input.SetWindowSize(window.windowSize(), window.drawableSize());
-
-      const int vSync = engine::QualitySettings::vSyncCount();
-      const int fps = engine::Application::targetFrameRate();
-      // Vertical sync as the quality settings ask; without it, a set frame rate is kept by waiting
-      // and an unset one by the display's refresh.
-      window.SetSwapInterval(vSync > 0 ? vSync : (fps > 0 ? 0 : 1));
-
-      if (!options.screenshot.empty() && options.frames >= 0 && frame == options.frames - 1) {
-        presenter.RequestScreenshot();
-      }
-      const SteadyClock::time_point now = SteadyClock::now();
-      const float dt = static_cast<float>(std::chrono::duration<double>(now - last).count());
-      last = now;
-      app.Frame(frame == 0 ? 1.0f / 60.0f : std::max(dt, 1e-4f));
-      window.Swap();
-      frameSeconds += Seconds(now);
-      ++frame;
-
-      if (vSync <= 0 && fps > 0) {
-        const auto due = now + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / fps));
-        std::this_thread::sleep_until(due);
-      }
-    }
-    if (frame > 0) {
-      engine::Log::Info("Ran {} frames in a window: {:.2f} ms a frame (frame and swap), {} scene items, {} UI items",
-                        frame, 1000.0 * frameSeconds / static_cast<double>(frame), presenter.drawnSceneItems(),
-                        presenter.drawnUiItems());
-    }
-    if (!options.screenshot.empty()) {
-      std::optional<RgbImage> shot = presenter.TakeScreenshot();
-      if (!shot) {
-        engine::Log::Error("No screenshot: the run ended before its last frame");
-        code = 1;
-      } else if (std::string writeError; !WritePng(options.screenshot, *shot, &writeError)) {
-        engine::Log::Error("Screenshot not written: {}", writeError);
-        code = 1;
-      } else {
-        engine::Log::Info("Screenshot {}x{} written to {}", shot->width, shot->height, options.screenshot);
-      }
-    }
+  setup(session.app());
+  while (session.Step()) {
   }
-  return code;
+  return session.Finish();
 }
 
 }  // namespace kolvex::app

@@ -5,7 +5,11 @@
 // screen at the window's size, steps the frame (whose Present phase draws and plays), swaps, and
 // paces to the target frame rate when vertical sync does not.
 
+#include <glm/glm.hpp>
+
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +25,48 @@ struct DesktopOptions {
   std::string screenshot;  // PNG written after the last frame, when set
   int width = 1280;
   int height = 720;
+};
+
+class DesktopPresenter;
+class DesktopWindow;
+class DesktopInput;
+
+// The window and the application in it, stepped one frame at a time by whoever owns the flow
+// (RunDesktop's own loop, or the duel flow of the app, which waits on the backend and races).
+class DesktopSession {
+ public:
+  explicit DesktopSession(DesktopOptions options);
+  ~DesktopSession();
+  DesktopSession(const DesktopSession&) = delete;
+  DesktopSession& operator=(const DesktopSession&) = delete;
+
+  // Opens the window and makes the application; false (with `error`) when no window can be
+  // opened; then `code()` tells whether the caller may fall back to headless (0) or failed.
+  bool Open(std::string* error);
+  engine::Application& app() { return *app_; }
+  // One frame: the window's events, the screen's size, the frame with the real time since the
+  // last one, the swap, the pacing to the target frame rate. False once the window was closed,
+  // the game quit or the frame limit was reached (nothing is stepped then).
+  bool Step();
+  // Writes the screenshot when asked and logs the frame time; returns the exit code.
+  int Finish();
+  // The window was closed, the game quit or the frame limit was reached.
+  bool ended() const;
+  // Non-zero once something failed (a window without the OpenGL the drawing needs).
+  int code() const { return code_; }
+
+ private:
+  DesktopOptions options_;
+  std::unique_ptr<DesktopWindow> window_;
+  std::unique_ptr<engine::Application> app_;
+  std::unique_ptr<DesktopInput> input_;
+  DesktopPresenter* presenter_ = nullptr;
+  glm::vec2 screenSet_{0.0f};
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::steady_clock::time_point last_;
+  double frameSeconds_ = 0;
+  int64_t frame_ = 0;
+  int code_ = 0;
 };
 
 // Runs the game in a window. `setup` runs once the application exists (register scenes, load the

@@ -1,5 +1,6 @@
-// The game in a real window under a virtual display: 120 frames of a test drive, then the
-// screenshot must show a drawn scene (sky, track, cars, HUD), not one flat colour.
+// The game in a real window under a virtual display: 300 frames (5 s at 60 frames a second) of a
+// Local race on the tutorial track — the track loading, then the race scene — after which the
+// screenshot must show a drawn scene (sky, track, car, HUD), not one flat colour.
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -61,7 +62,7 @@ TEST(DesktopSmoke, AWindowedRunDrawsTheTrackTheCarsAndTheHud) {
   const std::filesystem::path shot = dir.path() / "shot.png";
   const std::filesystem::path log = dir.path() / "run.log";
   const int code = RunProcess({xvfb, "-a", "-s", "-screen 0 1280x720x24", std::string(KOLVEX_BINARY_DIR) + "/kolvex",
-                        "--data-dir", (dir.path() / "data").string(), "--track", "051", "--frames", "120",
+                        "--data-dir", (dir.path() / "data").string(), "--track", "051", "--frames", "300",
                         "--screenshot", shot.string()},
                        log);
   std::string output;
@@ -75,7 +76,7 @@ TEST(DesktopSmoke, AWindowedRunDrawsTheTrackTheCarsAndTheHud) {
   ASSERT_TRUE(image) << error << "\n" << output;
   EXPECT_EQ(image->width, 1280);
   EXPECT_EQ(image->height, 720);
-  // Sky, road, verge, walls, two cars and the driving buttons, lit: many shades.
+  // Sky, road, verge, walls, the car and the driving buttons, lit: many shades.
   EXPECT_GT(image->DistinctColors(), 20u) << output;
   // The sky at the top and the road at the bottom centre differ.
   auto pixel = [&](int x, int y) {
