@@ -74,7 +74,11 @@ void AutoplayPilot::Hold(int pointer, const char* button, bool down, bool* held)
     *held = false;
     return;
   }
-  engine::GameObject* widget = engine::UiDriver::Find(button);
+  // Buttons are looked up by path once and kept while they live: a search of every loaded
+  // object each frame cost more than the frame itself.
+  engine::Ref<engine::GameObject>& found = buttons_[button];
+  if (!found) found = engine::UiDriver::Find(button);
+  engine::GameObject* widget = found.get();
   if (!widget) return;
   if (*held) {
     // A button that was hidden under the finger let it go (the layout changed, the controls

@@ -18,9 +18,11 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/game_object.h"
 #include "kolvex.pb.h"
 
 namespace kolvex::app {
@@ -46,6 +48,8 @@ class AutoplayPilot {
   void Hold(int pointer, const char* button, bool down, bool* held);
 
   engine::Application& app_;
+  // The driving buttons found so far, by path (weak: a new race scene has new ones).
+  std::unordered_map<std::string, engine::Ref<engine::GameObject>> buttons_;
   bool throttleHeld_ = false;
   Steer steer_ = Steer::None;
   bool steerHeld_ = false;
