@@ -227,19 +227,27 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
 
 // ----- Server mode
 
-bool Autoplay::Login() {
-  std::optional<std::string> error;
+bool Autoplay::AwaitUser(const std::function<void(ApiClient::OnSuccess<UserDto>, ApiClient::OnError)>& send,
+                         const std::string& what, std::optional<std::string>* error) {
   bool done = false;
-  ApiClient::Login(
+  send(
       [&](const UserDto& user) {
         DuelSession::Instance().SetUser(std::make_shared<UserDto>(user));
         done = true;
       },
       [&](const std::string& e) {
-        error = e;
+        *error = e;
         done = true;
       });
-  if (!PumpUntil([&] { return done; }, "login", 1e9)) return false;
+  return PumpUntil([&] { return done; }, what, 1e9);
+}
+
+bool Autoplay::Login() {
+  std::optional<std::string> error;
+  if (!AwaitUser([](auto ok, auto fail) { ApiClient::Login(std::move(ok), std::move(fail)); }, "login",
+                 &error)) {
+    return false;
+  }
   if (error) {
     failure_ = "the backend at " + ApiClient::settings().backendBaseUrl + " refused or did not answer the login: " + *error;
     return false;
@@ -252,18 +260,10 @@ bool Autoplay::MarkTutorialDone() {
   UserDto flags;
   flags.set_basictutorialdone(true);
   std::optional<std::string> error;
-  bool done = false;
-  ApiClient::UpdateUser(
-      flags,
-      [&](const UserDto& user) {
-        DuelSession::Instance().SetUser(std::make_shared<UserDto>(user));
-        done = true;
-      },
-      [&](const std::string& e) {
-        error = e;
-        done = true;
-      });
-  if (!PumpUntil([&] { return done; }, "marking the tutorial done", 1e9)) return false;
+  if (!AwaitUser([&flags](auto ok, auto fail) { ApiClient::UpdateUser(flags, std::move(ok), std::move(fail)); },
+                 "marking the tutorial done", &error)) {
+    return false;
+  }
   if (error) {
     failure_ = "marking the tutorial done failed: " + *error;
     return false;

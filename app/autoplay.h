@@ -21,6 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/api_client.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "kolvex.pb.h"
@@ -115,6 +116,11 @@ class Autoplay {
  private:
   int RunServer();
   int RunLocal();
+  // Sends one request that answers the player's record, stores the record, and waits for either
+  // answer; false when waiting failed, `error` set when the backend refused.
+  bool AwaitUser(const std::function<void(ApiClient::OnSuccess<UserDto>, ApiClient::OnError)>& send,
+                 const std::string& what,
+                 std::optional<std::string>* error);
   bool Login();
   bool MarkTutorialDone();
   void SelectTour();

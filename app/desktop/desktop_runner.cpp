@@ -143,22 +143,4 @@ int DesktopSession::Finish() {
   return code_;
 }
 
-std::optional<int> RunDesktop(const DesktopOptions& options,
-                              const std::function<void(engine::Application&)>& setup) {
-  DesktopSession session(options);
-  std::string error;
-  if (!session.Open(&error)) {
-    if (session.code() != 0) {
-      engine::Log::Error("The scene can't be drawn: {}", error);
-      return session.code();
-    }
-    engine::Log::Warning("No window ({}); running headless", error);
-    return std::nullopt;
-  }
-  setup(session.app());
-  while (session.Step()) {
-  }
-  return session.Finish();
-}
-
 }  // namespace kolvex::app

@@ -1,9 +1,9 @@
 #pragma once
-// The desktop frame loop: opens the window, makes the application (real time), lets the caller
-// load its scenes, then steps frames with real time deltas until the window is closed, the game
-// quits or the frame limit is reached: each frame feeds SDL's input events, keeps the engine's
-// screen at the window's size, steps the frame (whose Present phase draws and plays), swaps, and
-// paces to the target frame rate when vertical sync does not.
+// The desktop frame: opens the window, makes the application (real time), then steps frames with
+// real time deltas for its caller until the window is closed, the game quits or the frame limit
+// is reached: each frame feeds SDL's input events, keeps the engine's screen at the window's size,
+// steps the frame (whose Present phase draws and plays), swaps, and paces to the target frame
+// rate when vertical sync does not.
 
 #include <glm/glm.hpp>
 
@@ -32,7 +32,7 @@ class DesktopWindow;
 class DesktopInput;
 
 // The window and the application in it, stepped one frame at a time by whoever owns the flow
-// (RunDesktop's own loop, or the duel flow of the app, which waits on the backend and races).
+// (the app: the start-up scene's loop, or the duel flow, which waits on the backend and races).
 class DesktopSession {
  public:
   explicit DesktopSession(DesktopOptions options);
@@ -68,10 +68,5 @@ class DesktopSession {
   int64_t frame_ = 0;
   int code_ = 0;
 };
-
-// Runs the game in a window. `setup` runs once the application exists (register scenes, load the
-// first one). Returns nullopt when no window could be opened (the caller may run headless), else
-// the exit code.
-std::optional<int> RunDesktop(const DesktopOptions& options, const std::function<void(engine::Application&)>& setup);
 
 }  // namespace kolvex::app
