@@ -59,6 +59,10 @@ TEST(DesktopSmoke, AWindowedRunDrawsTheTrackTheCarsAndTheHud) {
   if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
   kolvex_test::ScratchFolder dir;
   kolvex_test::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  // Under the sanitizers: the window's system libraries (D-Bus, the GL driver that SDL loads and
+  // unloads) keep allocations at exit that are not the game's; the game's own code is checked
+  // for leaks in-process by every other test.
+  kolvex_test::ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
   const std::filesystem::path shot = dir.path() / "shot.png";
   const std::filesystem::path log = dir.path() / "run.log";
   const int code = RunProcess({xvfb, "-a", "-s", "-screen 0 1280x720x24", std::string(KOLVEX_BINARY_DIR) + "/kolvex",

@@ -190,6 +190,9 @@ TEST_F(ConfettiTest, APieceWaitsDriftsUpSpinsFadesInAndOutAndRemovesItself) {
   const engine::Quaternion turned = c.transform().localRotation();
   app.Frame(1.0f / 60);
   EXPECT_GT(engine::Angle(turned, c.transform().localRotation()), 1) << "it spins";
+  // The piece is gone at the end: what is checked after it goes is read now.
+  const float maxAlpha = c.maxAlpha;
+  const float alphaStep = c.alphaStep;
   float peak = 0;
   int frames = 1;
   while (ref && frames < 2000) {
@@ -201,7 +204,7 @@ TEST_F(ConfettiTest, APieceWaitsDriftsUpSpinsFadesInAndOutAndRemovesItself) {
     }
   }
   EXPECT_FALSE(ref) << "removed once it has travelled half the panel";
-  EXPECT_NEAR(peak, c.maxAlpha, c.alphaStep + 1e-4f);
+  EXPECT_NEAR(peak, maxAlpha, alphaStep + 1e-4f);
 }
 
 TEST_F(ConfettiTest, WithBoundsCheckingAPieceBelowTheDiagonalStaysHiddenInPlace) {
