@@ -679,17 +679,20 @@ void WorldImpl::StepWheels(float dt) {
 
 void WorldImpl::StepTriggers() {
   std::vector<TriggerPair> now;
+  // Every pair holds a trigger, so the pairs are looked for from the triggers' side only: a few
+  // volumes per car, instead of every collider of every body against the whole tree.
   for (size_t i = 0; i < proxies.size(); ++i) {
     ColliderProxy* p = proxies[i];
-    if (!p->hasShape || !p->inWorld || !p->body) continue;
+    if (!p->hasShape || !p->inWorld || !p->owner->isTrigger()) continue;
     const uint64_t pid = p->owner->GetInstanceID();
     const int pLayer = p->owner->gameObject().layer();
     VisitAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) {
       if (&q == p || !q.hasShape) return;
+      if (!p->body && !q.body) return;  // two static colliders never meet
       if (q.body.get() == p->body.get()) return;  // never within one body
       const uint64_t qid = q.owner->GetInstanceID();
-      if (q.body && qid < pid) return;  // the pair is found from the other body
-      if (!p->owner->isTrigger() && !q.owner->isTrigger()) return;
+      // A pair of triggers is found from both sides: it is kept from the lower id's.
+      if (q.owner->isTrigger() && qid < pid) return;
       if (!layers.Collides(pLayer, q.owner->gameObject().layer())) return;
       if (!Overlaps(*p, q)) return;
       TriggerPair pair;
