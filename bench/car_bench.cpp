@@ -206,6 +206,10 @@ void SixCarRace60s(benchmark::State& state, CarParts parts) {
     DriveRace60s(*scene);
     state.PauseTiming();
     benchmark::DoNotOptimize(scene->player->speed);
+    // Where the player's car ended up: a change to the physics shows here first.
+    const Vector3 end = scene->player->transform().position();
+    state.counters["end_x"] = end.x;
+    state.counters["end_z"] = end.z;
     scene.reset();
     state.ResumeTiming();
   }
