@@ -1,6 +1,6 @@
 // The car's cost: one physics step of one car, and a whole 60 s race at 50 Hz of the six cars a
 // race holds (the player's, the opponent's and the ghost played back from recorded runs, and the
-// three tilt-rig twins mirroring them).
+// three tilt-rig twins mirroring them), with the cars' presentation and without it.
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +29,7 @@ using engine::Vector3;
 using kolvex::CarAssets;
 using kolvex::CarFactory;
 using kolvex::CarMovement;
+using kolvex::CarParts;
 
 constexpr float kDt = 0.02f;
 constexpr float kSide = 400.0f;  // the square circuit's side (m)
@@ -107,7 +108,8 @@ struct RaceScene {
   kolvex::RaceTimer* timer = nullptr;
   kolvex::DrivingInput* input = nullptr;
 
-  RaceScene() : app(std::make_unique<engine::Application>()) {
+  explicit RaceScene(CarParts parts = CarParts::WithPresentation)
+      : app(std::make_unique<engine::Application>()) {
     engine::Log::SetConsoleEnabled(false);
     BuildTrack();
     engine::GameObject& raceObject = engine::GameObject::Create("Race");
@@ -119,17 +121,17 @@ struct RaceScene {
 
     const Vector3 start = Corner(0) + Vector3(0, 0.05f, 0);
     const engine::Quaternion facing = engine::LookRotation(Corner(1) - Corner(0), engine::kUp);
-    player = &CarFactory::Create(Assets(), start + Vector3(-4, 0, 0), facing, "Car");
+    player = &CarFactory::Create(Assets(), start + Vector3(-4, 0, 0), facing, "Car", parts);
     player->SetupForDriving();
     race.car = *player;
-    CarMovement& opponent = CarFactory::Create(Assets(), start + Vector3(4, 0, 0), facing, "OpponentCar");
+    CarMovement& opponent = CarFactory::Create(Assets(), start + Vector3(4, 0, 0), facing, "OpponentCar", parts);
     opponent.SetupForReplay(CircuitRun(30, 70), false);
-    CarMovement& ghost = CarFactory::Create(Assets(), start, facing, "Ghost");
+    CarMovement& ghost = CarFactory::Create(Assets(), start, facing, "Ghost", parts);
     ghost.SetupForReplay(CircuitRun(28, 70), false);
     const CarMovement* real[3] = {player, &opponent, &ghost};
     for (int i = 0; i < 3; ++i) {
       CarMovement& twin = CarFactory::Create(Assets(), Vector3(-500.0f + 10.0f * static_cast<float>(i), 0.05f, 500),
-                                             engine::Identity(), "OffroadCar");
+                                             engine::Identity(), "OffroadCar", parts);
       twin.SetupForTilting(const_cast<CarMovement&>(*real[i]));
     }
     race.opponentCar = opponent;
@@ -184,27 +186,45 @@ void BM_OneCarFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCarFrame);
 
-// The whole frame loop for the six cars: 3,000 frames of 20 ms (one physics step each), from
-// the green light, with the player driving the circuit.
-void BM_SixCarRace60s(benchmark::State& state) {
+// The 3,000 frames of 20 ms (one physics step each) from the green light, with the player
+// driving the circuit. Kept out of line so that a profiler can be told to count this alone
+// (valgrind --tool=callgrind --toggle-collect='*DriveRace60s*').
+[[gnu::noinline]] void DriveRace60s(RaceScene& scene) {
+  Driver driver;
+  for (int frame = 0; frame < 3000; ++frame) {
+    scene.input->lastInput = driver.Steer(*scene.player);
+    scene.app->Frame(kDt);
+  }
+}
+
+void SixCarRace60s(benchmark::State& state, CarParts parts) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto scene = std::make_unique<RaceScene>();
+    auto scene = std::make_unique<RaceScene>(parts);
     while (!scene->timer->inProgress) scene->app->Frame(kDt);
-    Driver driver;
     state.ResumeTiming();
-    for (int frame = 0; frame < 3000; ++frame) {
-      scene->input->lastInput = driver.Steer(*scene->player);
-      scene->app->Frame(kDt);
-    }
+    DriveRace60s(*scene);
     state.PauseTiming();
     benchmark::DoNotOptimize(scene->player->speed);
+    // Where the player's car ended up: a change to the physics shows here first.
+    const Vector3 end = scene->player->transform().position();
+    state.counters["end_x"] = end.x;
+    state.counters["end_z"] = end.z;
     scene.reset();
     state.ResumeTiming();
   }
   state.counters["realtime_factor"] =
       benchmark::Counter(60.0, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The whole frame loop for the six cars as a race has them, presentation included.
+void BM_SixCarRace60s(benchmark::State& state) { SixCarRace60s(state, CarParts::WithPresentation); }
 BENCHMARK(BM_SixCarRace60s)->Unit(benchmark::kMillisecond);
+
+// The same race with cars built without their presentation: the car physics and the frame loop.
+void BM_SixCarRace60sPhysicsOnly(benchmark::State& state) {
+  SixCarRace60s(state, CarParts::PhysicsOnly);
+}
+BENCHMARK(BM_SixCarRace60sPhysicsOnly)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/application.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 
@@ -46,10 +47,18 @@ double Application::ReadRealtime() const {
   return frameClock_;
 }
 
-void Application::AddSystem(std::type_index type, std::unique_ptr<System> system) {
+namespace detail {
+size_t NewSystemSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+}  // namespace detail
+
+void Application::AddSystem(size_t slot, std::unique_ptr<System> system) {
   System* raw = system.get();
   systems_.push_back(std::move(system));
-  systemsByType_[type] = raw;
+  if (slot >= systemsBySlot_.size()) systemsBySlot_.resize(slot + 1, nullptr);
+  systemsBySlot_[slot] = raw;
   orderedSystems_.push_back(raw);
   std::stable_sort(orderedSystems_.begin(), orderedSystems_.end(),
                    [](const System* a, const System* b) { return a->systemOrder() < b->systemOrder(); });

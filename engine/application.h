@@ -17,8 +17,7 @@
 
 #include <filesystem>
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
+#include <cstddef>
 #include <vector>
 
 #include "engine/input.h"
@@ -115,7 +114,7 @@ class Application {
   double ReadRealtime() const;
 
  private:
-  void AddSystem(std::type_index type, std::unique_ptr<System> system);
+  void AddSystem(size_t slot, std::unique_ptr<System> system);
   template <class F>
   void ForSystems(F&& f);
 
@@ -127,25 +126,37 @@ class Application {
   std::unique_ptr<SettingsStore> settings_;
   std::vector<std::unique_ptr<System>> systems_;
   std::vector<System*> orderedSystems_;
-  std::unordered_map<std::type_index, System*> systemsByType_;
+  // Indexed by detail::SystemSlot<S>(); null where that type has no system yet. Systems are asked
+  // for on hot paths (the physics world by every query), so this is an index, not a hash lookup.
+  std::vector<System*> systemsBySlot_;
   int targetFrameRate_ = -1;
   bool quit_ = false;
 };
 
+namespace detail {
+// A new index for a system type, the same in every application (process-wide, from 0).
+size_t NewSystemSlot();
+// The index of system type S, given on first use.
+template <class S>
+size_t SystemSlot() {
+  static const size_t slot = NewSystemSlot();
+  return slot;
+}
+}  // namespace detail
+
 template <class S>
 S& Application::GetSystem() {
-  auto it = systemsByType_.find(typeid(S));
-  if (it != systemsByType_.end()) return *static_cast<S*>(it->second);
+  if (S* found = FindSystem<S>()) return *found;
   auto system = std::make_unique<S>();
   S& ref = *system;
-  AddSystem(typeid(S), std::move(system));
+  AddSystem(detail::SystemSlot<S>(), std::move(system));
   return ref;
 }
 
 template <class S>
 S* Application::FindSystem() const {
-  auto it = systemsByType_.find(typeid(S));
-  return it == systemsByType_.end() ? nullptr : static_cast<S*>(it->second);
+  const size_t slot = detail::SystemSlot<S>();
+  return slot < systemsBySlot_.size() ? static_cast<S*>(systemsBySlot_[slot]) : nullptr;
 }
 
 }  // namespace engine

@@ -73,7 +73,8 @@ CarAssets CarAssets::Load(const std::string& carName) {
 }
 
 CarMovement& CarFactory::Create(const CarAssets& assets, const Vector3& position,
-                                const engine::Quaternion& rotation, std::string name) {
+                                const engine::Quaternion& rotation, std::string name,
+                                CarParts parts) {
   const CarTemplate defaults;
   const CarTemplate& tpl = assets.carTemplate ? *assets.carTemplate : defaults;
   const CarStatsCommon& common = *assets.carStatsCommon;
@@ -182,7 +183,7 @@ CarMovement& CarFactory::Create(const CarAssets& assets, const Vector3& position
 
   // ----- Presentation: the car's look, lights, flames, sound and tyre effects
   // (vehicle/presentation/car_presentation.h), woken with the rest of the car.
-  AttachCarPresentation(movement, assets);
+  if (parts == CarParts::WithPresentation) AttachCarPresentation(movement, assets);
   return movement;
 }
 

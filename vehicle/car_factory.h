@@ -68,12 +68,17 @@ struct CarAssets {
   static CarAssets Load(const std::string& carName);
 };
 
+// What the factory builds: the whole car, or only its physics (no look, lights, flames, sound or
+// tyre effects; for measuring the physics alone).
+enum class CarParts { WithPresentation, PhysicsOnly };
+
 class CarFactory {
  public:
   // Creates a car at the pose (in the scene being built, or the active scene). Each car gets its
   // own copy of the CarStats record, which the race controller may overwrite for the player.
   static CarMovement& Create(const CarAssets& assets, const engine::Vector3& position,
-                             const engine::Quaternion& rotation, std::string name = "Car");
+                             const engine::Quaternion& rotation, std::string name = "Car",
+                             CarParts parts = CarParts::WithPresentation);
 };
 
 }  // namespace kolvex

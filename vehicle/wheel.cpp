@@ -135,10 +135,7 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
     visualSpinSpeed = wheelTurns * 360.0f;
   }
 
-  Vector3 colliderPosition;
-  engine::Quaternion colliderRotation;
-  c->GetWorldPose(colliderPosition, colliderRotation);
-  Vector3 position = colliderPosition;
+  Vector3 position = c->GetWorldPosition();
   if (colliderOffset != engine::kZero) position += car->transform().TransformVector(colliderOffset);
   if (lifterOffset != engine::kZero) position += self.TransformVector(lifterOffset);
 

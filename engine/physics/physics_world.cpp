@@ -560,6 +560,21 @@ void WorldImpl::StepWheels(float dt) {
       sprung[group[k]] = body->mass() * static_cast<float>(weights[k]);
     }
   }
+  // Each probe's start, direction and layers, read once: the bounds of a body's probes below
+  // need them too.
+  std::vector<glm::vec3>& tops = stepTops;
+  std::vector<glm::vec3>& ups = stepUps;
+  std::vector<int>& masks = stepMasks;
+  tops.resize(live.size());
+  ups.resize(live.size());
+  masks.resize(live.size());
+  for (size_t i = 0; i < live.size(); ++i) {
+    const WheelCollider& w = *live[i];
+    const Transform& t = w.transform();
+    ups[i] = t.up();
+    tops[i] = t.TransformPoint(w.center_);
+    masks[i] = layers.MaskOf(w.gameObject().layer());
+  }
   // The wheels of one body probe the colliders near that body, found with one box query, rather
   // than each walking the whole tree: the candidates are every collider whose bounds meet the box
   // around the body's probes, a superset of those any probe can hit, so the answers are the same.
@@ -572,12 +587,12 @@ void WorldImpl::StepWheels(float dt) {
     Rigidbody* body = bodyOf[i];
     const float sprungMass = w->sprungMassSet_ ? *w->sprungMassSet_ : sprung[i];
     Transform& t = w->transform();
-    const glm::vec3 up = t.up();
-    const glm::vec3 top = t.TransformPoint(w->center_);
+    const glm::vec3 up = ups[i];
+    const glm::vec3 top = tops[i];
     const float sd = w->suspensionDistance_;
     const float length = sd + w->radius_;
     QueryFilter f;
-    f.mask = layers.MaskOf(w->gameObject().layer());
+    f.mask = masks[i];
     f.hitTriggers = false;
     f.ignoreBody = body;
     if (body && (!nearValid || body != nearBody || f.mask != nearMask)) {
@@ -585,11 +600,10 @@ void WorldImpl::StepWheels(float dt) {
       glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
       bool any = false;
       for (size_t j = i; j < live.size(); ++j) {
-        if (bodyOf[j] != body) continue;
-        WheelCollider& o = *live[j];
-        if (layers.MaskOf(o.gameObject().layer()) != f.mask) continue;
-        const glm::vec3 a = o.transform().TransformPoint(o.center_);
-        const glm::vec3 b = a - o.transform().up() * (o.suspensionDistance_ + o.radius_);
+        if (bodyOf[j] != body || masks[j] != f.mask) continue;
+        const WheelCollider& o = *live[j];
+        const glm::vec3 a = tops[j];
+        const glm::vec3 b = a - ups[j] * (o.suspensionDistance_ + o.radius_);
         lo = glm::min(lo, glm::min(a, b));
         hi = glm::max(hi, glm::max(a, b));
         any = true;

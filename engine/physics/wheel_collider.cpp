@@ -163,10 +163,16 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
   return true;
 }
 
+glm::vec3 WheelCollider::GetWorldPosition() const {
+  if (probed_) return wheelCenter_;
+  // Not probed yet: hanging at full extension.
+  const Transform& t = transform();
+  return t.TransformPoint(center_) - t.up() * suspensionDistance_;
+}
+
 void WheelCollider::GetWorldPose(glm::vec3& position, glm::quat& rotation) const {
   const Transform& t = transform();
-  const glm::vec3 top = t.TransformPoint(center_);
-  position = probed_ ? wheelCenter_ : top - t.up() * suspensionDistance_;
+  position = GetWorldPosition();
   rotation = t.rotation() * glm::angleAxis(glm::radians(steerAngle_), glm::vec3(0, 1, 0)) *
              glm::angleAxis(glm::radians(spinDegrees_), glm::vec3(1, 0, 0));
 }

@@ -76,6 +76,8 @@ class WheelCollider : public Component {
   bool GetGroundHit(WheelHit& hit) const;
   // The wheel centre and rotation (steering and spin) after the last step.
   void GetWorldPose(glm::vec3& position, glm::quat& rotation) const;
+  // GetWorldPose's position alone, for callers that pose a wheel of their own (no spin maths).
+  glm::vec3 GetWorldPosition() const;
   // Current compression, 0 (fully extended) .. suspensionDistance.
   float compression() const { return compression_; }
 

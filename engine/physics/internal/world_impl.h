@@ -157,6 +157,8 @@ struct WorldImpl {
   std::vector<glm::vec2> stepPoints;
   std::vector<Rigidbody*> stepBodies;
   std::vector<ColliderProxy*> stepNear;
+  std::vector<glm::vec3> stepTops, stepUps;  // each live wheel's probe start and its up axis
+  std::vector<int> stepMasks;               // each live wheel's layer mask
   int addsSinceOptimize = 0;
 };
 

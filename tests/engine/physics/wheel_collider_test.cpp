@@ -158,6 +158,22 @@ TEST_F(WheelColliderTest, KinematicBodyProbesButIsNotPushed) {
   glm::quat q;
   car.wheels[0]->GetWorldPose(p, q);
   EXPECT_NEAR(p.y, 5 + kWheelY - kTravel, 1e-5f);
+  EXPECT_EQ(car.wheels[0]->GetWorldPosition(), p);
+}
+
+TEST_F(WheelColliderTest, WorldPositionIsThePosesPositionBeforeAndAfterTheFirstProbe) {
+  Car car = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {0, 2, 0});
+  glm::vec3 p;
+  glm::quat q;
+  car.wheels[1]->GetWorldPose(p, q);  // not probed yet: hanging at full extension
+  EXPECT_EQ(car.wheels[1]->GetWorldPosition(), p);
+  car.body->transform().SetPosition({1, 3, 0});  // moved by hand before any step
+  car.wheels[1]->GetWorldPose(p, q);
+  EXPECT_EQ(car.wheels[1]->GetWorldPosition(), p);
+  EXPECT_NEAR(p.y, 3 + kWheelY - kTravel, 1e-5f);
+  app.RunFrames(20, kDt);
+  car.wheels[1]->GetWorldPose(p, q);
+  EXPECT_EQ(car.wheels[1]->GetWorldPosition(), p);
 }
 
 TEST_F(WheelColliderTest, StandsOnAKinematicPlatformAndReportsIt) {
