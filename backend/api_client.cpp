@@ -4,6 +4,7 @@
 #include <exception>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "backend/credentials.h"
 #include "core/main_thread_invoker.h"
@@ -148,21 +149,70 @@ std::shared_ptr<const T> MessageOf(const T& message) {
   return std::make_shared<const T>(message);
 }
 
-// The answer as a T; null (logged) when the bytes are not one. The message lives on an arena
-// owned by the returned pointer: one block for all its fields instead of an allocation per
-// string and row, and freed at once by whichever thread lets go of it last.
+// Messages of one type kept for the next answer of that type: parsing into a message that held
+// an earlier answer reuses its rows and strings instead of allocating them again, which halves the
+// cost of a typical answer (a leaderboard page). A message comes back when the last reference to
+// it goes, on whichever thread that is. Left alive at exit on purpose: a message held by a
+// singleton may come back after the static pools are gone.
+template <class T>
+class MessagePool {
+ public:
+  // Answers larger than this are not kept (their message would hold that much memory while idle).
+  static constexpr size_t kMaxBodyBytes = size_t{64} << 10;
+  static constexpr size_t kMaxKept = 4;
+
+  static MessagePool& Instance() {
+    static MessagePool* pool = new MessagePool;
+    return *pool;
+  }
+
+  // A message, empty or holding an earlier answer (ParseFromString clears it first).
+  std::shared_ptr<T> Take() {
+    std::unique_ptr<T> message;
+    {
+      std::lock_guard lock(mutex_);
+      if (!kept_.empty()) {
+        message = std::move(kept_.back());
+        kept_.pop_back();
+      }
+    }
+    if (!message) message = std::make_unique<T>();
+    return std::shared_ptr<T>(message.release(), [](T* done) { Instance().Give(done); });
+  }
+
+ private:
+  void Give(T* message) {
+    std::unique_ptr<T> owned(message);
+    std::lock_guard lock(mutex_);
+    if (kept_.size() < kMaxKept) kept_.push_back(std::move(owned));
+  }
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<T>> kept_;
+};
+
+// The answer as a T; null (logged) when the bytes are not one. A typical answer is parsed into a
+// pooled message (see MessagePool); a large one lives on an arena owned by the returned pointer:
+// one block for all its fields instead of an allocation per string and row, and freed at once by
+// whichever thread lets go of it last.
 template <class T>
 std::shared_ptr<T> Decode(const std::string& body, std::string_view path) {
-  google::protobuf::ArenaOptions options;
-  options.start_block_size = std::max<size_t>(256, body.size() * 2);
-  auto arena = std::make_shared<google::protobuf::Arena>(options);
-  T* message = google::protobuf::Arena::CreateMessage<T>(arena.get());
+  std::shared_ptr<T> message;
+  if (body.size() <= MessagePool<T>::kMaxBodyBytes) {
+    message = MessagePool<T>::Instance().Take();
+  } else {
+    google::protobuf::ArenaOptions options;
+    options.start_block_size = std::max<size_t>(256, body.size() * 2);
+    auto arena = std::make_shared<google::protobuf::Arena>(options);
+    T* onArena = google::protobuf::Arena::CreateMessage<T>(arena.get());
+    message = std::shared_ptr<T>(std::move(arena), onArena);
+  }
   if (!message->ParseFromString(body)) {
     Log::Error("The answer to {} is not a {} ({} bytes)", path, T::descriptor()->name(),
                body.size());
     return nullptr;
   }
-  return std::shared_ptr<T>(std::move(arena), message);
+  return message;
 }
 
 // Decodes on the worker thread and hands the message to onSuccess on the main thread.

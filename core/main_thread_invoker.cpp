@@ -7,6 +7,7 @@ namespace kolvex {
 void MainThreadInvoker::Queue::Post(Action action) {
   std::lock_guard lock(mutex_);
   actions_.push_back(std::move(action));
+  posted_.store(true, std::memory_order_release);
 }
 
 size_t MainThreadInvoker::Queue::size() const {
@@ -35,12 +36,15 @@ engine::Routine MainThreadInvoker::DelayThenInvoke(Action action, float delaySec
 
 void MainThreadInvoker::LateUpdate() {
   batch_.clear();
+  // A Post that has not set the flag yet is taken at the next drain, as if it came a moment later.
+  if (!queue_->posted_.load(std::memory_order_acquire)) return;
   {
     std::lock_guard lock(queue_->mutex_);
     while (!queue_->actions_.empty()) {
       batch_.push_back(std::move(queue_->actions_.front()));
       queue_->actions_.pop_front();
     }
+    queue_->posted_.store(false, std::memory_order_relaxed);
   }
   for (size_t i = 0; i < batch_.size(); ++i) {
     if (!batch_[i]) continue;

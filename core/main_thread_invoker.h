@@ -3,6 +3,7 @@
 // actions here; they run, in posting order, at the next drain, once per frame. Also posts
 // main-thread actions after a delay in game time.
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -18,7 +19,8 @@ class MainThreadInvoker : public ComponentSingleton<MainThreadInvoker> {
   using Action = std::function<void()>;
 
   // The queue itself, which a worker may keep and post to even while the main thread changes
-  // scenes. Posting is the only operation that takes its lock.
+  // scenes. A drain that finds nothing posted takes no lock: the main thread, which drains every
+  // frame, never makes a posting worker wait for (and be woken after) its idle look.
   class Queue {
    public:
     void Post(Action action);
@@ -28,6 +30,8 @@ class MainThreadInvoker : public ComponentSingleton<MainThreadInvoker> {
     friend class MainThreadInvoker;
     mutable std::mutex mutex_;
     std::deque<Action> actions_;
+    // True from a Post until the drain that takes its action; set and cleared under mutex_.
+    std::atomic<bool> posted_{false};
   };
 
   MainThreadInvoker();

@@ -34,6 +34,25 @@ struct FileCredentialStore::Contents {
 
 FileCredentialStore::FileCredentialStore(fs::path path) : path_(std::move(path)) {}
 
+FileCredentialStore::FileStamp FileCredentialStore::StampOf(const struct stat& st) {
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size),
+                   int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+                   int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+std::shared_ptr<const FileCredentialStore::Contents> FileCredentialStore::CachedIfUnchanged() {
+  if (!cached_) return nullptr;
+  // The file itself, not a link's target: a link is not a regular file here and takes the full
+  // path, which refuses it. Nothing is read from the file, so nothing can be swapped under us.
+  struct stat st {};
+  if (::fstatat(AT_FDCWD, path_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
+  const bool trusted = S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                       (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH)) == 0;
+  if (!trusted || StampOf(st) != cachedStamp_) return nullptr;
+  return cached_;
+}
+
 std::optional<FileCredentialStore::Contents> FileCredentialStore::Load() {
   const std::string name = path_.string();
   // No following links (the file must be the one in our folder) and no blocking on a FIFO; the
@@ -66,10 +85,7 @@ std::optional<FileCredentialStore::Contents> FileCredentialStore::Load() {
     Log::Error("Credential file {} refused: {}", name, refusal);
     return std::nullopt;
   }
-  const FileStamp stamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                        static_cast<uint64_t>(st.st_size),
-                        int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
-                        int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
+  const FileStamp stamp = StampOf(st);
   if (cached_ && stamp == cachedStamp_) {
     // The same file as last read (every request reads the credential: this spares the parse).
     ::close(fd);
@@ -167,6 +183,13 @@ bool FileCredentialStore::Save(const Contents& contents) {
 
 std::optional<std::string> FileCredentialStore::Read(std::string_view key) {
   std::lock_guard lock(mutex_);
+  // Every request reads the credential: while the file is the one last read, one stat of it
+  // answers (any doubt, or any change, takes the full read with its checks and messages).
+  if (auto cached = CachedIfUnchanged()) {
+    auto it = cached->values.find(key);
+    if (it == cached->values.end()) return std::nullopt;
+    return it->second;
+  }
   auto contents = Load();
   if (!contents) return std::nullopt;
   auto it = contents->values.find(key);

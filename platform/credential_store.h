@@ -3,6 +3,7 @@
 // identifier), apart from the ordinary settings. Values never appear in a log line or an error
 // text, whatever goes wrong.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -52,6 +53,10 @@ class FileCredentialStore final : public CredentialStore {
     int64_t modifiedNs = 0, changedNs = 0;
     bool operator==(const FileStamp&) const = default;
   };
+  static FileStamp StampOf(const struct stat& st);
+  // The contents last read when the file is still that one and still passes the checks of its
+  // type, owner and mode; null otherwise (then Load decides, and says why).
+  std::shared_ptr<const Contents> CachedIfUnchanged();
   std::optional<Contents> Load();
   bool Save(const Contents& contents);
 

@@ -3,11 +3,17 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/eventfd.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -315,6 +321,10 @@ struct HttpClient::Impl {
   BaseAddress base;
   long timeoutMs = 0;
   CURLM* multi = nullptr;
+  // Wakes the worker from curl_multi_poll: an eventfd, which costs the sender one 8-byte write and
+  // the worker one read, where curl_multi_wakeup sends on a socket pair that the worker then reads
+  // until it is empty. -1 where there is none; curl_multi_wakeup then.
+  int wakeFd = -1;
 
   std::mutex mutex;
   bool stopping = false;         // guarded by mutex
@@ -333,6 +343,40 @@ struct HttpClient::Impl {
     }
     for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
     if (multi != nullptr) curl_multi_cleanup(multi);
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+
+  void OpenWakeFd() {
+#if defined(__linux__)
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+#endif
+  }
+
+  // Any thread.
+  void Wake() {
+    if (wakeFd < 0) {
+      curl_multi_wakeup(multi);
+      return;
+    }
+    const uint64_t one = 1;
+    // Fails only when the counter is full, and a full counter has the worker awake anyway.
+    while (::write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
+
+  // Worker thread: waits as curl_multi_poll does, and takes any wakeup that came meanwhile.
+  void Wait(int timeoutMs) {
+    if (wakeFd < 0) {
+      curl_multi_poll(multi, nullptr, 0, timeoutMs, nullptr);
+      return;
+    }
+    curl_waitfd wakeup{wakeFd, CURL_WAIT_POLLIN, 0};
+    curl_multi_poll(multi, &wakeup, 1, timeoutMs, nullptr);
+    if ((wakeup.revents & CURL_WAIT_POLLIN) != 0) {
+      uint64_t count = 0;
+      while (::read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+      }
+    }
   }
 
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -380,7 +424,7 @@ struct HttpClient::Impl {
       CollectFinished();
       // Returns early when a transfer needs attention, at curl's own timeouts, or on a wakeup
       // from Send or the destructor.
-      curl_multi_poll(multi, nullptr, 0, 10000, nullptr);
+      Wait(10000);
     }
     CancelEverything();
   }
@@ -544,6 +588,7 @@ HttpClient::HttpClient(Options options) : options_(std::move(options)) {
   impl->timeoutMs = std::max(1L, std::lround(options_.timeout * 1000.0));
   impl->multi = curl_multi_init();
   if (impl->multi == nullptr) throw std::runtime_error("HTTP client could not be created");
+  impl->OpenWakeFd();
   long connections = options_.maxConnections;
   curl_multi_setopt(impl->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, connections);
   curl_multi_setopt(impl->multi, CURLMOPT_MAX_HOST_CONNECTIONS, connections);
@@ -559,7 +604,7 @@ HttpClient::~HttpClient() {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
   }
-  curl_multi_wakeup(impl_->multi);
+  impl_->Wake();
   if (impl_->worker.get_id() == std::this_thread::get_id()) {
     impl_->worker.detach();
   } else {
@@ -586,7 +631,7 @@ void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onC
     wake = impl_->incoming.empty();
     impl_->incoming.push_back(std::move(queued));
   }
-  if (wake) curl_multi_wakeup(impl_->multi);
+  if (wake) impl_->Wake();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -378,6 +378,49 @@ TEST_F(ApiClientTest, EmptyAnswersAreDefaultMessages) {
   EXPECT_EQ(opponent.value->SerializeAsString(), "");
 }
 
+// Answers are decoded into messages that earlier answers of the same type used: each answer must
+// still read as exactly itself, and a message the game still holds is never reused meanwhile.
+TEST_F(ApiClientTest, EachAnswerReadsAsItselfWhateverCameBeforeIt) {
+  auto boardOf = [](int rows, bool withNames) {
+    LeaderboardDto board;
+    for (int i = 0; i < rows; ++i) {
+      LeaderboardEntryDto* entry = board.add_leaderboardentry();
+      entry->set_position(i + 1);
+      if (withNames) entry->set_displayname("A rather long player name number " + std::to_string(i));
+      entry->set_trophies(100 - i);
+    }
+    return board;
+  };
+  // A long page, a short page without names, an empty page, a page of 64 KiB and more (decoded
+  // apart from the reused messages).
+  const std::vector<LeaderboardDto> pages = {boardOf(50, true), boardOf(3, false), boardOf(0, true),
+                                             boardOf(2000, true)};
+  for (const LeaderboardDto& page : pages) {
+    server.Always("POST", "leaderboard/get", Answer::Ok(Bytes(page)));
+    std::optional<std::string> seen;
+    ApiClient::GetLeaderboard(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 50,
+                              [&](const LeaderboardDto& board, const std::string&) {
+                                seen = board.SerializeAsString();
+                              },
+                              nullptr, "tag", false);
+    ASSERT_TRUE(PumpUntil([&] { return seen.has_value(); }));
+    EXPECT_EQ(*seen, page.SerializeAsString()) << page.leaderboardentry_size() << " rows";
+  }
+
+  ShopDto firstShop, secondShop;
+  firstShop.add_tokenpacks()->set_externalid("first");
+  secondShop.add_moneypacks()->set_externalid("second");
+  server.Always("GET", "shop", Answer::Ok(Bytes(firstShop)));
+  ApiClient::GetShop();
+  ASSERT_TRUE(PumpUntil([&] { return DuelSession::Instance().shop() != nullptr; }));
+  std::shared_ptr<const ShopDto> kept = DuelSession::Instance().shop();
+  server.Always("GET", "shop", Answer::Ok(Bytes(secondShop)));
+  ApiClient::GetShop();
+  ASSERT_TRUE(PumpUntil([&] { return DuelSession::Instance().shop() != kept; }));
+  EXPECT_EQ(kept->SerializeAsString(), firstShop.SerializeAsString()) << "a held answer is kept";
+  EXPECT_EQ(DuelSession::Instance().shop()->SerializeAsString(), secondShop.SerializeAsString());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Paths, queries and bodies of every operation
 

@@ -87,6 +87,18 @@ TEST_F(FileCredentialStoreTest, AFileChangedBehindTheStoresBackIsReadAgain) {
   // And a mode change is still refused although the contents did not change.
   ASSERT_EQ(::chmod(file().c_str(), 0644), 0);
   EXPECT_EQ(store.Read("authorization"), std::nullopt);
+  // The file read last, moved away and put back as a link to itself, is refused too.
+  ASSERT_EQ(::chmod(file().c_str(), 0600), 0);
+  EXPECT_EQ(store.Read("authorization"), "third-value");
+  const std::filesystem::path moved = file().string() + ".moved";
+  std::filesystem::rename(file(), moved);
+  std::filesystem::create_symlink(moved, file());
+  capture_.Clear();
+  EXPECT_EQ(store.Read("authorization"), std::nullopt);
+  EXPECT_TRUE(capture_.Contains(LogLevel::Error, "symbolic link"));
+  // And one that is gone reads as empty.
+  std::filesystem::remove(file());
+  EXPECT_EQ(store.Read("authorization"), std::nullopt);
 }
 
 TEST_F(FileCredentialStoreTest, RefusesAFileOthersMayReadOrWriteAndLeavesItAlone) {
