@@ -43,22 +43,40 @@ bool IsReplayFileName(const std::string& name) {
                       kReplayExtension) == 0;
 }
 
-// Every "*.rep" file of the folder whose name parses, in directory order.
-std::vector<StoredRun> ListRuns() {
-  std::vector<StoredRun> runs;
+// A run left half-written by an interrupted save ("<name>.rep.partial").
+bool IsPartialReplayFileName(const std::string& name) {
+  return name.size() > kPartialExtension.size() &&
+         name.compare(name.size() - kPartialExtension.size(), kPartialExtension.size(),
+                      kPartialExtension) == 0 &&
+         IsReplayFileName(name.substr(0, name.size() - kPartialExtension.size()));
+}
+
+// The names of the regular files of the folder that pass `keep`, in directory order.
+template <class Keep>
+std::vector<std::string> ListFiles(Keep keep) {
+  std::vector<std::string> names;
   std::error_code ec;
   fs::directory_iterator it(ReplayRecorder::replayFolder, ec);
-  if (ec) return runs;  // no folder yet: no runs
+  if (ec) return names;  // no folder yet: no files
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) {
       engine::Log::Error("Listing replays in {} failed: {}", ReplayRecorder::replayFolder.string(),
                          ec.message());
       break;
     }
-    const std::string name = it->path().filename().string();
-    if (!IsReplayFileName(name)) continue;
+    std::string name = it->path().filename().string();
+    if (!keep(name)) continue;
     std::error_code typeError;
     if (!it->is_regular_file(typeError)) continue;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// Every "*.rep" file of the folder whose name parses, in directory order.
+std::vector<StoredRun> ListRuns() {
+  std::vector<StoredRun> runs;
+  for (std::string& name : ListFiles(IsReplayFileName)) {
     std::string error;
     std::optional<Replay> identity = Replay::FromFileName(name, &error);
     if (!identity) {
@@ -147,7 +165,12 @@ void ReplayRecorder::DeleteAll(std::string_view trackKey) {
 }
 
 void ReplayRecorder::DeleteAll() {
-  for (const StoredRun& run : ListRuns()) RemoveFile(replayFolder / run.fileName);
+  // Every stored run goes, also one whose name does not parse and one a save left half-written:
+  // nothing of the player's runs stays behind (this is what logging out calls).
+  const auto anyRun = [](const std::string& name) {
+    return IsReplayFileName(name) || IsPartialReplayFileName(name);
+  };
+  for (const std::string& name : ListFiles(anyRun)) RemoveFile(replayFolder / name);
 }
 
 std::string ReplayRecorder::FileSafePlayerName(std::string_view name) {

@@ -402,6 +402,10 @@ TEST_F(ReplayFolderTest, DeletingATrackLeavesTheOthersAndDeletingAllLeavesOtherF
   kolvex_test::WriteText(folder / "settings.json", "{}");
   ReplayRecorder::DeleteAll("007");
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"C_008_30_00_3.rep", "settings.json"}));
+  // Logging out leaves no run behind: not one whose name does not parse, not one a save
+  // left half-written.
+  kolvex_test::WriteText(folder / "broken.rep", "x");
+  kolvex_test::WriteText(folder / "D_009_30_00_4.rep.partial", "x");
   ReplayRecorder::DeleteAll();
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"settings.json"}));
 }
