@@ -60,6 +60,9 @@ void Transform::MarkDirty() {
   hasChanged = true;
   if (dirty_) return;  // every descendant of a dirty transform is dirty too
   dirty_ = true;
+  // A clean world pose can only change through here (a dirty one is worked out again before it
+  // is read), so counting these turns tells every change apart.
+  ++poseVersion_;
   OnPoseChanged();
   for (const auto& child : gameObject().children_) child->transform_->MarkDirty();
 }

@@ -238,12 +238,20 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
 void WorldImpl::Sync(ColliderProxy& p) {
   Collider& c = *p.owner;
   Transform& t = c.transform();
+  // Most colliders (the track's) never move: an unchanged pose version says the matrix is the
+  // synced one without reading it. A changed version can still bring the same matrix back
+  // (a replay car set to where it was), which the comparison below catches.
+  if (!p.shapeDirty && p.poseKnown && t.poseVersion() == p.syncedVersion) return;
   const glm::mat4& m = t.localToWorldMatrix();
-  if (!p.shapeDirty && p.poseKnown && m == p.synced) return;
+  if (!p.shapeDirty && p.poseKnown && m == p.synced) {
+    p.syncedVersion = t.poseVersion();
+    return;
+  }
   if (t.lossyScale() != p.scale) p.shapeDirty = true;
   if (p.shapeDirty) BuildShape(p);
   ResolveBody(p);
   p.synced = m;
+  p.syncedVersion = t.poseVersion();
   p.poseKnown = true;
   if (!p.hasShape || !Finite(glm::vec3(m[3]))) {
     if (p.inWorld) world->removeCollisionObject(&p.object);
@@ -509,7 +517,15 @@ bool WorldImpl::Overlaps(const ColliderProxy& a, const ColliderProxy& b) const {
 
 void WorldImpl::Step(float dt) {
   InvalidateMassProperties();
-  for (ColliderProxy* p : proxies) ResolveBody(*p);
+  // Which body each collider moves with changes only with the bodies or the hierarchy: a
+  // collider registered since the last pass was resolved as it came, so with neither changed
+  // every collider is resolved already.
+  const uint64_t hierarchy = engine::detail::HierarchyVersion();
+  if (resolvedEpoch != bodyEpoch || resolvedHierarchy != hierarchy) {
+    for (ColliderProxy* p : proxies) ResolveBody(*p);
+    resolvedEpoch = bodyEpoch;
+    resolvedHierarchy = hierarchy;
+  }
   // A body's Transform is its pose: one moved by hand since the last step (a teleport) is simply
   // where the body now is. Integration calls no game code, so the list cannot change meanwhile.
   for (const Ref<Rigidbody>& r : bodies) {

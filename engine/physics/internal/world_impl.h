@@ -54,6 +54,7 @@ struct ColliderProxy {
   uint64_t attachEpoch = 0;
   uint64_t attachHierarchy = 0;  // engine hierarchy version of the last look-up
   glm::mat4 synced{1.0f};
+  uint64_t syncedVersion = 0;  // the transform's pose version when `synced` was read
   glm::vec3 scale{1.0f};
 
   // World-space data of the last sync.
@@ -149,6 +150,9 @@ struct WorldImpl {
   std::vector<Ref<WheelCollider>> wheels;
   std::vector<TriggerPair> pairs;  // sorted by (a, b)
   uint64_t bodyEpoch = 1;
+  // The body epoch and hierarchy version at which every collider's body was last looked up.
+  uint64_t resolvedEpoch = 0;
+  uint64_t resolvedHierarchy = 0;
   // Per-step scratch, kept to spare allocations.
   std::vector<WheelCollider*> stepWheels;
   std::vector<Rigidbody*> stepBodyOf;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "tests/engine/physics/physics_fixtures.h"
 
@@ -229,6 +231,52 @@ TEST_F(QueryTest, QueriesSeeMovedCollidersAfterTheStepAndDisabledOnesNever) {
   DestroyImmediate(box.gameObject());
   app.Frame(0.02f);
   EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, hit, 20));
+}
+
+// The step skips colliders whose pose has not changed since their last sync: whatever moves a
+// collider that has sat still for a while (an ancestor moved, scaled, a new parent, a pose set
+// away and straight back) is still seen at the next step.
+TEST_F(QueryTest, CollidersThatSatStillAreSeenWhereverTheyAreMovedTo) {
+  GameObject& holder = GameObject::Create("Holder");
+  GameObject& elsewhere = GameObject::Create("Elsewhere");
+  elsewhere.transform().SetPosition({0, 0, 30});
+  GameObject& object = GameObject::Create("Box", holder.transform());
+  auto& box = object.AddComponent<BoxCollider>();
+  box.SetSize({2, 2, 2});
+  Transform& t = object.transform();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    float nearFace;  // z of the box's face toward the ray (no hit: < 0)
+  };
+  const std::vector<Case> cases = {
+      {"set in place", [&] { t.SetLocalPosition({0, 0, 10}); }, 9},
+      {"holder moved", [&] { holder.transform().SetPosition({0, 0, 5}); }, 14},
+      {"holder scaled", [&] { holder.transform().SetLocalScale({2, 2, 2}); }, 23},
+      {"holder scaled back", [&] { holder.transform().SetLocalScale({1, 1, 1}); }, 14},
+      {"re-parented", [&] { t.SetParent(&elsewhere.transform(), false); }, 39},
+      {"away and back in one frame",
+       [&] {
+         t.SetLocalPosition({0, 0, 60});
+         (void)t.position();
+         t.SetLocalPosition({0, 0, 10});
+       },
+       39},
+      {"to the root", [&] { t.SetParent(nullptr, true); }, 39},
+      {"off the ray", [&] { t.SetPosition({50, 0, 40}); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    for (int i = 0; i < 3; ++i) app.Frame(0.02f);
+    RaycastHit hit;
+    const bool found = Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100);
+    ASSERT_EQ(found, c.nearFace >= 0);
+    if (found) {
+      EXPECT_EQ(hit.collider.get(), &box);
+      EXPECT_NEAR(hit.distance, c.nearFace, 1e-4f);
+    }
+  }
 }
 
 TEST_F(QueryTest, ScaledAndChildCollidersAreWhereTheirTransformsSay) {
