@@ -70,6 +70,22 @@ struct MeshSweepCallback : btTriangleCallback {
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The hit of a ray tested on a mesh in its own frame, back in the world.
+bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float len,
+             const MeshRayCallback& cb, RawHit* hit) {
+  if (!cb.found) return false;
+  const float d = cb.m_hitFraction * len;
+  glm::vec3 n = p.normalMatrix * ToGlm(cb.hitNormal);
+  const float nl = glm::length(n);
+  n = nl > 0 ? n / nl : -dir;
+  hit->proxy = const_cast<ColliderProxy*>(&p);
+  hit->distance = d;
+  hit->point = origin + dir * d;
+  hit->normal = n;
+  hit->triangle = cb.triangle;
+  return true;
+}
+
 }  // namespace
 
 ColliderProxy::~ColliderProxy() = default;
@@ -194,6 +210,7 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
   p.bvh.reset();
   p.meshInterface.reset();
   p.mesh.reset();
+  p.patches.clear();
   p.hasShape = false;
   Collider& c = *p.owner;
   const glm::vec3 scale = c.transform().lossyScale();
@@ -391,17 +408,112 @@ bool WorldImpl::RayProxy(const ColliderProxy& p, const glm::vec3& origin, const 
   const btVector3 to = ToBt(Apply(p.invWorld, origin + dir * len));
   MeshRayCallback cb(from, to);
   p.bvh->performRaycast(&cb, from, to);
-  if (!cb.found) return false;
-  const float d = cb.m_hitFraction * len;
-  glm::vec3 n = p.normalMatrix * ToGlm(cb.hitNormal);
-  const float nl = glm::length(n);
-  n = nl > 0 ? n / nl : -dir;
-  hit->proxy = const_cast<ColliderProxy*>(&p);
-  hit->distance = d;
-  hit->point = origin + dir * d;
-  hit->normal = n;
-  hit->triangle = cb.triangle;
-  return true;
+  return MeshHit(p, origin, dir, len, cb, hit);
+}
+
+namespace {
+
+// How far (mesh units) a patch reaches beyond its body's probes: a car moving this far stays in
+// it. Larger patches are rebuilt less often but hold more triangles to test per probe.
+constexpr float kPatchReach = 2.0f;
+// Triangles are gathered this much wider than the patch, so that one a probe inside the patch
+// hits only within the ray test's edge tolerance is gathered too.
+constexpr float kPatchGatherMargin = 0.5f;
+// Patches kept per mesh (one per body probing it, the least recently used goes first).
+constexpr size_t kMaxPatches = 8;
+
+struct PatchGatherer : btTriangleCallback {
+  explicit PatchGatherer(MeshPatch& p) : patch(p) {}
+  void processTriangle(btVector3* tri, int /*partId*/, int triangleIndex) override {
+    MeshPatch::Triangle t;
+    for (int i = 0; i < 3; ++i) t.v[i] = tri[i];
+    const glm::vec3 a = ToGlm(tri[0]), b = ToGlm(tri[1]), c = ToGlm(tri[2]);
+    const float longest = std::sqrt(std::max({glm::dot(b - a, b - a), glm::dot(c - b, c - b),
+                                              glm::dot(a - c, a - c)}));
+    // The ray test takes points up to 1e-4 of the longest edge outside each edge as inside, which
+    // near a vertex reaches at most 1e-4 / sin(half its angle) of it: 5% covers angles down to a
+    // half degree (twice the area over the longest edge squared bounds the smallest angle's sine);
+    // thinner slivers are always tested.
+    const float area2 = glm::length(glm::cross(b - a, c - a));
+    t.always = !(area2 >= 0.01f * longest * longest) || !std::isfinite(longest);
+    const glm::vec3 pad(0.05f * longest + 1e-4f);
+    t.lo = glm::min(a, glm::min(b, c)) - pad;
+    t.hi = glm::max(a, glm::max(b, c)) + pad;
+    t.index = triangleIndex;
+    patch.triangles.push_back(t);
+  }
+  MeshPatch& patch;
+};
+
+bool Inside(const glm::vec3& lo, const glm::vec3& hi, const MeshPatch& patch) {
+  return lo.x >= patch.lo.x && lo.y >= patch.lo.y && lo.z >= patch.lo.z && hi.x <= patch.hi.x &&
+         hi.y <= patch.hi.y && hi.z <= patch.hi.z;
+}
+
+}  // namespace
+
+bool WorldImpl::RayProxyNear(ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir,
+                             float maxDistance, const glm::vec3& nearLo, const glm::vec3& nearHi,
+                             RawHit* hit) {
+  if (!p.hasShape || p.owner->kind() == Collider::Kind::Box || !p.bvh || !std::isfinite(maxDistance)) {
+    return RayProxy(p, origin, dir, maxDistance, hit);
+  }
+  const float len = maxDistance;
+  const glm::vec3 localFrom = Apply(p.invWorld, origin);
+  const glm::vec3 localTo = Apply(p.invWorld, origin + dir * len);
+  const glm::vec3 segLo = glm::min(localFrom, localTo), segHi = glm::max(localFrom, localTo);
+  if (!Finite(segLo) || !Finite(segHi)) return RayProxy(p, origin, dir, maxDistance, hit);
+  MeshPatch* patch = nullptr;
+  for (MeshPatch& candidate : p.patches) {
+    if (Inside(segLo, segHi, candidate)) {
+      patch = &candidate;
+      break;
+    }
+  }
+  if (!patch) {
+    // A new patch around the body's probes (in the mesh's frame), the probe's own path and the
+    // reach; it takes the place of the one used least recently when there are enough.
+    if (p.patches.size() < kMaxPatches) {
+      patch = &p.patches.emplace_back();
+    } else {
+      patch = &*std::min_element(p.patches.begin(), p.patches.end(),
+                                 [](const MeshPatch& a, const MeshPatch& b) { return a.lastUse < b.lastUse; });
+    }
+    glm::vec3 lo = segLo, hi = segHi;
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 corner((k & 1) ? nearHi.x : nearLo.x, (k & 2) ? nearHi.y : nearLo.y,
+                             (k & 4) ? nearHi.z : nearLo.z);
+      const glm::vec3 local = Apply(p.invWorld, corner);
+      lo = glm::min(lo, local);
+      hi = glm::max(hi, local);
+    }
+    patch->lo = lo - glm::vec3(kPatchReach);
+    patch->hi = hi + glm::vec3(kPatchReach);
+    patch->triangles.clear();
+    if (!Finite(patch->lo) || !Finite(patch->hi)) {
+      patch->lo = segLo;
+      patch->hi = segHi;
+    }
+    PatchGatherer gather(*patch);
+    p.bvh->processAllTriangles(&gather, ToBt(patch->lo - glm::vec3(kPatchGatherMargin)),
+                               ToBt(patch->hi + glm::vec3(kPatchGatherMargin)));
+  }
+  patch->lastUse = stepCount;
+  // The triangles in the tree's order, as its walk along the ray would meet them: the first of
+  // equally near hits wins either way.
+  MeshRayCallback cb(ToBt(localFrom), ToBt(localTo));
+  btVector3 tri[3];
+  for (const MeshPatch::Triangle& t : patch->triangles) {
+    if (!t.always && (t.hi.x < segLo.x || t.lo.x > segHi.x || t.hi.y < segLo.y || t.lo.y > segHi.y ||
+                      t.hi.z < segLo.z || t.lo.z > segHi.z)) {
+      continue;  // the path misses the triangle's widened bounds: the test could not hit it
+    }
+    tri[0] = t.v[0];
+    tri[1] = t.v[1];
+    tri[2] = t.v[2];
+    cb.processTriangle(tri, 0, t.index);
+  }
+  return MeshHit(p, origin, dir, len, cb, hit);
 }
 
 bool WorldImpl::Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
@@ -537,6 +649,7 @@ void WorldImpl::Step(float dt) {
 }
 
 void WorldImpl::StepWheels(float dt) {
+  ++stepCount;
   // Probing calls no game code, so the wheel list cannot change during the step.
   std::vector<WheelCollider*>& live = stepWheels;
   live.clear();
@@ -595,6 +708,7 @@ void WorldImpl::StepWheels(float dt) {
   // than each walking the whole tree: the candidates are every collider whose bounds meet the box
   // around the body's probes, a superset of those any probe can hit, so the answers are the same.
   std::vector<ColliderProxy*>& near = stepNear;
+  glm::vec3 nearLo(0.0f), nearHi(0.0f);  // the bounds of the body's probes
   Rigidbody* nearBody = nullptr;
   decltype(QueryFilter::mask) nearMask = 0;
   bool nearValid = false;
@@ -625,6 +739,8 @@ void WorldImpl::StepWheels(float dt) {
         any = true;
       }
       near.clear();
+      nearLo = lo;
+      nearHi = hi;
       if (any && Finite(lo) && Finite(hi)) {
         PrepareQueries();
         const glm::vec3 pad(0.01f);
@@ -643,7 +759,7 @@ void WorldImpl::StepWheels(float dt) {
         float best = length;
         for (ColliderProxy* p : near) {
           RawHit c;
-          if (!RayProxy(*p, top, -up, best, &c) || c.distance > best) continue;
+          if (!RayProxyNear(*p, top, -up, best, nearLo, nearHi, &c) || c.distance > best) continue;
           if (hitSomething && c.distance == best &&
               c.proxy->owner->GetInstanceID() > h.proxy->owner->GetInstanceID()) {
             continue;  // equal distances: the older collider, as the general query decides

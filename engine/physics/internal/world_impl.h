@@ -33,6 +33,22 @@ void InvalidateMassProperties();
 // `centre` (least-norm solution, negative shares cut to 0).
 std::vector<double> BalanceWeights(const std::vector<glm::vec2>& points, const glm::vec2& centre);
 
+// Triangles of a mesh near where one body's wheels probe it, in the mesh's own frame, in the
+// order the mesh's tree lists them. A probe whose path lies inside `lo`..`hi` can only hit these
+// (any triangle it can hit has a point in the box), so testing them one by one gives what a walk
+// of the mesh's whole tree would. Kept while probes fall inside the box; dropped with the shape.
+struct MeshPatch {
+  struct Triangle {
+    btVector3 v[3];
+    glm::vec3 lo, hi;  // the triangle's bounds, widened by more than a ray test's edge tolerance
+    int index = -1;
+    bool always = false;  // a sliver whose tolerance is not bounded by its bounds: always tested
+  };
+  glm::vec3 lo{0.0f}, hi{0.0f};
+  std::vector<Triangle> triangles;
+  uint64_t lastUse = 0;
+};
+
 struct ColliderProxy {
   explicit ColliderProxy(Collider& c) : owner(&c) {}
   ~ColliderProxy();
@@ -64,6 +80,8 @@ struct ColliderProxy {
   glm::mat3 normalMatrix{1.0f};
   Bounds bounds;
   Ref<Rigidbody> body;
+  // Meshes: the patches the wheels probe (see MeshPatch); cleared when the shape is rebuilt.
+  std::vector<MeshPatch> patches;
 };
 
 struct QueryFilter {
@@ -106,6 +124,10 @@ struct WorldImpl {
   bool Accept(const ColliderProxy& p, const QueryFilter& f) const;
   bool RayProxy(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir,
                 float maxDistance, RawHit* hit) const;
+  // As RayProxy for a wheel probe (finite length) that lies inside the world box `nearLo`..
+  // `nearHi` (its body's probes): a mesh is tested through the patch around that box.
+  bool RayProxyNear(ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                    const glm::vec3& nearLo, const glm::vec3& nearHi, RawHit* hit);
   // Visits the proxies whose bounds the ray crosses within maxDistance (finite).
   template <class F>
   void VisitRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, F&& f) const;
@@ -164,6 +186,7 @@ struct WorldImpl {
   std::vector<glm::vec3> stepTops, stepUps;  // each live wheel's probe start and its up axis
   std::vector<int> stepMasks;               // each live wheel's layer mask
   int addsSinceOptimize = 0;
+  uint64_t stepCount = 0;  // steps taken, for the patches' last use
 };
 
 }  // namespace engine::physics_internal
