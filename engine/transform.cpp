@@ -276,6 +276,7 @@ void Transform::SetSiblingIndex(int index) {
   list.erase(it);
   const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
+  detail::BumpHierarchyVersion();  // searches of the children meet them in another order
 }
 
 void Transform::SetAsLastSibling() {
