@@ -108,6 +108,7 @@ WorldImpl::~WorldImpl() {
     p->registered = false;
   }
   proxies.clear();
+  ++treeVersion;
   world.reset();
   broadphase.reset();
   pairCache.reset();
@@ -138,6 +139,7 @@ void WorldImpl::Remove(Collider& c) {
   if (p.inWorld) world->removeCollisionObject(&p.object);
   p.inWorld = false;
   p.registered = false;
+  ++treeVersion;
   const size_t i = p.index;
   if (i < proxies.size() && proxies[i] == &p) {
     proxies[i] = proxies.back();
@@ -204,6 +206,7 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
   if (p.inWorld) {
     world->removeCollisionObject(&p.object);
     p.inWorld = false;
+    ++treeVersion;
   }
   p.box.reset();
   p.scaled.reset();
@@ -271,7 +274,10 @@ void WorldImpl::Sync(ColliderProxy& p) {
   p.syncedVersion = t.poseVersion();
   p.poseKnown = true;
   if (!p.hasShape || !Finite(glm::vec3(m[3]))) {
-    if (p.inWorld) world->removeCollisionObject(&p.object);
+    if (p.inWorld) {
+      world->removeCollisionObject(&p.object);
+      ++treeVersion;
+    }
     p.inWorld = false;
     return;
   }
@@ -300,6 +306,7 @@ void WorldImpl::Sync(ColliderProxy& p) {
   if (!p.inWorld) {
     world->addCollisionObject(&p.object);
     p.inWorld = true;
+    ++treeVersion;
     ++addsSinceOptimize;
     // The insert takes the shape's bare bounds; an update widens them by the contact threshold
     // as every later move does, so a ray grazing a face is not lost in the tree.
@@ -373,6 +380,44 @@ void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) con
   };
   Callback cb(f);
   broadphase->aabbTest(ToBt(min), ToBt(max), cb);
+}
+
+template <class F>
+bool WorldImpl::VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& hi, F&& f) {
+  // Beyond this many colliders on the layers asked for, the tree is the quicker way.
+  constexpr size_t kFewColliders = 16;
+  const uint64_t layerVersion = engine::detail::LayerVersion();
+  if (layerListsTree != treeVersion || layerListsLayers != layerVersion) {
+    layerLists.assign(kLayerCount, {});
+    for (ColliderProxy* p : proxies) {
+      if (!p->inWorld) continue;
+      const int layer = p->owner->gameObject().layer();
+      if (layer >= 0 && layer < kLayerCount) layerLists[static_cast<size_t>(layer)].push_back(p);
+    }
+    layerListsTree = treeVersion;
+    layerListsLayers = layerVersion;
+  }
+  size_t count = 0;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (LayerMask(mask).Contains(layer)) count += layerLists[static_cast<size_t>(layer)].size();
+  }
+  if (count > kFewColliders) return false;
+  // The tree holds each collider by its bounds widened a little; a small margin here keeps this
+  // test as wide as the exact tests that follow can ever need.
+  const glm::vec3 margin(0.01f);
+  const glm::vec3 qlo = lo - margin, qhi = hi + margin;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (!LayerMask(mask).Contains(layer)) continue;
+    for (ColliderProxy* p : layerLists[static_cast<size_t>(layer)]) {
+      const Bounds& b = p->bounds;
+      if (b.max.x < qlo.x || b.min.x > qhi.x || b.max.y < qlo.y || b.min.y > qhi.y ||
+          b.max.z < qlo.z || b.min.z > qhi.z) {
+        continue;
+      }
+      f(*p);
+    }
+  }
+  return true;
 }
 
 float WorldImpl::FiniteLength(const glm::vec3& origin, float maxDistance) const {
@@ -595,7 +640,7 @@ void WorldImpl::BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance,
     lo = glm::min(lo, glm::min(c, c + displacement));
     hi = glm::max(hi, glm::max(c, c + displacement));
   }
-  VisitAabb(lo, hi, [&](ColliderProxy& p) {
+  const auto visit = [&](ColliderProxy& p) {
     if (!Accept(p, f)) return;
     SweepResult r;
     if (!SweepProxy(p, box, displacement, &r)) return;
@@ -611,7 +656,9 @@ void WorldImpl::BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance,
       h.normal = r.normal;
     }
     out.push_back(h);
-  });
+  };
+  // The hits are sorted below, so the order of the visits does not matter.
+  if (!VisitLayersAabb(f.mask, lo, hi, visit)) VisitAabb(lo, hi, visit);
   std::sort(out.begin(), out.end(), NearerHit);
 }
 

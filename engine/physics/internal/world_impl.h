@@ -187,6 +187,16 @@ struct WorldImpl {
   std::vector<int> stepMasks;               // each live wheel's layer mask
   int addsSinceOptimize = 0;
   uint64_t stepCount = 0;  // steps taken, for the patches' last use
+  // The colliders in the tree by layer, for queries that ask for a few layers holding a few
+  // colliders (the cars' volumes): testing those beats walking the tree past the whole track.
+  // Rebuilt when a collider enters or leaves the tree or any object changes its layer.
+  uint64_t treeVersion = 1;  // changes whenever a collider enters or leaves the tree
+  uint64_t layerListsTree = 0, layerListsLayers = 0;
+  std::vector<std::vector<ColliderProxy*>> layerLists;
+  // Calls f for a superset of the colliders on the layers of `mask` whose bounds meet lo..hi,
+  // in no particular order; false when the layers hold too many (then nothing was visited).
+  template <class F>
+  bool VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& hi, F&& f);
 };
 
 }  // namespace engine::physics_internal
