@@ -41,18 +41,6 @@ std::string ButtonPath(std::string_view name) {
   return std::string(DrivingControlsLayout::kRoot) + "/" + std::string(name);
 }
 
-// The shown button of a steering side: the 16:9 one, or the pair laid out for this screen.
-engine::GameObject* SteeringButton(bool left) {
-  const std::string_view names[3] = {
-      left ? DrivingControlsLayout::kSteerLeft : DrivingControlsLayout::kSteerRight,
-      left ? DrivingControlsLayout::kSteerLeft18x9 : DrivingControlsLayout::kSteerRight18x9,
-      left ? DrivingControlsLayout::kSteerLeft21x9 : DrivingControlsLayout::kSteerRight21x9};
-  for (std::string_view name : names) {
-    if (engine::GameObject* o = engine::UiDriver::Find(ButtonPath(name))) return o;
-  }
-  return nullptr;
-}
-
 // Where the car heads now: the next checkpoint, then the finish.
 const engine::Transform* Target(const RaceTimer& timer) {
   if (const Checkpoint* next = timer.firstUncompletedCheckpoint.get()) return &next->transform();
@@ -89,6 +77,27 @@ void AutoplayPilot::Hold(int pointer, const char* button, bool down, bool* held)
   }
   input.QueuePointerDown(pointer, engine::UiDriver::CenterOf(*widget));
   *held = true;
+}
+
+engine::GameObject* AutoplayPilot::SteeringButton(bool left) {
+  // The shown button is kept while it lives and stays shown: the layout shows one pair at a
+  // time, and searching every loaded object for it each frame cost more than the frame. A new
+  // race scene (the old button destroyed) or another layout (the old one hidden) searches again.
+  engine::Ref<engine::GameObject>& kept = steeringButtons_[left ? 0 : 1];
+  if (engine::GameObject* o = kept.get(); o && o->activeInHierarchy()) return o;
+  kept.reset();
+  // The 16:9 button, or the pair laid out for this screen.
+  const std::string_view names[3] = {
+      left ? DrivingControlsLayout::kSteerLeft : DrivingControlsLayout::kSteerRight,
+      left ? DrivingControlsLayout::kSteerLeft18x9 : DrivingControlsLayout::kSteerRight18x9,
+      left ? DrivingControlsLayout::kSteerLeft21x9 : DrivingControlsLayout::kSteerRight21x9};
+  for (std::string_view name : names) {
+    if (engine::GameObject* o = engine::UiDriver::Find(ButtonPath(name))) {
+      kept = o;
+      return o;
+    }
+  }
+  return nullptr;
 }
 
 void AutoplayPilot::ReleaseAll() {

@@ -47,10 +47,14 @@ class AutoplayPilot {
  private:
   enum class Steer { None, Left, Right };
   void Hold(int pointer, const char* button, bool down, bool* held);
+  // The shown steering button of a side (left or right), or nullptr.
+  engine::GameObject* SteeringButton(bool left);
 
   engine::Application& app_;
   // The driving buttons found so far, by path (weak: a new race scene has new ones).
   std::unordered_map<std::string, engine::Ref<engine::GameObject>> buttons_;
+  // The steering button shown on each side (left, right), weak, as found last.
+  engine::Ref<engine::GameObject> steeringButtons_[2];
   bool throttleHeld_ = false;
   Steer steer_ = Steer::None;
   bool steerHeld_ = false;

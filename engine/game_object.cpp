@@ -140,9 +140,20 @@ ConstructionScope::~ConstructionScope() { CurrentWorld().EndConstruction(); }
 namespace detail {
 namespace {
 uint64_t g_hierarchyVersion = 1;
+uint64_t g_layerVersion = 1;
 }
 uint64_t HierarchyVersion() { return g_hierarchyVersion; }
+uint64_t LayerVersion() { return g_layerVersion; }
 void BumpHierarchyVersion() { ++g_hierarchyVersion; }
+}  // namespace detail
+
+void GameObject::SetLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  ++detail::g_layerVersion;
+}
+
+namespace detail {
 
 void ForEachLoadedRoot(const std::function<void(GameObject&)>& fn) {
   World& world = CurrentWorld();

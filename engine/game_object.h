@@ -33,7 +33,7 @@ class GameObject final : public Object {
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  void SetLayer(int layer);
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -199,6 +199,9 @@ void ForEachLoadedRoot(const std::function<void(GameObject&)>& fn);
 // "which component up my hierarchy" know when to look again.
 uint64_t HierarchyVersion();
 void BumpHierarchyVersion();
+// Changes whenever an object's layer changes, so caches of "which objects are on a layer" know
+// when to look again.
+uint64_t LayerVersion();
 }
 
 template <class T>

@@ -60,6 +60,9 @@ void Transform::MarkDirty() {
   hasChanged = true;
   if (dirty_) return;  // every descendant of a dirty transform is dirty too
   dirty_ = true;
+  // A clean world pose can only change through here (a dirty one is worked out again before it
+  // is read), so counting these turns tells every change apart.
+  ++poseVersion_;
   OnPoseChanged();
   for (const auto& child : gameObject().children_) child->transform_->MarkDirty();
 }
@@ -273,6 +276,7 @@ void Transform::SetSiblingIndex(int index) {
   list.erase(it);
   const size_t at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(list.size())));
   list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(self));
+  detail::BumpHierarchyVersion();  // searches of the children meet them in another order
 }
 
 void Transform::SetAsLastSibling() {

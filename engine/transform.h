@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/component.h"
@@ -85,6 +86,12 @@ class Transform : public Component {
   // Set whenever the pose changes; cleared by whoever reads it.
   bool hasChanged = true;
 
+  // Changes whenever the world pose may have changed since it was last worked out (this
+  // transform's own pose, an ancestor's, the parent, the scale). Equal values mean the world
+  // matrix read then is still the one read now, so a cache of something derived from the world
+  // pose can keep its copy without reading and comparing the matrix.
+  uint64_t poseVersion() const { return poseVersion_; }
+
  protected:
   // Called when the world pose of this transform (or an ancestor) changed.
   virtual void OnPoseChanged() {}
@@ -98,6 +105,7 @@ class Transform : public Component {
   glm::vec3 localScale_{1.0f};
 
   mutable bool dirty_ = true;
+  uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world pose
   mutable glm::mat4 world_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };

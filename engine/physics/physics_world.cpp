@@ -70,6 +70,22 @@ struct MeshSweepCallback : btTriangleCallback {
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The hit of a ray tested on a mesh in its own frame, back in the world.
+bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float len,
+             const MeshRayCallback& cb, RawHit* hit) {
+  if (!cb.found) return false;
+  const float d = cb.m_hitFraction * len;
+  glm::vec3 n = p.normalMatrix * ToGlm(cb.hitNormal);
+  const float nl = glm::length(n);
+  n = nl > 0 ? n / nl : -dir;
+  hit->proxy = const_cast<ColliderProxy*>(&p);
+  hit->distance = d;
+  hit->point = origin + dir * d;
+  hit->normal = n;
+  hit->triangle = cb.triangle;
+  return true;
+}
+
 }  // namespace
 
 ColliderProxy::~ColliderProxy() = default;
@@ -92,6 +108,7 @@ WorldImpl::~WorldImpl() {
     p->registered = false;
   }
   proxies.clear();
+  ++treeVersion;
   world.reset();
   broadphase.reset();
   pairCache.reset();
@@ -122,6 +139,7 @@ void WorldImpl::Remove(Collider& c) {
   if (p.inWorld) world->removeCollisionObject(&p.object);
   p.inWorld = false;
   p.registered = false;
+  ++treeVersion;
   const size_t i = p.index;
   if (i < proxies.size() && proxies[i] == &p) {
     proxies[i] = proxies.back();
@@ -188,12 +206,14 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
   if (p.inWorld) {
     world->removeCollisionObject(&p.object);
     p.inWorld = false;
+    ++treeVersion;
   }
   p.box.reset();
   p.scaled.reset();
   p.bvh.reset();
   p.meshInterface.reset();
   p.mesh.reset();
+  p.patches.clear();
   p.hasShape = false;
   Collider& c = *p.owner;
   const glm::vec3 scale = c.transform().lossyScale();
@@ -238,15 +258,26 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
 void WorldImpl::Sync(ColliderProxy& p) {
   Collider& c = *p.owner;
   Transform& t = c.transform();
+  // Most colliders (the track's) never move: an unchanged pose version says the matrix is the
+  // synced one without reading it. A changed version can still bring the same matrix back
+  // (a replay car set to where it was), which the comparison below catches.
+  if (!p.shapeDirty && p.poseKnown && t.poseVersion() == p.syncedVersion) return;
   const glm::mat4& m = t.localToWorldMatrix();
-  if (!p.shapeDirty && p.poseKnown && m == p.synced) return;
+  if (!p.shapeDirty && p.poseKnown && m == p.synced) {
+    p.syncedVersion = t.poseVersion();
+    return;
+  }
   if (t.lossyScale() != p.scale) p.shapeDirty = true;
   if (p.shapeDirty) BuildShape(p);
   ResolveBody(p);
   p.synced = m;
+  p.syncedVersion = t.poseVersion();
   p.poseKnown = true;
   if (!p.hasShape || !Finite(glm::vec3(m[3]))) {
-    if (p.inWorld) world->removeCollisionObject(&p.object);
+    if (p.inWorld) {
+      world->removeCollisionObject(&p.object);
+      ++treeVersion;
+    }
     p.inWorld = false;
     return;
   }
@@ -275,6 +306,7 @@ void WorldImpl::Sync(ColliderProxy& p) {
   if (!p.inWorld) {
     world->addCollisionObject(&p.object);
     p.inWorld = true;
+    ++treeVersion;
     ++addsSinceOptimize;
     // The insert takes the shape's bare bounds; an update widens them by the contact threshold
     // as every later move does, so a ray grazing a face is not lost in the tree.
@@ -350,6 +382,44 @@ void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) con
   broadphase->aabbTest(ToBt(min), ToBt(max), cb);
 }
 
+template <class F>
+bool WorldImpl::VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& hi, F&& f) {
+  // Beyond this many colliders on the layers asked for, the tree is the quicker way.
+  constexpr size_t kFewColliders = 16;
+  const uint64_t layerVersion = engine::detail::LayerVersion();
+  if (layerListsTree != treeVersion || layerListsLayers != layerVersion) {
+    layerLists.assign(kLayerCount, {});
+    for (ColliderProxy* p : proxies) {
+      if (!p->inWorld) continue;
+      const int layer = p->owner->gameObject().layer();
+      if (layer >= 0 && layer < kLayerCount) layerLists[static_cast<size_t>(layer)].push_back(p);
+    }
+    layerListsTree = treeVersion;
+    layerListsLayers = layerVersion;
+  }
+  size_t count = 0;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (LayerMask(mask).Contains(layer)) count += layerLists[static_cast<size_t>(layer)].size();
+  }
+  if (count > kFewColliders) return false;
+  // The tree holds each collider by its bounds widened a little; a small margin here keeps this
+  // test as wide as the exact tests that follow can ever need.
+  const glm::vec3 margin(0.01f);
+  const glm::vec3 qlo = lo - margin, qhi = hi + margin;
+  for (int layer = 0; layer < kLayerCount; ++layer) {
+    if (!LayerMask(mask).Contains(layer)) continue;
+    for (ColliderProxy* p : layerLists[static_cast<size_t>(layer)]) {
+      const Bounds& b = p->bounds;
+      if (b.max.x < qlo.x || b.min.x > qhi.x || b.max.y < qlo.y || b.min.y > qhi.y ||
+          b.max.z < qlo.z || b.min.z > qhi.z) {
+        continue;
+      }
+      f(*p);
+    }
+  }
+  return true;
+}
+
 float WorldImpl::FiniteLength(const glm::vec3& origin, float maxDistance) const {
   if (std::isfinite(maxDistance)) return std::max(maxDistance, 0.0f);
   if (proxies.empty()) return 0;
@@ -383,17 +453,112 @@ bool WorldImpl::RayProxy(const ColliderProxy& p, const glm::vec3& origin, const 
   const btVector3 to = ToBt(Apply(p.invWorld, origin + dir * len));
   MeshRayCallback cb(from, to);
   p.bvh->performRaycast(&cb, from, to);
-  if (!cb.found) return false;
-  const float d = cb.m_hitFraction * len;
-  glm::vec3 n = p.normalMatrix * ToGlm(cb.hitNormal);
-  const float nl = glm::length(n);
-  n = nl > 0 ? n / nl : -dir;
-  hit->proxy = const_cast<ColliderProxy*>(&p);
-  hit->distance = d;
-  hit->point = origin + dir * d;
-  hit->normal = n;
-  hit->triangle = cb.triangle;
-  return true;
+  return MeshHit(p, origin, dir, len, cb, hit);
+}
+
+namespace {
+
+// How far (mesh units) a patch reaches beyond its body's probes: a car moving this far stays in
+// it. Larger patches are rebuilt less often but hold more triangles to test per probe.
+constexpr float kPatchReach = 2.0f;
+// Triangles are gathered this much wider than the patch, so that one a probe inside the patch
+// hits only within the ray test's edge tolerance is gathered too.
+constexpr float kPatchGatherMargin = 0.5f;
+// Patches kept per mesh (one per body probing it, the least recently used goes first).
+constexpr size_t kMaxPatches = 8;
+
+struct PatchGatherer : btTriangleCallback {
+  explicit PatchGatherer(MeshPatch& p) : patch(p) {}
+  void processTriangle(btVector3* tri, int /*partId*/, int triangleIndex) override {
+    MeshPatch::Triangle t;
+    for (int i = 0; i < 3; ++i) t.v[i] = tri[i];
+    const glm::vec3 a = ToGlm(tri[0]), b = ToGlm(tri[1]), c = ToGlm(tri[2]);
+    const float longest = std::sqrt(std::max({glm::dot(b - a, b - a), glm::dot(c - b, c - b),
+                                              glm::dot(a - c, a - c)}));
+    // The ray test takes points up to 1e-4 of the longest edge outside each edge as inside, which
+    // near a vertex reaches at most 1e-4 / sin(half its angle) of it: 5% covers angles down to a
+    // half degree (twice the area over the longest edge squared bounds the smallest angle's sine);
+    // thinner slivers are always tested.
+    const float area2 = glm::length(glm::cross(b - a, c - a));
+    t.always = !(area2 >= 0.01f * longest * longest) || !std::isfinite(longest);
+    const glm::vec3 pad(0.05f * longest + 1e-4f);
+    t.lo = glm::min(a, glm::min(b, c)) - pad;
+    t.hi = glm::max(a, glm::max(b, c)) + pad;
+    t.index = triangleIndex;
+    patch.triangles.push_back(t);
+  }
+  MeshPatch& patch;
+};
+
+bool Inside(const glm::vec3& lo, const glm::vec3& hi, const MeshPatch& patch) {
+  return lo.x >= patch.lo.x && lo.y >= patch.lo.y && lo.z >= patch.lo.z && hi.x <= patch.hi.x &&
+         hi.y <= patch.hi.y && hi.z <= patch.hi.z;
+}
+
+}  // namespace
+
+bool WorldImpl::RayProxyNear(ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir,
+                             float maxDistance, const glm::vec3& nearLo, const glm::vec3& nearHi,
+                             RawHit* hit) {
+  if (!p.hasShape || p.owner->kind() == Collider::Kind::Box || !p.bvh || !std::isfinite(maxDistance)) {
+    return RayProxy(p, origin, dir, maxDistance, hit);
+  }
+  const float len = maxDistance;
+  const glm::vec3 localFrom = Apply(p.invWorld, origin);
+  const glm::vec3 localTo = Apply(p.invWorld, origin + dir * len);
+  const glm::vec3 segLo = glm::min(localFrom, localTo), segHi = glm::max(localFrom, localTo);
+  if (!Finite(segLo) || !Finite(segHi)) return RayProxy(p, origin, dir, maxDistance, hit);
+  MeshPatch* patch = nullptr;
+  for (MeshPatch& candidate : p.patches) {
+    if (Inside(segLo, segHi, candidate)) {
+      patch = &candidate;
+      break;
+    }
+  }
+  if (!patch) {
+    // A new patch around the body's probes (in the mesh's frame), the probe's own path and the
+    // reach; it takes the place of the one used least recently when there are enough.
+    if (p.patches.size() < kMaxPatches) {
+      patch = &p.patches.emplace_back();
+    } else {
+      patch = &*std::min_element(p.patches.begin(), p.patches.end(),
+                                 [](const MeshPatch& a, const MeshPatch& b) { return a.lastUse < b.lastUse; });
+    }
+    glm::vec3 lo = segLo, hi = segHi;
+    for (int k = 0; k < 8; ++k) {
+      const glm::vec3 corner((k & 1) ? nearHi.x : nearLo.x, (k & 2) ? nearHi.y : nearLo.y,
+                             (k & 4) ? nearHi.z : nearLo.z);
+      const glm::vec3 local = Apply(p.invWorld, corner);
+      lo = glm::min(lo, local);
+      hi = glm::max(hi, local);
+    }
+    patch->lo = lo - glm::vec3(kPatchReach);
+    patch->hi = hi + glm::vec3(kPatchReach);
+    patch->triangles.clear();
+    if (!Finite(patch->lo) || !Finite(patch->hi)) {
+      patch->lo = segLo;
+      patch->hi = segHi;
+    }
+    PatchGatherer gather(*patch);
+    p.bvh->processAllTriangles(&gather, ToBt(patch->lo - glm::vec3(kPatchGatherMargin)),
+                               ToBt(patch->hi + glm::vec3(kPatchGatherMargin)));
+  }
+  patch->lastUse = stepCount;
+  // The triangles in the tree's order, as its walk along the ray would meet them: the first of
+  // equally near hits wins either way.
+  MeshRayCallback cb(ToBt(localFrom), ToBt(localTo));
+  btVector3 tri[3];
+  for (const MeshPatch::Triangle& t : patch->triangles) {
+    if (!t.always && (t.hi.x < segLo.x || t.lo.x > segHi.x || t.hi.y < segLo.y || t.lo.y > segHi.y ||
+                      t.hi.z < segLo.z || t.lo.z > segHi.z)) {
+      continue;  // the path misses the triangle's widened bounds: the test could not hit it
+    }
+    tri[0] = t.v[0];
+    tri[1] = t.v[1];
+    tri[2] = t.v[2];
+    cb.processTriangle(tri, 0, t.index);
+  }
+  return MeshHit(p, origin, dir, len, cb, hit);
 }
 
 bool WorldImpl::Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
@@ -475,7 +640,7 @@ void WorldImpl::BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance,
     lo = glm::min(lo, glm::min(c, c + displacement));
     hi = glm::max(hi, glm::max(c, c + displacement));
   }
-  VisitAabb(lo, hi, [&](ColliderProxy& p) {
+  const auto visit = [&](ColliderProxy& p) {
     if (!Accept(p, f)) return;
     SweepResult r;
     if (!SweepProxy(p, box, displacement, &r)) return;
@@ -491,7 +656,9 @@ void WorldImpl::BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance,
       h.normal = r.normal;
     }
     out.push_back(h);
-  });
+  };
+  // The hits are sorted below, so the order of the visits does not matter.
+  if (!VisitLayersAabb(f.mask, lo, hi, visit)) VisitAabb(lo, hi, visit);
   std::sort(out.begin(), out.end(), NearerHit);
 }
 
@@ -509,7 +676,15 @@ bool WorldImpl::Overlaps(const ColliderProxy& a, const ColliderProxy& b) const {
 
 void WorldImpl::Step(float dt) {
   InvalidateMassProperties();
-  for (ColliderProxy* p : proxies) ResolveBody(*p);
+  // Which body each collider moves with changes only with the bodies or the hierarchy: a
+  // collider registered since the last pass was resolved as it came, so with neither changed
+  // every collider is resolved already.
+  const uint64_t hierarchy = engine::detail::HierarchyVersion();
+  if (resolvedEpoch != bodyEpoch || resolvedHierarchy != hierarchy) {
+    for (ColliderProxy* p : proxies) ResolveBody(*p);
+    resolvedEpoch = bodyEpoch;
+    resolvedHierarchy = hierarchy;
+  }
   // A body's Transform is its pose: one moved by hand since the last step (a teleport) is simply
   // where the body now is. Integration calls no game code, so the list cannot change meanwhile.
   for (const Ref<Rigidbody>& r : bodies) {
@@ -521,6 +696,7 @@ void WorldImpl::Step(float dt) {
 }
 
 void WorldImpl::StepWheels(float dt) {
+  ++stepCount;
   // Probing calls no game code, so the wheel list cannot change during the step.
   std::vector<WheelCollider*>& live = stepWheels;
   live.clear();
@@ -579,6 +755,7 @@ void WorldImpl::StepWheels(float dt) {
   // than each walking the whole tree: the candidates are every collider whose bounds meet the box
   // around the body's probes, a superset of those any probe can hit, so the answers are the same.
   std::vector<ColliderProxy*>& near = stepNear;
+  glm::vec3 nearLo(0.0f), nearHi(0.0f);  // the bounds of the body's probes
   Rigidbody* nearBody = nullptr;
   decltype(QueryFilter::mask) nearMask = 0;
   bool nearValid = false;
@@ -609,6 +786,8 @@ void WorldImpl::StepWheels(float dt) {
         any = true;
       }
       near.clear();
+      nearLo = lo;
+      nearHi = hi;
       if (any && Finite(lo) && Finite(hi)) {
         PrepareQueries();
         const glm::vec3 pad(0.01f);
@@ -627,7 +806,7 @@ void WorldImpl::StepWheels(float dt) {
         float best = length;
         for (ColliderProxy* p : near) {
           RawHit c;
-          if (!RayProxy(*p, top, -up, best, &c) || c.distance > best) continue;
+          if (!RayProxyNear(*p, top, -up, best, nearLo, nearHi, &c) || c.distance > best) continue;
           if (hitSomething && c.distance == best &&
               c.proxy->owner->GetInstanceID() > h.proxy->owner->GetInstanceID()) {
             continue;  // equal distances: the older collider, as the general query decides

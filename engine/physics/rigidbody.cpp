@@ -74,16 +74,28 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
 
 template <class F>
 void Rigidbody::ForEachSolidBox(F&& f) const {
-  std::vector<BoxCollider*> boxes;
-  gameObject().GetComponentsInChildren(boxes);
-  for (BoxCollider* b : boxes) {
-    if (b->isTrigger() || !b->enabled()) continue;
-    // Only the boxes that move with this body, not with a body below it.
-    Rigidbody* owner = nullptr;
-    for (Transform* t = &b->transform(); t && !owner; t = t->parent()) {
-      owner = t->gameObject().GetComponent<Rigidbody>();
+  // Which boxes move with this body (not with a body below it) changes only with the hierarchy:
+  // objects and components coming and going, parents and sibling order. They are kept, inactive
+  // ones too, in the order a search of the children finds them; being shown, enabled and solid
+  // is read each time.
+  const uint64_t hierarchy = detail::HierarchyVersion();
+  if (boxesHierarchy_ != hierarchy) {
+    std::vector<BoxCollider*> boxes;
+    gameObject().GetComponentsInChildren(boxes, true);
+    bodyBoxes_.clear();
+    for (BoxCollider* b : boxes) {
+      Rigidbody* owner = nullptr;
+      for (Transform* t = &b->transform(); t && !owner; t = t->parent()) {
+        owner = t->gameObject().GetComponent<Rigidbody>();
+      }
+      if (owner == this) bodyBoxes_.emplace_back(b);
     }
-    if (owner == this) f(*b);
+    boxesHierarchy_ = hierarchy;
+  }
+  for (const Ref<BoxCollider>& r : bodyBoxes_) {
+    BoxCollider* b = r.get();
+    if (!b || !b->gameObject().activeInHierarchy() || b->isTrigger() || !b->enabled()) continue;
+    f(*b);
   }
 }
 

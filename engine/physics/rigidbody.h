@@ -8,11 +8,15 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/component.h"
 #include "engine/physics/physics_types.h"
 
 namespace engine {
 
+class BoxCollider;
 class PhysicsWorld;
 namespace physics_internal {
 struct WorldImpl;
@@ -141,6 +145,9 @@ class Rigidbody : public Component {
   // The default centre of mass and inertia, computed once per step from the boxes.
   mutable glm::vec3 cachedCom_{0.0f}, cachedInertia_{1.0f};
   mutable uint64_t comStamp_ = 0, inertiaStamp_ = 0;
+  // The boxes that move with this body, as of hierarchy version `boxesHierarchy_`.
+  mutable std::vector<Ref<BoxCollider>> bodyBoxes_;
+  mutable uint64_t boxesHierarchy_ = 0;
 };
 
 }  // namespace engine

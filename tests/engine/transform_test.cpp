@@ -2,6 +2,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <functional>
+#include <vector>
+
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/transform.h"
@@ -36,6 +39,49 @@ TEST_F(TransformTest, HierarchyComposesPoseAndScale) {
   // Moving the parent moves the cached child pose.
   parent.transform().SetPosition({0, 5, 0});
   ExpectVec(child.transform().position(), {2, 5, 0});
+}
+
+// Caches of things derived from a world pose keep them while the pose version stays: every way
+// the world pose can change must change it, and reading the pose must not.
+TEST_F(TransformTest, PoseVersionChangesWithEveryChangeOfTheWorldPose) {
+  auto& grandparent = GameObject::Create("grandparent");
+  auto& parent = GameObject::Create("parent", grandparent.transform());
+  auto& child = GameObject::Create("child", parent.transform());
+  auto& other = GameObject::Create("other");
+  other.transform().SetPosition({0, 3, 0});
+  Transform& t = child.transform();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"own position", [&] { t.SetLocalPosition({1, 0, 0}); }},
+      {"own rotation", [&] { t.SetLocalEulerAngles({0, 30, 0}); }},
+      {"own scale", [&] { t.SetLocalScale({2, 1, 1}); }},
+      {"parent moved", [&] { parent.transform().SetPosition({0, 0, 4}); }},
+      {"grandparent scaled", [&] { grandparent.transform().SetLocalScale({3, 3, 3}); }},
+      {"re-parented", [&] { t.SetParent(&other.transform(), false); }},
+      {"moved back under the old parent", [&] { t.SetParent(&parent.transform(), false); }},
+      {"to the root", [&] { t.SetParent(nullptr, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::mat4 before = t.localToWorldMatrix();
+    const uint64_t version = t.poseVersion();
+    (void)t.position();
+    (void)t.rotation();
+    EXPECT_EQ(t.poseVersion(), version) << "reading changed it";
+    c.change();
+    EXPECT_NE(t.poseVersion(), version);
+    EXPECT_NE(t.localToWorldMatrix(), before);
+    // A second change before anyone reads the pose still leaves a version unlike the first one.
+    const uint64_t changed = t.poseVersion();
+    Transform& top = t.root();
+    top.SetPosition(top.localPosition() + glm::vec3(0, 1, 0));
+    (void)t.localToWorldMatrix();
+    top.SetPosition(top.localPosition() + glm::vec3(0, 1, 0));
+    EXPECT_NE(t.poseVersion(), changed);
+  }
 }
 
 TEST_F(TransformTest, SetParentKeepsWorldPoseOrLocalPose) {

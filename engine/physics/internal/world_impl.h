@@ -33,6 +33,22 @@ void InvalidateMassProperties();
 // `centre` (least-norm solution, negative shares cut to 0).
 std::vector<double> BalanceWeights(const std::vector<glm::vec2>& points, const glm::vec2& centre);
 
+// Triangles of a mesh near where one body's wheels probe it, in the mesh's own frame, in the
+// order the mesh's tree lists them. A probe whose path lies inside `lo`..`hi` can only hit these
+// (any triangle it can hit has a point in the box), so testing them one by one gives what a walk
+// of the mesh's whole tree would. Kept while probes fall inside the box; dropped with the shape.
+struct MeshPatch {
+  struct Triangle {
+    btVector3 v[3];
+    glm::vec3 lo, hi;  // the triangle's bounds, widened by more than a ray test's edge tolerance
+    int index = -1;
+    bool always = false;  // a sliver whose tolerance is not bounded by its bounds: always tested
+  };
+  glm::vec3 lo{0.0f}, hi{0.0f};
+  std::vector<Triangle> triangles;
+  uint64_t lastUse = 0;
+};
+
 struct ColliderProxy {
   explicit ColliderProxy(Collider& c) : owner(&c) {}
   ~ColliderProxy();
@@ -54,6 +70,7 @@ struct ColliderProxy {
   uint64_t attachEpoch = 0;
   uint64_t attachHierarchy = 0;  // engine hierarchy version of the last look-up
   glm::mat4 synced{1.0f};
+  uint64_t syncedVersion = 0;  // the transform's pose version when `synced` was read
   glm::vec3 scale{1.0f};
 
   // World-space data of the last sync.
@@ -63,6 +80,8 @@ struct ColliderProxy {
   glm::mat3 normalMatrix{1.0f};
   Bounds bounds;
   Ref<Rigidbody> body;
+  // Meshes: the patches the wheels probe (see MeshPatch); cleared when the shape is rebuilt.
+  std::vector<MeshPatch> patches;
 };
 
 struct QueryFilter {
@@ -105,6 +124,10 @@ struct WorldImpl {
   bool Accept(const ColliderProxy& p, const QueryFilter& f) const;
   bool RayProxy(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir,
                 float maxDistance, RawHit* hit) const;
+  // As RayProxy for a wheel probe (finite length) that lies inside the world box `nearLo`..
+  // `nearHi` (its body's probes): a mesh is tested through the patch around that box.
+  bool RayProxyNear(ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                    const glm::vec3& nearLo, const glm::vec3& nearHi, RawHit* hit);
   // Visits the proxies whose bounds the ray crosses within maxDistance (finite).
   template <class F>
   void VisitRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, F&& f) const;
@@ -149,6 +172,9 @@ struct WorldImpl {
   std::vector<Ref<WheelCollider>> wheels;
   std::vector<TriggerPair> pairs;  // sorted by (a, b)
   uint64_t bodyEpoch = 1;
+  // The body epoch and hierarchy version at which every collider's body was last looked up.
+  uint64_t resolvedEpoch = 0;
+  uint64_t resolvedHierarchy = 0;
   // Per-step scratch, kept to spare allocations.
   std::vector<WheelCollider*> stepWheels;
   std::vector<Rigidbody*> stepBodyOf;
@@ -160,6 +186,17 @@ struct WorldImpl {
   std::vector<glm::vec3> stepTops, stepUps;  // each live wheel's probe start and its up axis
   std::vector<int> stepMasks;               // each live wheel's layer mask
   int addsSinceOptimize = 0;
+  uint64_t stepCount = 0;  // steps taken, for the patches' last use
+  // The colliders in the tree by layer, for queries that ask for a few layers holding a few
+  // colliders (the cars' volumes): testing those beats walking the tree past the whole track.
+  // Rebuilt when a collider enters or leaves the tree or any object changes its layer.
+  uint64_t treeVersion = 1;  // changes whenever a collider enters or leaves the tree
+  uint64_t layerListsTree = 0, layerListsLayers = 0;
+  std::vector<std::vector<ColliderProxy*>> layerLists;
+  // Calls f for a superset of the colliders on the layers of `mask` whose bounds meet lo..hi,
+  // in no particular order; false when the layers hold too many (then nothing was visited).
+  template <class F>
+  bool VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& hi, F&& f);
 };
 
 }  // namespace engine::physics_internal

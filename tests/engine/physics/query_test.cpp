@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/engine/physics/physics_fixtures.h"
 
@@ -229,6 +232,105 @@ TEST_F(QueryTest, QueriesSeeMovedCollidersAfterTheStepAndDisabledOnesNever) {
   DestroyImmediate(box.gameObject());
   app.Frame(0.02f);
   EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, hit, 20));
+}
+
+// The step skips colliders whose pose has not changed since their last sync: whatever moves a
+// collider that has sat still for a while (an ancestor moved, scaled, a new parent, a pose set
+// away and straight back) is still seen at the next step.
+TEST_F(QueryTest, CollidersThatSatStillAreSeenWhereverTheyAreMovedTo) {
+  GameObject& holder = GameObject::Create("Holder");
+  GameObject& elsewhere = GameObject::Create("Elsewhere");
+  elsewhere.transform().SetPosition({0, 0, 30});
+  GameObject& object = GameObject::Create("Box", holder.transform());
+  auto& box = object.AddComponent<BoxCollider>();
+  box.SetSize({2, 2, 2});
+  Transform& t = object.transform();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    float nearFace;  // z of the box's face toward the ray (no hit: < 0)
+  };
+  const std::vector<Case> cases = {
+      {"set in place", [&] { t.SetLocalPosition({0, 0, 10}); }, 9},
+      {"holder moved", [&] { holder.transform().SetPosition({0, 0, 5}); }, 14},
+      {"holder scaled", [&] { holder.transform().SetLocalScale({2, 2, 2}); }, 23},
+      {"holder scaled back", [&] { holder.transform().SetLocalScale({1, 1, 1}); }, 14},
+      {"re-parented", [&] { t.SetParent(&elsewhere.transform(), false); }, 39},
+      {"away and back in one frame",
+       [&] {
+         t.SetLocalPosition({0, 0, 60});
+         (void)t.position();
+         t.SetLocalPosition({0, 0, 10});
+       },
+       39},
+      {"to the root", [&] { t.SetParent(nullptr, true); }, 39},
+      {"off the ray", [&] { t.SetPosition({50, 0, 40}); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    for (int i = 0; i < 3; ++i) app.Frame(0.02f);
+    RaycastHit hit;
+    const bool found = Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100);
+    ASSERT_EQ(found, c.nearFace >= 0);
+    if (found) {
+      EXPECT_EQ(hit.collider.get(), &box);
+      EXPECT_NEAR(hit.distance, c.nearFace, 1e-4f);
+    }
+  }
+}
+
+// A box cast asking for layers that hold a few colliders tests those directly instead of walking
+// the tree: it must see every change of which colliders are on them, at once.
+TEST_F(QueryTest, BoxCastsOnAFewLayersSeeLayerAndColliderChangesAtOnce) {
+  for (int k = 0; k < 40; ++k) StaticBox("Track", {static_cast<float>(k) * 3, -2, 0}, {2, 1, 2}, "Ground");
+  BoxCollider& a = StaticBox("A", {0, 0, 6}, {1, 1, 1}, "CarVolume");
+  BoxCollider& b = StaticBox("B", {0, 0, 9}, {1, 1, 1});
+  BoxCollider* c = nullptr;
+  const int volumes = LayerMask::GetMask("CarVolume");
+  const auto cast = [&](int mask) {
+    std::array<RaycastHit, 8> hits;
+    const int n = Physics::BoxCastNonAlloc({0, 0, 0}, {1, 1, 1}, {0, 0, 1}, hits, glm::quat(1, 0, 0, 0),
+                                           20, mask);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back(hits[static_cast<size_t>(i)].collider->gameObject().name());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Names expected;
+  };
+  const std::vector<Case> cases = {
+      {"as built", [] {}, Names{"A"}},
+      {"B moved onto the layer", [&] { b.gameObject().SetLayer(Layer("CarVolume")); }, Names{"A", "B"}},
+      {"A moved off it", [&] { a.gameObject().SetLayer(Layer("Ground")); }, Names{"B"}},
+      {"A back", [&] { a.gameObject().SetLayer(Layer("CarVolume")); }, Names{"A", "B"}},
+      {"a new collider", [&] { c = &StaticBox("C", {0, 0, 3}, {1, 1, 1}, "CarVolume"); }, Names{"C", "A", "B"}},
+      {"A disabled", [&] { a.SetEnabled(false); }, Names{"C", "B"}},
+      {"A enabled", [&] { a.SetEnabled(true); }, Names{"C", "A", "B"}},
+      {"B moved away",
+       [&] {
+         b.transform().SetPosition({30, 0, 9});
+         Physics::SyncTransforms();
+       },
+       Names{"C", "A"}},
+      {"C destroyed", [&] { DestroyImmediate(c->gameObject()); }, Names{"A"}},
+      {"many on the layer",
+       [&] {
+         for (int k = 0; k < 20; ++k) StaticBox("Far", {50, 0, static_cast<float>(k) * 2}, {1, 1, 1}, "CarVolume");
+       },
+       Names{"A"}},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.what);
+    t.change();
+    EXPECT_EQ(cast(volumes), t.expected);
+    // The same cast over every layer walks the tree: it finds these and the track below.
+    const Names all = cast(kAllLayers);
+    for (const std::string& name : t.expected) EXPECT_NE(std::find(all.begin(), all.end(), name), all.end());
+  }
 }
 
 TEST_F(QueryTest, ScaledAndChildCollidersAreWhereTheirTransformsSay) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/log.h"
 #include "tests/engine/physics/physics_fixtures.h"
@@ -180,6 +182,51 @@ TEST_F(RigidbodyTest, DefaultMassPropertiesComeFromTheSolidBoxes) {
   EXPECT_NEAR(rb.inertiaTensor().z, 4 + 16, 1e-3f);
   rb.SetInertiaTensor({1, 2, 3});
   EXPECT_EQ(rb.inertiaTensor(), glm::vec3(1, 2, 3));
+}
+
+// The body keeps the list of its boxes between steps: every change of which boxes count must
+// show in the centre of mass at the next step.
+TEST_F(RigidbodyTest, TheCentreOfMassFollowsTheBoxesThatCount) {
+  Rigidbody& rb = Body("body", 10.0f);
+  auto& base = rb.gameObject().AddComponent<BoxCollider>();  // 1 m cube at the origin
+  GameObject& front = GameObject::Create("front", rb.transform());
+  front.transform().SetLocalPosition({0, 0, 4});
+  auto& frontBox = front.AddComponent<BoxCollider>();
+  GameObject& elsewhere = GameObject::Create("elsewhere");
+  GameObject* extra = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    float z;  // the centre of mass along z
+  };
+  const std::vector<Case> cases = {
+      {"two equal boxes", [] {}, 2.0f},
+      {"front box a trigger", [&] { frontBox.SetIsTrigger(true); }, 0.0f},
+      {"front box solid again", [&] { frontBox.SetIsTrigger(false); }, 2.0f},
+      {"front box disabled", [&] { frontBox.SetEnabled(false); }, 0.0f},
+      {"front hidden", [&] { front.SetActive(false); }, 0.0f},
+      {"front box enabled while hidden", [&] { frontBox.SetEnabled(true); }, 0.0f},
+      {"front shown", [&] { front.SetActive(true); }, 2.0f},
+      {"front moved out", [&] { front.transform().SetParent(&elsewhere.transform()); }, 0.0f},
+      {"front moved back", [&] { front.transform().SetParent(&rb.transform()); }, 2.0f},
+      {"a body of its own on front", [&] { front.AddComponent<Rigidbody>(); }, 0.0f},
+      {"that body gone", [&] { DestroyImmediate(*front.GetComponent<Rigidbody>()); }, 2.0f},
+      {"a new box behind",
+       [&] {
+         extra = &GameObject::Create("back", rb.transform());
+         extra->transform().SetLocalPosition({0, 0, -4});
+         extra->AddComponent<BoxCollider>();
+       },
+       0.0f},
+      {"the new box destroyed", [&] { DestroyImmediate(*extra); }, 2.0f},
+      {"the base box destroyed", [&] { DestroyImmediate(base); }, 4.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    app.Frame(kDt);
+    EXPECT_NEAR(rb.centerOfMass().z, c.z, 1e-5f);
+  }
 }
 
 TEST_F(RigidbodyTest, AngularSpeedIsLimited) {

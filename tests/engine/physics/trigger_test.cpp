@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "tests/engine/physics/physics_fixtures.h"
 
 namespace engine {
@@ -106,6 +109,49 @@ TEST_F(TriggerTest, StaticTriggersMeetBodiesButNotOtherStatics) {
   ball.transform().SetPosition({0, 50, 0});
   app.Frame(kDt);
   EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter Ball", "exit Ball"}));
+}
+
+// Which body a collider moves with is looked up again only when bodies or the hierarchy change:
+// a static collider that takes a body (re-parented under one, its body enabled again) meets a
+// static trigger, and one that loses it (body disabled, moved out) no longer does; a layer the
+// trigger's ignores ends the overlap too.
+TEST_F(TriggerTest, ACollidersBodyFollowsReparentingAndBodiesComingAndGoing) {
+  BoxCollider& zone = StaticBox("Zone", {0, 0, 0}, {10, 10, 10});
+  zone.SetIsTrigger(true);
+  TriggerLog& zoneLog = zone.gameObject().AddComponent<TriggerLog>();
+  BoxCollider& rock = StaticBox("Rock", {0, 0, 0}, {1, 1, 1});
+  GameObject& carrier = GameObject::Create("Carrier");
+  Rigidbody& body = carrier.AddComponent<Rigidbody>();
+  body.SetIsKinematic(true);
+  for (int i = 0; i < 3; ++i) app.Frame(kDt);
+  EXPECT_TRUE(zoneLog.events.empty()) << "two static colliders met";
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* event;  // what the zone hears at the next step (empty: nothing)
+  };
+  const std::vector<Step> steps = {
+      {"rock under the body", [&] { rock.transform().SetParent(&carrier.transform()); }, "enter Rock"},
+      {"body disabled", [&] { body.SetEnabled(false); }, "exit Rock"},
+      {"body enabled", [&] { body.SetEnabled(true); }, "enter Rock"},
+      {"rock back to the root", [&] { rock.transform().SetParent(nullptr); }, "exit Rock"},
+      {"rock under the body again", [&] { rock.transform().SetParent(&carrier.transform()); }, "enter Rock"},
+      {"rock's layer ignored by the zone's",
+       [&] {
+         rock.gameObject().SetLayer(Layer("CarBody"));
+         Physics::IgnoreLayerCollision(Layer("Default"), Layer("CarBody"));
+       },
+       "exit Rock"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const size_t before = zoneLog.events.size();
+    s.change();
+    app.Frame(kDt);
+    app.Frame(kDt);
+    ASSERT_EQ(zoneLog.events.size(), before + 1);
+    EXPECT_EQ(zoneLog.events.back(), s.event);
+  }
 }
 
 TEST_F(TriggerTest, AColliderThatLeavesEndsItsOverlaps) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "tests/engine/physics/physics_fixtures.h"
 
@@ -228,6 +232,108 @@ TEST_F(WheelColliderTest, SteeringTurnsTheReportedForwardAndThePose) {
   car.wheels[0]->GetWorldPose(p, q);
   const glm::vec3 f = q * glm::vec3(0, 0, 1);
   EXPECT_NEAR(std::atan2(f.x, f.z), glm::radians(30.0f), 1e-3f);
+}
+
+// Wheels probe a mesh through the triangles gathered near their body. Whatever happens to the
+// body or the mesh, every probe must find what a plain ray query down the same line finds.
+class WheelOnMeshTest : public ::testing::Test {
+ protected:
+  // A bumpy square of `cells` 1 m cells a side, centred on its origin.
+  static std::shared_ptr<TriangleMesh> Bumps(int cells, float height, float phase) {
+    auto mesh = std::make_shared<TriangleMesh>();
+    const float half = static_cast<float>(cells) * 0.5f;
+    for (int i = 0; i <= cells; ++i) {
+      for (int j = 0; j <= cells; ++j) {
+        const float x = static_cast<float>(i) - half, z = static_cast<float>(j) - half;
+        mesh->vertices.emplace_back(x, height * std::sin(0.7f * x + phase) * std::cos(0.5f * z), z);
+      }
+    }
+    const auto at = [&](int i, int j) { return static_cast<uint32_t>(i * (cells + 1) + j); };
+    for (int i = 0; i < cells; ++i) {
+      for (int j = 0; j < cells; ++j) {
+        mesh->indices.insert(mesh->indices.end(), {at(i, j), at(i, j + 1), at(i + 1, j + 1)});
+        mesh->indices.insert(mesh->indices.end(), {at(i, j), at(i + 1, j + 1), at(i + 1, j)});
+      }
+    }
+    return mesh;
+  }
+
+  // A kinematic body (no colliders of its own) on four wheels, posed by hand.
+  Car MakeProbe(const glm::vec3& position) {
+    Car car = MakeCar(1000, {35000, 4500, 0.5f}, std::nullopt, position);
+    car.body->SetIsKinematic(true);
+    DestroyImmediate(*car.body->gameObject().GetComponent<BoxCollider>());
+    return car;
+  }
+
+  // Steps one frame and compares each wheel's contact with a ray query down its probe.
+  void StepAndCompare(const std::vector<Car>& cars, const char* what) {
+    app.Frame(kDt);
+    for (const Car& car : cars) {
+      for (WheelCollider* w : car.wheels) {
+        SCOPED_TRACE(what);
+        const Transform& t = w->transform();
+        const int mask = PhysicsWorld::Get().layerTable().MaskOf(w->gameObject().layer());
+        RaycastHit ray;
+        const bool expected = Physics::Raycast(t.TransformPoint(w->center()), -t.up(), ray,
+                                               w->suspensionDistance() + w->radius(), mask,
+                                               QueryTriggerInteraction::Ignore);
+        WheelHit hit;
+        ASSERT_EQ(w->GetGroundHit(hit), expected) << "at " << t.position().x << ", " << t.position().z;
+        if (!expected) continue;
+        EXPECT_EQ(hit.collider.get(), ray.collider.get());
+        EXPECT_NEAR(hit.point.x, ray.point.x, 1e-4f);
+        EXPECT_NEAR(hit.point.y, ray.point.y, 1e-4f);
+        EXPECT_NEAR(hit.point.z, ray.point.z, 1e-4f);
+        EXPECT_NEAR(glm::dot(hit.normal, ray.normal), 1.0f, 1e-5f);
+      }
+    }
+  }
+
+  Application app;
+};
+
+TEST_F(WheelOnMeshTest, ProbesFindWhatARayFindsWhateverMovesOrChanges) {
+  MeshCollider& ground = StaticMesh("Ground", Bumps(60, 0.4f, 0.0f), {0, 0, 0});
+  // More bodies than a mesh keeps patches for, so that they take each other's places.
+  std::vector<Car> cars;
+  for (int k = 0; k < 10; ++k) cars.push_back(MakeProbe({-20.0f + 4.0f * static_cast<float>(k), 0.9f, -20}));
+  StepAndCompare(cars, "placed");
+  // Driving: each body crosses many patches' worth of ground, turning as it goes.
+  for (int frame = 0; frame < 150; ++frame) {
+    for (size_t k = 0; k < cars.size(); ++k) {
+      Transform& t = cars[k].body->transform();
+      const float yaw = 0.02f * static_cast<float>(frame) * (k % 2 ? 1.0f : -1.0f);
+      t.SetPositionAndRotation(t.position() + glm::vec3(0.05f * std::sin(yaw), 0, 0.25f),
+                               glm::angleAxis(yaw, glm::vec3(0, 1, 0)));
+    }
+    StepAndCompare(cars, "driving");
+  }
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"teleported", [&] { cars[0].body->transform().SetPosition({25, 0.9f, 25}); }},
+      {"ground moved", [&] { ground.transform().SetPosition({0.37f, -0.1f, 0.61f}); }},
+      {"ground turned", [&] { ground.transform().SetRotation(glm::angleAxis(0.3f, glm::vec3(0, 1, 0))); }},
+      {"ground scaled", [&] { ground.transform().SetLocalScale({1.5f, 1.2f, 1.5f}); }},
+      {"other bumps", [&] { ground.SetSharedMesh(Bumps(60, 0.6f, 1.3f)); }},
+      {"ground disabled", [&] { ground.SetEnabled(false); }},
+      {"ground enabled", [&] { ground.SetEnabled(true); }},
+      {"ground on a layer the wheels ignore",
+       [&] {
+         ground.gameObject().SetLayer(Layer("CarVolume"));
+         Physics::IgnoreLayerCollision(Layer("Default"), Layer("CarVolume"));
+       }},
+      {"ground's layer met again", [&] { Physics::IgnoreLayerCollision(Layer("Default"), Layer("CarVolume"), false); }},
+      {"ground destroyed", [&] { DestroyImmediate(ground.gameObject()); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    StepAndCompare(cars, c.what);
+    StepAndCompare(cars, c.what);
+  }
 }
 
 }  // namespace
