@@ -152,7 +152,7 @@ void AutoplayPilot::Step() {
       wanted = rightClear < leftClear ? Steer::Left : Steer::Right;
     }
   }
-  if (std::getenv("KOLVEX_AUTOPLAY_TRACE") && engine::Time::frameCount() % 50 == 0) {
+  if (trace_ && engine::Time::frameCount() % 50 == 0) {
     const glm::vec3 p = car->transform().position();
     engine::Log::Info("autoplay t={:.1f} at {:.1f} {:.1f} {:.1f} speed {:.1f} steer {}", timer->currentTime,
                       p.x, p.y, p.z, car->speed, static_cast<int>(wanted));

@@ -14,6 +14,7 @@
 // It prints one line per race (the player's time, the opponent's name and time or that there
 // was none, the start grade) and in "Server" mode the duel's outcome and rewards.
 
+#include <cstdlib>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -31,7 +32,8 @@ namespace kolvex::app {
 // The player's hands on the driving buttons: one call per frame, before the frame is stepped.
 class AutoplayPilot {
  public:
-  explicit AutoplayPilot(engine::Application& app) : app_(app) {}
+  explicit AutoplayPilot(engine::Application& app)
+      : app_(app), trace_(std::getenv("KOLVEX_AUTOPLAY_TRACE") != nullptr) {}
   // Presses and releases the buttons for the coming frame, from the race clock and the car's
   // heading toward its next target.
   void Step();
@@ -51,6 +53,8 @@ class AutoplayPilot {
   engine::GameObject* SteeringButton(bool left);
 
   engine::Application& app_;
+  // KOLVEX_AUTOPLAY_TRACE set: the car's position and steering are logged every 50 frames.
+  const bool trace_;
   // The driving buttons found so far, by path (weak: a new race scene has new ones).
   std::unordered_map<std::string, engine::Ref<engine::GameObject>> buttons_;
   // The steering button shown on each side (left, right), weak, as found last.

@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "app/game_scenes.h"
-#include "backend/backend_test_support.h"
+#include "backend/devbackend_client_test.h"
 #include "core/gameplay_settings.h"
 #include "engine/log.h"
 #include "race/duel_session.h"
@@ -24,8 +24,6 @@
 namespace kolvex {
 namespace {
 
-using kolvex_test::BackendClientTest;
-using testsupport::DevbackendProcess;
 
 // One row of the devbackend's database, read through its WAL while it runs.
 class DatabaseReader {
@@ -53,19 +51,12 @@ class DatabaseReader {
   sqlite3* db_ = nullptr;
 };
 
-class AutoplayDuelTest : public BackendClientTest {
+class AutoplayDuelTest : public kolvex_test::DevbackendClientTest {
  protected:
   void SetUp() override {
-    BackendClientTest::SetUp();
-    DevbackendProcess::Options options;
-    options.db = scratch / "backend.db";
-    server = std::make_unique<DevbackendProcess>(options);
-    PointAt(server->baseUrl());
-    StoredSettings::SetString(keys::kPlayerName, "Tester");
+    DevbackendClientTest::SetUp();
     app::RegisterGameScenes();
   }
-
-  std::unique_ptr<DevbackendProcess> server;
 };
 
 TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {

@@ -14,6 +14,7 @@
 #include "backend/api_client.h"
 #include "backend/backend_test_support.h"
 #include "backend/credentials.h"
+#include "backend/devbackend_client_test.h"
 #include "engine/log.h"
 #include "race/replay.h"
 #include "support/devbackend_process.h"
@@ -21,22 +22,11 @@
 namespace kolvex {
 namespace {
 
-using kolvex_test::BackendClientTest;
 using kolvex_test::Outcome;
 using kolvex_test::ReplayOutcome;
-using testsupport::DevbackendProcess;
 
-class ApiClientDevbackendTest : public BackendClientTest {
+class ApiClientDevbackendTest : public kolvex_test::DevbackendClientTest {
  protected:
-  void SetUp() override {
-    BackendClientTest::SetUp();
-    DevbackendProcess::Options options;
-    options.db = scratch / "backend.db";
-    server = std::make_unique<DevbackendProcess>(options);
-    PointAt(server->baseUrl());
-    StoredSettings::SetString(keys::kPlayerName, "Tester");
-  }
-
   // Runs one operation to its callback; fails the test (with the failure text) when it failed.
   template <class T, class Call>
   std::optional<T> Await(const char* what, Call call) {
@@ -80,8 +70,6 @@ class ApiClientDevbackendTest : public BackendClientTest {
     replay.Write(bytes);
     return std::string(bytes.begin(), bytes.end());
   }
-
-  std::unique_ptr<DevbackendProcess> server;
 };
 
 TEST_F(ApiClientDevbackendTest, EveryOperationRoundTrips) {

@@ -86,30 +86,24 @@ std::shared_ptr<Material> CarVisuals::GetOpaqueMaterial(const std::shared_ptr<Ma
 }
 
 void CarVisuals::SetupAsTransparent() {
-  CollectRenderers();
-  for (const auto& ref : renderers) {
-    Renderer* r = ref.get();
-    if (!r) continue;
-    std::vector<std::shared_ptr<Material>> slots = r->sharedMaterials();
-    for (auto& m : slots) {
-      if (m) m = GetTransparentMaterial(m);
-    }
-    r->SetSharedMaterials(std::move(slots));
-    r->shadowCastingMode = engine::ShadowCastingMode::Off;
-  }
+  SwapMaterials(&CarVisuals::GetTransparentMaterial, engine::ShadowCastingMode::Off);
 }
 
 void CarVisuals::SetupAsOpaque() {
+  SwapMaterials(&CarVisuals::GetOpaqueMaterial, engine::ShadowCastingMode::On);
+}
+
+void CarVisuals::SwapMaterials(MaterialSwap swap, engine::ShadowCastingMode shadows) {
   CollectRenderers();
   for (const auto& ref : renderers) {
     Renderer* r = ref.get();
     if (!r) continue;
     std::vector<std::shared_ptr<Material>> slots = r->sharedMaterials();
     for (auto& m : slots) {
-      if (m) m = GetOpaqueMaterial(m);
+      if (m) m = (this->*swap)(m);
     }
     r->SetSharedMaterials(std::move(slots));
-    r->shadowCastingMode = engine::ShadowCastingMode::On;
+    r->shadowCastingMode = shadows;
   }
 }
 

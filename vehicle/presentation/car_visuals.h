@@ -81,6 +81,10 @@ class CarVisuals : public engine::Component {
   void CollectRenderers();
   std::shared_ptr<engine::Material> GetTransparentMaterial(const std::shared_ptr<engine::Material>& m);
   std::shared_ptr<engine::Material> GetOpaqueMaterial(const std::shared_ptr<engine::Material>& m);
+  // Every renderer's material slots through `swap`, with the given shadow casting.
+  using MaterialSwap =
+      std::shared_ptr<engine::Material> (CarVisuals::*)(const std::shared_ptr<engine::Material>&);
+  void SwapMaterials(MaterialSwap swap, engine::ShadowCastingMode shadows);
   // The materials a renderer had when the car's renderers were first collected (none for a
   // renderer not collected, or on a ghost).
   const std::vector<std::shared_ptr<engine::Material>>* BaseMaterials(const engine::Renderer& r) const;

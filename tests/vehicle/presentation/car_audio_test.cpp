@@ -47,13 +47,6 @@ class CarAudioTest : public PresentationTest {
   }
   // The opponent (as far as the audio is concerned) `d` metres ahead of the player's car.
   void PlaceOpponent(float d) { marker->SetPosition(player->transform().position() + Vector3(0, 0, d)); }
-  // Stops the car's own per-frame work, so the test writes its state.
-  static void Freeze(CarMovement& car) {
-    car.SetEnabled(false);
-    car.gearbox->SetEnabled(false);
-    car.launchControl->SetEnabled(false);
-    for (const auto& w : car.wheels) w->SetEnabled(false);
-  }
   // The parts' volume factor is the test's to write.
   static void SilenceHub(CarMovement& car) { car.GetComponent<CarAudio>()->SetEnabled(false); }
   template <class T>

@@ -29,9 +29,7 @@ class CarLightTest : public PresentationTest {
     testing_vehicle::FlatGround();
     car = &bed().Spawn({0, 0.05f, 0}, 0, "Car");
     bed().Frame();
-    car->SetEnabled(false);
-    car->gearbox->SetEnabled(false);
-    car->launchControl->SetEnabled(false);
+    Freeze(*car, /*keepWheels=*/true);
     light = car->transform().Find("BodyRenderer/BrakeLightL")->gameObject().GetComponent<CarLight>();
     settings = bed().assets().gameplaySettings.get();
   }

@@ -15,6 +15,10 @@
 #include "race/screens/tutorial_controller.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/vehicle/support/car_test_bed.h"
+#include "vehicle/wheel.h"
+#include "vehicle/launch_control.h"
+#include "vehicle/gearbox.h"
+#include "vehicle/car_movement.h"
 
 namespace kolvex::testing_presentation {
 
@@ -53,6 +57,17 @@ class PresentationTest : public ::testing::Test {
 
   testing_vehicle::CarTestBed& bed() { return *bed_; }
   engine::Application& app() { return bed_->app(); }
+
+  // Stops a car's own per-frame work (physics, gearbox, launch control and, unless kept, its
+  // wheels), so the test writes the state the presentation reads.
+  static void Freeze(CarMovement& car, bool keepWheels = false) {
+    car.SetEnabled(false);
+    car.gearbox->SetEnabled(false);
+    car.launchControl->SetEnabled(false);
+    if (!keepWheels) {
+      for (const auto& w : car.wheels) w->SetEnabled(false);
+    }
+  }
 
  private:
   kolvex_test::ScratchFolder folder_;

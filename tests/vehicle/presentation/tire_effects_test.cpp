@@ -34,10 +34,7 @@ class TireEffectsTest : public PresentationTest {
     testing_vehicle::FlatGround();
     car = &bed().Spawn({0, 0.05f, 0}, 0, "Car");
     bed().Frame();
-    car->SetEnabled(false);
-    car->gearbox->SetEnabled(false);
-    car->launchControl->SetEnabled(false);
-    for (const auto& w : car->wheels) w->SetEnabled(false);
+    Freeze(*car);
     asphalt = PhysicMaterial::Named("Asphalt");
     grass = PhysicMaterial::Named("Grass");
   }
