@@ -194,7 +194,21 @@ int Autoplay::Fail(std::string message) {
   return 1;
 }
 
+float Autoplay::FrameSeconds() const {
+  if (options_.frameSeconds) return *options_.frameSeconds;
+  const int fps = engine::Application::targetFrameRate();
+  return 1.0f / static_cast<float>(fps > 0 ? fps : 60);
+}
+
+bool Autoplay::ValidFrameLength() {
+  const std::optional<float>& seconds = options_.frameSeconds;
+  if (!seconds || (std::isfinite(*seconds) && *seconds > 0)) return true;
+  failure_ = fmt::format("the frame length must be a positive number of seconds, not {}", *seconds);
+  return false;
+}
+
 int Autoplay::Run() {
+  if (!ValidFrameLength()) return Fail(failure_);
   if (options_.mode == "Server") return RunServer();
   if (options_.mode == "Local") return RunLocal();
   return Fail("unknown mode \"" + options_.mode + "\" (Server or Local)");
@@ -224,7 +238,7 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
         return false;
       }
     } else {
-      app_.Frame(options_.frameSeconds);
+      app_.Frame(FrameSeconds());
       // Off the track the game waits for the network: give it the time instead of spinning.
       if (!inRace) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -387,6 +401,7 @@ bool Autoplay::PlayRaces(int count) {
 }
 
 bool Autoplay::PlayPreparedDuel() {
+  if (!ValidFrameLength()) return false;
   const std::shared_ptr<const ReplayDto> lead = DuelSession::Instance().opponentLeadReplayDto();
   if (!lead) {
     failure_ = "no opponent run";

@@ -76,8 +76,10 @@ struct AutoplayOptions {
   double patienceSeconds = 60;
   // Game seconds one race may take before the autoplay gives up (the car is stuck).
   float maxRaceSeconds = 300;
-  // Seconds of game time per frame.
-  float frameSeconds = 0.02f;
+  // Seconds of game time per frame; none: one frame of the frame rate the game asks for
+  // (Application::targetFrameRate, 60 while none is set), as the headless main loop steps. The
+  // physics keeps its fixed step either way: a frame runs as many steps as its time holds.
+  std::optional<float> frameSeconds;
   // The pilot's steering dead zone (degrees off the target it lets the car run straight);
   // none: the pilot's own. A wider zone drives a lazier line (the seed drivers differ by it).
   std::optional<float> steeringDeadZone;
@@ -114,6 +116,9 @@ class Autoplay {
   // real time); false when no more frames come (the window was closed).
   void SetFrameStepper(std::function<bool()> stepper) { stepper_ = std::move(stepper); }
 
+  // The game time the next headless frame steps (see AutoplayOptions::frameSeconds).
+  float FrameSeconds() const;
+
   const std::vector<AutoplayRace>& races() const { return races_; }
   const std::string& failure() const { return failure_; }
   int frames() const { return frames_; }
@@ -122,6 +127,8 @@ class Autoplay {
   static std::string StartText(ReactionTime grade);
 
  private:
+  // False (failure set) when the explicit frame length is not a positive number of seconds.
+  bool ValidFrameLength();
   int RunServer();
   int RunLocal();
   // Sends one request that answers the player's record, stores the record, and waits for either

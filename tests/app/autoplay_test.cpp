@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <sstream>
 
 #include "app/game_scenes.h"
@@ -127,6 +128,46 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], "2") << "both runs are stored";
   EXPECT_EQ(runs[1], "1") << "one as Head, one as Tail";
+}
+
+// The frame the headless autoplay steps: the game's target frame rate unless a length is given.
+TEST(AutoplayFrameTest, FollowsTheTargetFrameRateUnlessAFrameLengthIsGiven) {
+  struct Case {
+    int targetFrameRate;
+    std::optional<float> frameSeconds;
+    float expected;
+  };
+  const Case cases[] = {
+      {30, std::nullopt, 1.0f / 30.0f},
+      {60, std::nullopt, 1.0f / 60.0f},
+      {-1, std::nullopt, 1.0f / 60.0f},  // none asked for yet (before a race scene)
+      {0, std::nullopt, 1.0f / 60.0f},
+      {30, 0.02f, 0.02f},
+  };
+  for (const Case& c : cases) {
+    engine::Application app;
+    engine::Application::SetTargetFrameRate(c.targetFrameRate);
+    std::ostringstream out;
+    app::AutoplayOptions options;
+    options.frameSeconds = c.frameSeconds;
+    const app::Autoplay autoplay(app, options, out);
+    EXPECT_FLOAT_EQ(autoplay.FrameSeconds(), c.expected) << c.targetFrameRate;
+  }
+}
+
+// A frame length that would never advance (or run backwards) is refused before any frame.
+TEST(AutoplayFrameTest, RefusesAFrameLengthThatIsNotPositive) {
+  for (const float seconds : {0.0f, -0.02f, std::nanf("")}) {
+    engine::Application app;
+    std::ostringstream out;
+    app::AutoplayOptions options;
+    options.frameSeconds = seconds;
+    app::Autoplay autoplay(app, options, out);
+    EXPECT_EQ(autoplay.Run(), 1);
+    EXPECT_NE(autoplay.failure().find("frame length"), std::string::npos) << autoplay.failure();
+    EXPECT_EQ(autoplay.frames(), 0);
+    EXPECT_FALSE(autoplay.PlayPreparedDuel());
+  }
 }
 
 // The executable itself: an unreachable backend ends with a clear message and a failure status.
