@@ -55,28 +55,34 @@ std::string Seconds(float t) { return fmt::format("{:.2f} s", t); }
 // ----------------------------------------------------------------------------------------------
 // The hands
 
-void AutoplayPilot::Hold(int pointer, const char* button, bool down, bool* held) {
+void AutoplayPilot::Hold(int pointer, engine::GameObject* widget, bool down, bool* held) {
   engine::Input& input = app_.input();
   if (!down) {
     if (*held) input.QueuePointerUp(pointer);
     *held = false;
     return;
   }
-  // Buttons are looked up by path once and kept while they live: a search of every loaded
-  // object each frame cost more than the frame itself.
-  engine::Ref<engine::GameObject>& found = buttons_[button];
-  if (!found) found = engine::UiDriver::Find(button);
-  engine::GameObject* widget = found.get();
   if (!widget) return;
   if (*held) {
     // A button that was hidden under the finger let it go (the layout changed, the controls
     // faded): lift and press again, as a player would.
-    const DrivingButton* driving = widget->GetComponent<DrivingButton>();
+    PressedWidget& pressed = pressed_[pointer == kThrottlePointer ? 0 : 1];
+    if (pressed.widget.get() != widget || !pressed.driving) {
+      pressed.widget = widget;
+      pressed.driving = widget->GetComponent<DrivingButton>();
+    }
+    const DrivingButton* driving = pressed.driving.get();
     if (!driving || driving->isDown) return;
     input.QueuePointerUp(pointer);
   }
   input.QueuePointerDown(pointer, engine::UiDriver::CenterOf(*widget));
   *held = true;
+}
+
+engine::GameObject* AutoplayPilot::ThrottleButton() {
+  // Kept while it lives: a search of every loaded object each frame cost more than the frame.
+  if (!throttleButton_) throttleButton_ = engine::UiDriver::Find(ButtonPath(DrivingControlsLayout::kThrottle));
+  return throttleButton_.get();
 }
 
 engine::GameObject* AutoplayPilot::SteeringButton(bool left) {
@@ -116,8 +122,7 @@ void AutoplayPilot::Step() {
     ReleaseAll();
     return;
   }
-  const std::string throttle = ButtonPath(DrivingControlsLayout::kThrottle);
-  Hold(kThrottlePointer, throttle.c_str(), true, &throttleHeld_);
+  Hold(kThrottlePointer, ThrottleButton(), true, &throttleHeld_);
 
   Steer wanted = Steer::None;
   const glm::vec3 forward = car->transform().forward();
@@ -162,10 +167,7 @@ void AutoplayPilot::Step() {
     steer_ = wanted;
   }
   if (steer_ != Steer::None) {
-    if (engine::GameObject* button = SteeringButton(steer_ == Steer::Left)) {
-      const std::string path = ButtonPath(button->name());
-      Hold(kSteerPointer, path.c_str(), true, &steerHeld_);
-    }
+    Hold(kSteerPointer, SteeringButton(steer_ == Steer::Left), true, &steerHeld_);
   }
 }
 

@@ -19,13 +19,16 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "backend/api_client.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "kolvex.pb.h"
+
+namespace kolvex {
+class DrivingButton;
+}
 
 namespace kolvex::app {
 
@@ -48,21 +51,31 @@ class AutoplayPilot {
 
  private:
   enum class Steer { None, Left, Right };
-  void Hold(int pointer, const char* button, bool down, bool* held);
+  // Presses `widget` with `pointer` (down) or lifts the pointer (up; widget unused).
+  void Hold(int pointer, engine::GameObject* widget, bool down, bool* held);
+  // The throttle button, searched by path while none is kept.
+  engine::GameObject* ThrottleButton();
   // The shown steering button of a side (left or right), or nullptr.
   engine::GameObject* SteeringButton(bool left);
 
   engine::Application& app_;
   // KOLVEX_AUTOPLAY_TRACE set: the car's position and steering are logged every 50 frames.
   const bool trace_;
-  // The driving buttons found so far, by path (weak: a new race scene has new ones).
-  std::unordered_map<std::string, engine::Ref<engine::GameObject>> buttons_;
+  // The throttle button as found last (weak: a new race scene has a new one).
+  engine::Ref<engine::GameObject> throttleButton_;
+  // Per pointer, the widget it pressed last and that widget's DrivingButton, so that a held
+  // finger checks its button without a component search each frame. Weak; a widget that is not
+  // the one kept, or a kept DrivingButton that is gone, is looked up again.
+  struct PressedWidget {
+    engine::Ref<engine::GameObject> widget;
+    engine::Ref<DrivingButton> driving;
+  };
+  PressedWidget pressed_[2];
   // The steering button shown on each side (left, right), weak, as found last.
   engine::Ref<engine::GameObject> steeringButtons_[2];
   bool throttleHeld_ = false;
   Steer steer_ = Steer::None;
   bool steerHeld_ = false;
-  std::string steerButton_;
 };
 
 struct AutoplayOptions {
