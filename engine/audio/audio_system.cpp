@@ -16,10 +16,17 @@ void AudioSystem::BeginFrame() {
   // The time since the last frame is real time heard by the player.
   if (paused) return;
   const float dt = Time::unscaledDeltaTime();
-  std::erase_if(sources, [](const Ref<AudioSource>& s) { return !s; });
+  // One pass over the list each frame: sources that are gone drop out, the others advance in
+  // their order (advancing never changes the list).
+  size_t kept = 0;
   for (size_t i = 0; i < sources.size(); ++i) {
-    if (AudioSource* s = sources[i].get()) s->Advance(dt);
+    AudioSource* s = sources[i].get();
+    if (!s) continue;
+    if (kept != i) sources[kept] = std::move(sources[i]);
+    ++kept;
+    s->Advance(dt);
   }
+  sources.resize(kept);
 }
 
 bool AudioListener::pause() {

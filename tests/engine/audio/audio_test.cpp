@@ -41,6 +41,31 @@ TEST_F(AudioTest, PlayPositionRunsInRealTimeAndAClipStopsAtItsEnd) {
   EXPECT_NEAR(s.time(), 0.1f, 1e-4f) << "wrapped round";
 }
 
+// A source gone from under the list (its object destroyed) drops out of it; the sources around
+// it keep their order and still advance.
+TEST_F(AudioTest, AGoneSourceDropsOutAndTheOthersStillAdvance) {
+  AudioSource& a = Source("A");
+  AudioSource& b = Source("B");
+  AudioSource& c = Source("C");
+  for (AudioSource* s : {&a, &b, &c}) {
+    s->SetClip(AudioClip::Create("Hum", 10));
+    s->Play();
+  }
+  const Ref<AudioSource> stale(b);
+  Destroy(b.gameObject());
+  app.Frame(0.1f);
+  ASSERT_FALSE(stale);
+  std::vector<Ref<AudioSource>>& sources = AudioSystem::Get().sources;
+  ASSERT_EQ(sources.size(), 2u);
+  sources.insert(sources.begin() + 1, stale);  // an entry left behind for the gone source
+  app.Frame(0.1f);
+  ASSERT_EQ(sources.size(), 2u);
+  EXPECT_EQ(sources[0].get(), &a);
+  EXPECT_EQ(sources[1].get(), &c);
+  EXPECT_NEAR(a.time(), 0.2f, 1e-5f);
+  EXPECT_NEAR(c.time(), 0.2f, 1e-5f);
+}
+
 TEST_F(AudioTest, DisablingStopsAndPlayOnAwakeStartsOnEnable) {
   GameObject& go = GameObject::Create("Music");
   go.SetActive(false);
