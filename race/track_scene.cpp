@@ -427,10 +427,48 @@ void RemoveTrackSceneExtension(int id) {
   std::erase_if(Extensions(), [id](const auto& e) { return e.first == id; });
 }
 
+std::shared_ptr<const TrackData> TrackFileCache::Load(std::string* error) {
+  std::string readError;
+  std::string text = ReadFile(file_, &readError);
+  std::lock_guard lock(mutex_);
+  if (!readError.empty()) {
+    *error = readError;
+    track_.reset();
+    text_.clear();
+    return nullptr;
+  }
+  if (track_ && text == text_) return track_;
+  ++parses_;
+  std::optional<TrackData> parsed = ParseTrack(text, file_.string(), error);
+  if (!parsed) {
+    track_.reset();
+    text_.clear();
+    return nullptr;
+  }
+  track_ = std::make_shared<const TrackData>(std::move(*parsed));
+  text_ = std::move(text);
+  return track_;
+}
+
+TrackFileCache& TrackFileCache::For(const std::filesystem::path& file) {
+  static std::mutex mutex;
+  static std::map<std::filesystem::path, std::unique_ptr<TrackFileCache>> caches;
+  std::lock_guard lock(mutex);
+  std::unique_ptr<TrackFileCache>& cache = caches[file];
+  if (!cache) cache = std::make_unique<TrackFileCache>(file);
+  return *cache;
+}
+
+int TrackFileCache::parses() const {
+  std::lock_guard lock(mutex_);
+  return parses_;
+}
+
 void RegisterTrackScene(const std::string& scenePath, const std::filesystem::path& file) {
-  engine::SceneRegistry::Register(scenePath, [file](engine::Scene&) {
+  TrackFileCache* cache = &TrackFileCache::For(file);
+  engine::SceneRegistry::Register(scenePath, [cache](engine::Scene&) {
     std::string error;
-    std::optional<TrackData> track = LoadTrackFile(file, &error);
+    const std::shared_ptr<const TrackData> track = cache->Load(&error);
     if (!track) throw std::runtime_error("Track file " + error);
     BuildTrackScene(*track);
   });

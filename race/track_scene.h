@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +112,28 @@ std::optional<TrackData> LoadTrackFile(const std::filesystem::path& file, std::s
 // Parses a track document (as read from a file named `source`).
 std::optional<TrackData> ParseTrack(const std::string& text, const std::string& source,
                                     std::string* error);
+
+// One track file's last parse, kept while the file's text stays the same: entering the track
+// again (a rematch, the next duel) reads the file but skips parsing its JSON, which costs far
+// more. Any change to the text parses it again; a file that fails is not kept.
+class TrackFileCache {
+ public:
+  explicit TrackFileCache(std::filesystem::path file) : file_(std::move(file)) {}
+  // The process's cache of a file (by its path as given), shared by every scene registered on
+  // it: registering the tracks again (a new application) keeps their parses.
+  static TrackFileCache& For(const std::filesystem::path& file);
+  // The track as the file holds it now; null with `error` set as LoadTrackFile does.
+  std::shared_ptr<const TrackData> Load(std::string* error);
+  // How many times the file's text was parsed.
+  int parses() const;
+
+ private:
+  const std::filesystem::path file_;
+  mutable std::mutex mutex_;
+  std::string text_;
+  std::shared_ptr<const TrackData> track_;
+  int parses_ = 0;
+};
 
 // The objects a built track scene holds (see docs/track-format.md for their paths).
 struct TrackSceneObjects {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "core/tracks.h"
@@ -14,6 +15,7 @@
 #include "engine/scene.h"
 #include "engine/transform.h"
 #include "race/track_scene.h"
+#include "support/scratch_folder.h"
 
 namespace kolvex {
 namespace {
@@ -186,6 +188,62 @@ TEST_F(TrackSceneTest, ListedSurfaceSharesMatchTheRoad) {
     // A quick car drives it in 30-60 s: 900-1800 m of road at 30-40 m/s.
     EXPECT_GE(total / 14.0f, 900.0f);
     EXPECT_LE(total / 14.0f, 1800.0f);
+  }
+}
+
+// A track file is parsed again exactly when its text changed since the last load; a file that
+// went bad (or missing) fails its load and is not served from the last good parse.
+TEST_F(TrackSceneTest, TheTrackCacheParsesAgainWhenTheFileChanges) {
+  kolvex_test::ScratchFolder scratch;
+  const fs::path file = scratch.path() / "000_Flat.json";
+  const std::string flat = [] {
+    std::ifstream in(kFixture);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  auto write = [&](const std::string& text) { std::ofstream(file, std::ios::trunc) << text; };
+  std::string renamed = flat;
+  renamed.replace(renamed.find("\"Flat\""), 6, "\"Plain\"");
+
+  TrackFileCache& cache = TrackFileCache::For(file);
+  EXPECT_EQ(&TrackFileCache::For(file), &cache) << "one cache per file";
+  std::string error;
+  write(flat);
+  const std::shared_ptr<const TrackData> first = cache.Load(&error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(first->name, "Flat");
+  EXPECT_EQ(cache.Load(&error), first) << "the same text is not parsed again";
+  EXPECT_EQ(cache.parses(), 1);
+
+  struct Step {
+    const char* what;
+    std::string text;  // empty: the file is removed
+    const char* name;  // nullptr: the load fails
+    int parses;
+  };
+  const Step steps[] = {
+      {"changed", renamed, "Plain", 2},
+      {"unchanged again", renamed, "Plain", 2},
+      {"broken", "{", nullptr, 3},
+      {"mended", renamed, "Plain", 4},
+      {"removed", "", nullptr, 4},
+      {"back", flat, "Flat", 5},
+  };
+  for (const Step& step : steps) {
+    if (step.text.empty()) {
+      fs::remove(file);
+    } else {
+      write(step.text);
+    }
+    error.clear();
+    const std::shared_ptr<const TrackData> track = cache.Load(&error);
+    if (step.name) {
+      ASSERT_TRUE(track) << step.what << ": " << error;
+      EXPECT_EQ(track->name, step.name) << step.what;
+    } else {
+      EXPECT_FALSE(track) << step.what;
+      EXPECT_FALSE(error.empty()) << step.what;
+    }
+    EXPECT_EQ(cache.parses(), step.parses) << step.what;
   }
 }
 
