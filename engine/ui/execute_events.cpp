@@ -1,6 +1,8 @@
 #include "engine/ui/execute_events.h"
 
 #include <exception>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/game_object.h"
@@ -53,9 +55,8 @@ bool Dispatch(Component& c, PointerEventData& d, EventTriggerType type) {
   return false;
 }
 
-bool Implements(const Component& c, EventTriggerType type) {
-  const auto* base = dynamic_cast<const EventSystemHandler*>(&c);
-  if (!base || !base->HandlesEventType(type)) return false;
+// Whether c's type implements the handler interface of `type` (whatever HandlesEventType says).
+bool ImplementsInterface(const Component& c, EventTriggerType type) {
   switch (type) {
     case EventTriggerType::PointerEnter: return dynamic_cast<const PointerEnterHandler*>(&c);
     case EventTriggerType::PointerExit: return dynamic_cast<const PointerExitHandler*>(&c);
@@ -74,6 +75,29 @@ bool Implements(const Component& c, EventTriggerType type) {
     case EventTriggerType::Submit: return dynamic_cast<const SubmitHandler*>(&c);
   }
   return false;
+}
+
+// The handler interfaces a component's type implements, one bit per event type. Worked out once
+// per type (a type's bases never change) and kept per thread: each event asks every component
+// of the objects it passes, and the casts that find out cost far more than this lookup.
+uint32_t InterfaceMask(const Component& c) {
+  thread_local std::unordered_map<const std::type_info*, uint32_t> masks;
+  const std::type_info* type = &typeid(c);
+  if (auto it = masks.find(type); it != masks.end()) return it->second;
+  uint32_t mask = 0;
+  if (dynamic_cast<const EventSystemHandler*>(&c)) {
+    for (int t = 0; t < kEventTriggerTypeCount; ++t) {
+      if (ImplementsInterface(c, static_cast<EventTriggerType>(t))) mask |= 1u << t;
+    }
+  }
+  masks.emplace(type, mask);
+  return mask;
+}
+
+bool Implements(const Component& c, EventTriggerType type) {
+  if (!(InterfaceMask(c) & (1u << static_cast<int>(type)))) return false;
+  // Only the instance knows which of its handlers act (EventTrigger lists its entries).
+  return dynamic_cast<const EventSystemHandler&>(c).HandlesEventType(type);
 }
 
 uint64_t g_dispatches = 0;

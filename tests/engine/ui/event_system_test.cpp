@@ -11,6 +11,7 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/event_trigger.h"
+#include "engine/ui/execute_events.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -259,6 +260,55 @@ TEST_F(EventSystemTest, EventTriggerTakesOnlyTheEventsItHasListenersFor) {
   // The click (no listener on the trigger) reaches the parent.
   EXPECT_NE(std::find(log.begin(), log.end(), "Parent.click[0]"), log.end());
   EXPECT_EQ(std::find(log.begin(), log.end(), "Parent.down[0]"), log.end());
+}
+
+// Which components take which events: by the handlers their type implements, and for an
+// EventTrigger by the listeners this one has (two triggers of the same type differ).
+TEST_F(EventSystemTest, AComponentHandlesTheEventsItsTypeImplementsAndItsInstanceTakes) {
+  GameObject& probeObject = GameObject::Create("Probe");
+  Probe& probe = probeObject.AddComponent<Probe>();
+  GameObject& dragObject = GameObject::Create("Drag");
+  DragProbe& drag = dragObject.AddComponent<DragProbe>();
+  GameObject& downObject = GameObject::Create("Downs");
+  EventTrigger& downs = downObject.AddComponent<EventTrigger>();
+  downs.AddListener(EventTriggerType::PointerDown, [](PointerEventData&) {});
+  GameObject& scrollObject = GameObject::Create("Scrolls");
+  EventTrigger& scrolls = scrollObject.AddComponent<EventTrigger>();
+  scrolls.AddListener(EventTriggerType::Scroll, [](PointerEventData&) {});
+  Component& plain = GameObject::Create("Plain").transform();
+
+  struct Case {
+    Component* component;
+    EventTriggerType type;
+    bool handles;
+  };
+  const Case cases[] = {
+      {&probe, EventTriggerType::PointerDown, true},
+      {&probe, EventTriggerType::PointerClick, true},
+      {&probe, EventTriggerType::Drag, false},
+      {&drag, EventTriggerType::Drag, true},
+      {&drag, EventTriggerType::EndDrag, true},
+      {&drag, EventTriggerType::PointerDown, false},
+      {&downs, EventTriggerType::PointerDown, true},
+      {&downs, EventTriggerType::Scroll, false},
+      {&scrolls, EventTriggerType::Scroll, true},
+      {&scrolls, EventTriggerType::PointerDown, false},
+      {&plain, EventTriggerType::PointerDown, false},
+  };
+  // Twice: the second round answers from what the first learned about each type.
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(ExecuteEvents::Handles(*c.component, c.type), c.handles)
+          << c.component->gameObject().name() << " " << static_cast<int>(c.type) << " round " << round;
+      EXPECT_EQ(ExecuteEvents::CanHandle(c.component->gameObject(), c.type), c.handles)
+          << c.component->gameObject().name() << " " << static_cast<int>(c.type);
+    }
+  }
+  // A listener added later makes the trigger take that event; a disabled one takes none.
+  downs.AddListener(EventTriggerType::Scroll, [](PointerEventData&) {});
+  EXPECT_TRUE(ExecuteEvents::Handles(downs, EventTriggerType::Scroll));
+  probe.SetEnabled(false);
+  EXPECT_FALSE(ExecuteEvents::Handles(probe, EventTriggerType::PointerDown));
 }
 
 TEST_F(EventSystemTest, AThrowingHandlerIsLoggedAndTheOthersStillRun) {
