@@ -68,6 +68,22 @@ struct MeshSweepCallback : btTriangleCallback {
   SweepResult best;
 };
 
+// Whether a box at rest overlaps any triangle of a mesh near it: the triangles after the first
+// that does are skipped.
+struct MeshOverlapCallback : btTriangleCallback {
+  MeshOverlapCallback(const Obb& b, const glm::mat4& w) : box(b), world(w) {}
+  void processTriangle(btVector3* tri, int /*partId*/, int /*triangleIndex*/) override {
+    if (found) return;
+    const glm::vec3 a = Apply(world, ToGlm(tri[0]));
+    const glm::vec3 b = Apply(world, ToGlm(tri[1]));
+    const glm::vec3 c = Apply(world, ToGlm(tri[2]));
+    found = OverlapObbTriangle(box, a, b, c);
+  }
+  const Obb& box;
+  const glm::mat4& world;
+  bool found = false;
+};
+
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // The hit of a ray tested on a mesh in its own frame, back in the world.
@@ -662,13 +678,29 @@ void WorldImpl::BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance,
   std::sort(out.begin(), out.end(), NearerHit);
 }
 
+bool WorldImpl::OverlapsMesh(const ColliderProxy& mesh, const Obb& box) const {
+  if (!mesh.hasShape || !mesh.bvh) return false;
+  // The triangles the sweep with no displacement would test (those near the box's bounds in the
+  // mesh's frame), each with the same exact test; the answer is whether any overlaps.
+  glm::vec3 corners[8];
+  ObbCorners(box, corners);
+  glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (const glm::vec3& c : corners) {
+    const glm::vec3 l = Apply(mesh.invWorld, c);
+    lo = glm::min(lo, l);
+    hi = glm::max(hi, l);
+  }
+  MeshOverlapCallback cb(box, mesh.world);
+  mesh.bvh->processAllTriangles(&cb, ToBt(lo), ToBt(hi));
+  return cb.found;
+}
+
 bool WorldImpl::Overlaps(const ColliderProxy& a, const ColliderProxy& b) const {
-  SweepResult r;
   const bool aBox = a.owner->kind() == Collider::Kind::Box;
   const bool bBox = b.owner->kind() == Collider::Kind::Box;
   if (aBox && bBox) return OverlapObbObb(a.obb, b.obb);
-  if (aBox) return SweepProxy(b, a.obb, glm::vec3(0.0f), &r);
-  if (bBox) return SweepProxy(a, b.obb, glm::vec3(0.0f), &r);
+  if (aBox) return OverlapsMesh(b, a.obb);
+  if (bBox) return OverlapsMesh(a, b.obb);
   return false;  // mesh against mesh: meshes are static ground, they never meet
 }
 
@@ -871,7 +903,8 @@ void WorldImpl::StepWheels(float dt) {
 }
 
 void WorldImpl::StepTriggers() {
-  std::vector<TriggerPair> now;
+  std::vector<TriggerPair>& now = stepPairs;
+  now.clear();
   // Every pair holds a trigger, so the pairs are looked for from the triggers' side only: a few
   // volumes per car, instead of every collider of every body against the whole tree.
   for (size_t i = 0; i < proxies.size(); ++i) {
@@ -905,7 +938,9 @@ void WorldImpl::StepTriggers() {
                       before);
   std::set_difference(now.begin(), now.end(), pairs.begin(), pairs.end(), std::back_inserter(enters),
                       before);
-  pairs = std::move(now);
+  // The last step's pairs go to the scratch list, which keeps its room for the next step.
+  pairs.swap(now);
+  now.clear();
   for (const TriggerPair& e : exits) {
     if (e.ca && e.cb) SendTrigger(*e.ca, *e.cb, false);
     if (e.ca && e.cb) SendTrigger(*e.cb, *e.ca, false);

@@ -142,6 +142,8 @@ struct WorldImpl {
                   SweepResult* result) const;
   void BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance, const QueryFilter& f,
                std::vector<RawHit>& out);
+  // Whether a box at rest overlaps a mesh.
+  bool OverlapsMesh(const ColliderProxy& mesh, const Obb& box) const;
   bool Overlaps(const ColliderProxy& a, const ColliderProxy& b) const;
 
   // --- step
@@ -185,6 +187,7 @@ struct WorldImpl {
   std::vector<ColliderProxy*> stepNear;
   std::vector<glm::vec3> stepTops, stepUps;  // each live wheel's probe start and its up axis
   std::vector<int> stepMasks;               // each live wheel's layer mask
+  std::vector<TriggerPair> stepPairs;       // the trigger pairs found this step
   int addsSinceOptimize = 0;
   uint64_t stepCount = 0;  // steps taken, for the patches' last use
   // The colliders in the tree by layer, for queries that ask for a few layers holding a few

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -109,6 +110,43 @@ TEST_F(TriggerTest, StaticTriggersMeetBodiesButNotOtherStatics) {
   ball.transform().SetPosition({0, 50, 0});
   app.Frame(kDt);
   EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter Ball", "exit Ball"}));
+}
+
+// A trigger box meets ground meshes by their triangles, not their bounds: lowered onto a flat
+// quad and a tilted one (whose bounds it enters well before their surface), it enters when it
+// reaches the surface and leaves when lifted off it.
+TEST_F(TriggerTest, ABoxMeetsAMeshWhereItsTrianglesAre) {
+  struct Case {
+    const char* name;
+    glm::quat tilt;
+    float touchY;  // the box's centre height where it first reaches the surface
+  };
+  const Case cases[] = {
+      {"flat", glm::quat(1, 0, 0, 0), 0.5f},
+      // Tilted 30 degrees about x, a 2x1x4 box first touches with its lower front edge.
+      {"tilted", glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)),
+       0.5f + 2.0f * std::tan(glm::radians(30.0f))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshCollider& ground = StaticMesh("Ground", Quad(10, 10), {0, 0, 0}, c.tilt);
+    Volume v = MakeVolume("Car", {0, 3, 0});
+    v.body->SetIsKinematic(true);
+    std::vector<float> enteredAt;
+    for (float y = 3.0f; y > c.touchY - 0.2f; y -= 0.05f) {
+      v.root->transform().SetPosition({0, y, 0});
+      app.Frame(kDt);
+      if (!v.log->events.empty() && enteredAt.empty()) enteredAt.push_back(y);
+    }
+    ASSERT_EQ(v.log->events, std::vector<std::string>{"enter Ground"});
+    EXPECT_NEAR(enteredAt[0], c.touchY, 0.06f);
+    v.root->transform().SetPosition({0, c.touchY + 0.1f, 0});
+    app.Frame(kDt);
+    EXPECT_EQ(v.log->events, (std::vector<std::string>{"enter Ground", "exit Ground"}));
+    DestroyImmediate(ground.gameObject());
+    DestroyImmediate(*v.root);
+    app.Frame(kDt);
+  }
 }
 
 // Which body a collider moves with is looked up again only when bodies or the hierarchy change:
