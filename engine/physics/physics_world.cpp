@@ -86,6 +86,23 @@ struct MeshOverlapCallback : btTriangleCallback {
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The tree holds each collider by a volume enlarged beyond its bounds, and Bullet's update of a
+// collider whose bounds (widened by the contact threshold, as Bullet widens them) still lie inside
+// that volume leaves the tree as it is and only notes the bounds on the collider's handle. This
+// does that much itself, sparing the rest of the update (the bounds computed again, the stage
+// lists); false when the tree must change, for Bullet's own update to do it.
+bool NoteBoundsInsideTreeVolume(btCollisionObject& object, const btVector3& mn, const btVector3& mx) {
+  auto* handle = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+  if (!handle || !handle->leaf || handle->stage == btDbvtBroadphase::STAGECOUNT) return false;
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  const btVector3 lo = mn - threshold;
+  const btVector3 hi = mx + threshold;
+  if (!handle->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) return false;
+  handle->m_aabbMin = lo;
+  handle->m_aabbMax = hi;
+  return true;
+}
+
 // The hit of a ray tested on a mesh in its own frame, back in the world.
 bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float len,
              const MeshRayCallback& cb, RawHit* hit) {
@@ -273,7 +290,7 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
 
 void WorldImpl::Sync(ColliderProxy& p) {
   Collider& c = *p.owner;
-  Transform& t = c.transform();
+  Transform& t = *p.transform;
   // Most colliders (the track's) never move: an unchanged pose version says the matrix is the
   // synced one without reading it. A changed version can still bring the same matrix back
   // (a replay car set to where it was), which the comparison below catches.
@@ -327,13 +344,18 @@ void WorldImpl::Sync(ColliderProxy& p) {
     // The insert takes the shape's bare bounds; an update widens them by the contact threshold
     // as every later move does, so a ray grazing a face is not lost in the tree.
     world->updateSingleAabb(&p.object);
-  } else {
+  } else if (!NoteBoundsInsideTreeVolume(p.object, mn, mx)) {
     world->updateSingleAabb(&p.object);
   }
 }
 
 void WorldImpl::SyncAll() {
-  for (size_t i = 0; i < proxies.size(); ++i) Sync(*proxies[i]);
+  for (size_t i = 0; i < proxies.size(); ++i) {
+    ColliderProxy& p = *proxies[i];
+    // Sync's first test, made here without the call: most colliders (the track's) never move.
+    if (!p.shapeDirty && p.poseKnown && p.transform->poseVersion() == p.syncedVersion) continue;
+    Sync(p);
+  }
 }
 
 void WorldImpl::PrepareQueries() {

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Rigidbody;
+class Transform;
 class WheelCollider;
 }  // namespace engine
 
@@ -50,10 +51,11 @@ struct MeshPatch {
 };
 
 struct ColliderProxy {
-  explicit ColliderProxy(Collider& c) : owner(&c) {}
+  explicit ColliderProxy(Collider& c) : owner(&c), transform(&c.transform()) {}
   ~ColliderProxy();
 
   Collider* owner;  // the collider that owns this proxy
+  Transform* transform;  // the owner's (a component's transform is fixed for its life)
   btCollisionObject object;
   std::unique_ptr<btBoxShape> box;
   std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
