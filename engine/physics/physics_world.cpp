@@ -103,6 +103,20 @@ bool NoteBoundsInsideTreeVolume(btCollisionObject& object, const btVector3& mn, 
   return true;
 }
 
+// The bounds of a segment widened by a slack that dwarfs the rounding of the exact tests, so that
+// whatever the segment can hit has bounds that meet these.
+struct PathBounds {
+  PathBounds() = default;
+  PathBounds(const glm::vec3& a, const glm::vec3& b)
+      : lo(glm::min(a, b) - glm::vec3(kSlack)), hi(glm::max(a, b) + glm::vec3(kSlack)) {}
+  bool Misses(const Bounds& b) const {
+    return hi.x < b.min.x || lo.x > b.max.x || hi.y < b.min.y || lo.y > b.max.y || hi.z < b.min.z ||
+           lo.z > b.max.z;
+  }
+  static constexpr float kSlack = 0.01f;
+  glm::vec3 lo{0.0f}, hi{0.0f};
+};
+
 // The hit of a ray tested on a mesh in its own frame, back in the world.
 bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float len,
              const MeshRayCallback& cb, RawHit* hit) {
@@ -813,6 +827,7 @@ void WorldImpl::StepWheels(float dt) {
   Rigidbody* nearBody = nullptr;
   decltype(QueryFilter::mask) nearMask = 0;
   bool nearValid = false;
+  size_t nearBoxes = 0;  // how many of the candidates are boxes
   for (size_t i = 0; i < live.size(); ++i) {
     WheelCollider* w = live[i];
     Rigidbody* body = bodyOf[i];
@@ -840,13 +855,16 @@ void WorldImpl::StepWheels(float dt) {
         any = true;
       }
       near.clear();
+      nearBoxes = 0;
       nearLo = lo;
       nearHi = hi;
       if (any && Finite(lo) && Finite(hi)) {
         PrepareQueries();
         const glm::vec3 pad(0.01f);
         VisitAabb(lo - pad, hi + pad, [&](ColliderProxy& p) {
-          if (Accept(p, f)) near.push_back(&p);
+          if (!Accept(p, f)) return;
+          near.push_back(&p);
+          if (p.box) ++nearBoxes;
         });
       }
       nearBody = body;
@@ -858,7 +876,14 @@ void WorldImpl::StepWheels(float dt) {
     if (length > 0) {
       if (body && nearValid && std::isfinite(length) && Finite(top) && Finite(up)) {
         float best = length;
+        // The body's candidates are near any of its probes; a box this probe's path does not come
+        // near (its bounds, with a slack far beyond rounding) it cannot hit. With only a couple of
+        // boxes (a body on box ground) the bounds test costs more than the exact tests it spares.
+        constexpr size_t kBoxesWorthFiltering = 4;
+        const bool filterBoxes = nearBoxes >= kBoxesWorthFiltering;
+        const PathBounds path = filterBoxes ? PathBounds(top, top - up * length) : PathBounds();
         for (ColliderProxy* p : near) {
+          if (filterBoxes && p->box && path.Misses(p->bounds)) continue;
           RawHit c;
           if (!RayProxyNear(*p, top, -up, best, nearLo, nearHi, &c) || c.distance > best) continue;
           if (hitSomething && c.distance == best &&

@@ -336,5 +336,45 @@ TEST_F(WheelOnMeshTest, ProbesFindWhatARayFindsWhateverMovesOrChanges) {
   }
 }
 
+// The boxes near a body are tested against each probe only where the probe's path comes near
+// them: boxes whose faces, edges or corners lie right on a probe's path, or just clear of it,
+// must give what a ray down the probe gives.
+TEST_F(WheelOnMeshTest, BoxesAtTheEdgeOfAProbesPathAreFoundAsARayFindsThem) {
+  struct Case {
+    const char* name;
+    glm::vec3 offset;  // of the box centre from the front left wheel's path, at y 0.5
+    glm::vec3 size;
+    float yawDegrees;
+  };
+  // The front left wheel's path runs down x -0.9, z 1.5.
+  const float s = 0.5f * std::sqrt(2.0f) * 0.4f;  // half diagonal of a 0.4 m square
+  const Case cases[] = {
+      {"under the path", {0, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"+x face on the path", {-0.2f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"-x face on the path", {0.2f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"+x face just clear", {-0.2001f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"-z face on the path", {0, 0, 0.2f}, {0.4f, 0.4f, 0.4f}, 0},
+      {"a turned corner on the path", {-s, 0, 0}, {0.4f, 0.4f, 0.4f}, 45},
+      {"a turned corner just clear", {-s - 0.001f, 0, 0}, {0.4f, 0.4f, 0.4f}, 45},
+      {"an edge between two wheels' paths", {0.9f, 0, 0}, {1.8f, 0.4f, 0.4f}, 0},
+      {"low, below the path's end", {0, -0.3f, 0}, {0.4f, 0.2f, 0.4f}, 0},
+  };
+  // Clutter between the wheels, clear of their paths: enough boxes near the body for the probes
+  // to sort them by their paths.
+  for (const glm::vec3& at : {glm::vec3(0, 0.6f, 0), glm::vec3(0, 0.6f, 1.5f), glm::vec3(0, 0.6f, -1.5f),
+                              glm::vec3(-0.9f, 0.6f, 0), glm::vec3(0.9f, 0.6f, 0)}) {
+    StaticBox("Clutter", at, {0.3f, 0.3f, 0.3f});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxCollider& bump = StaticBox("Bump", glm::vec3(-0.9f, 0.5f, 1.5f) + c.offset, c.size, "",
+                                  glm::angleAxis(glm::radians(c.yawDegrees), glm::vec3(0, 1, 0)));
+    Car car = MakeProbe({0, 1.5f, 0});
+    StepAndCompare({car}, c.name);
+    DestroyImmediate(car.body->gameObject());
+    DestroyImmediate(bump.gameObject());
+  }
+}
+
 }  // namespace
 }  // namespace engine
