@@ -221,7 +221,34 @@ SweepResult SweepObbTriangle(const Obb& box, const glm::vec3& displacement, cons
   return Sweep(box, displacement, verts, 3, axes, n);
 }
 
+namespace {
+
+// Whether the centre of `inner` lies inside `outer` by a clearance far beyond what rounding can
+// reach in the separating-axis test (a ball that wide around the centre is inside `outer`, so
+// along any axis the boxes' extents overlap by at least that much): then no axis separates them
+// and the test's answer is known. Boxes whose axes are not orthonormal are left to the test.
+bool CentreDeepInside(const Obb& inner, const Obb& outer) {
+  const glm::vec3* a = outer.axis;
+  constexpr float kSquare = 1e-4f;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(glm::dot(a[i], a[i]) - 1.0f) < kSquare)) return false;
+    if (!(std::abs(glm::dot(a[i], a[(i + 1) % 3])) < kSquare)) return false;
+  }
+  const float scale = glm::length(inner.center) + glm::length(outer.center) + inner.half.x + inner.half.y +
+                      inner.half.z + outer.half.x + outer.half.y + outer.half.z + 1.0f;
+  const float clearance = 1e-4f * scale;  // not finite for non-finite boxes: then nothing passes
+  const glm::vec3 d = inner.center - outer.center;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(glm::dot(d, a[i])) <= outer.half[i] - clearance)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool OverlapObbObb(const Obb& box, const Obb& target) {
+  // Boxes that stay overlapping (a car inside a zone) are most of the overlaps asked for.
+  if (CentreDeepInside(box, target) || CentreDeepInside(target, box)) return true;
   glm::vec3 verts[8];
   BoxVertices(target, verts);
   return OverlapAtRest(box, verts, 8, 15, [&](int k) {

@@ -21,6 +21,11 @@ Obb Box(const glm::vec3& center, const glm::vec3& half, const glm::quat& q = glm
   return b;
 }
 
+Obb ScaledAxes(Obb b, float k) {
+  for (glm::vec3& a : b.axis) a *= k;
+  return b;
+}
+
 glm::quat Turn(float degrees, const glm::vec3& axis) {
   return glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
 }
@@ -49,6 +54,12 @@ TEST(GeometryTest, BoxesAtRestOverlapAsTheStillSweepSays) {
        Box({0, 2.7f, 0}, {1, 1, 1}, Turn(45, {1, 0, 0})), true},
       {"flat box on a face", Box({0, 0, 0}, {1, 0, 1}), Box({0, 0, 0}, {0.5f, 0.5f, 0.5f}), true},
       {"infinite half", Box({0, 0, 0}, {inf, 1, 1}), Box({5, 0, 0}, {1, 1, 1}), true},
+      {"centre deep inside a turned box", Box({0.3f, 0.2f, 0}, {0.1f, 0.1f, 0.1f}, Turn(30, {1, 1, 0})),
+       Box({0, 0, 0}, {1, 1, 1}, Turn(60, {0, 1, 1})), true},
+      {"far from the origin", Box({1e5f, 0, 1e5f}, {0.1f, 0.1f, 0.1f}), Box({1e5f, 0, 1e5f}, {2, 2, 2}), true},
+      // Axes a tenth long make a box a tenth the size its halves say: its centre test must not
+      // take the halves at their word.
+      {"short axes", Box({0.5f, 0, 0}, {0.1f, 0.1f, 0.1f}), ScaledAxes(Box({0, 0, 0}, {1, 1, 1}), 0.1f), false},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.name);
