@@ -828,6 +828,10 @@ void WorldImpl::StepWheels(float dt) {
   decltype(QueryFilter::mask) nearMask = 0;
   bool nearValid = false;
   size_t nearBoxes = 0;  // how many of the candidates are boxes
+  // The world centre of mass of the last body a wheel touched down for: the probes move no body
+  // and change no collider, so it holds for the whole step.
+  Rigidbody* comBody = nullptr;
+  glm::vec3 bodyCom(0.0f);
   for (size_t i = 0; i < live.size(); ++i) {
     WheelCollider* w = live[i];
     Rigidbody* body = bodyOf[i];
@@ -904,7 +908,11 @@ void WorldImpl::StepWheels(float dt) {
       const float extension = std::clamp(h.distance - w->radius_, 0.0f, sd);
       const float compression = sd - extension;
       Rigidbody* ground = h.proxy->body.get();
-      glm::vec3 relative = body ? body->GetPointVelocity(h.point) : glm::vec3(0.0f);
+      if (body && body != comBody) {
+        comBody = body;
+        bodyCom = body->worldCenterOfMass();
+      }
+      glm::vec3 relative = body ? body->PointVelocityAbout(h.point, bodyCom) : glm::vec3(0.0f);
       if (ground) relative -= ground->GetPointVelocity(h.point);
       // The damper works on how fast the spring shortens. Ground rising under a wheel at speed
       // (a ramp's foot) compresses it without the body moving yet, so the body's own velocity
@@ -919,7 +927,7 @@ void WorldImpl::StepWheels(float dt) {
       if (body && !body->isKinematic() && force > 0) {
         const glm::vec3 F = up * force;
         body->springForce_ += F;
-        body->springTorque_ += glm::cross(h.point - body->worldCenterOfMass(), F);
+        body->springTorque_ += glm::cross(h.point - bodyCom, F);
       }
       glm::vec3 forward = wheelRotation * glm::vec3(0, 0, 1);
       forward -= h.normal * glm::dot(forward, h.normal);

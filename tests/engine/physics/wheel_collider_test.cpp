@@ -99,6 +99,35 @@ TEST_F(WheelColliderTest, BodyOnFourSpringsRestsWhereTheSpringsPredict) {
   }
 }
 
+// Each wheel pushes its own body about that body's centre of mass, however the wheels of several
+// bodies are interleaved in the step: two like cars, side by side and turned apart, settle alike.
+TEST_F(WheelColliderTest, InterleavedWheelsOfTwoCarsPushEachTheirOwnBody) {
+  Car a = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {-5, 1.5f, 0});
+  Car b = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {5, 1.5f, 20});
+  b.body->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  for (Car* car : {&a, &b}) car->body->SetCenterOfMass({0.2f, -0.1f, 0.3f});
+  // Re-enabled in turns, the wheels are stepped a, b, a, b, ...
+  for (int i = 0; i < 4; ++i) {
+    a.wheels[i]->SetEnabled(false);
+    b.wheels[i]->SetEnabled(false);
+  }
+  for (int i = 0; i < 4; ++i) {
+    a.wheels[i]->SetEnabled(true);
+    b.wheels[i]->SetEnabled(true);
+  }
+  app.RunFrames(300, kDt);
+  const glm::vec3 pa = a.body->position(), pb = b.body->position();
+  EXPECT_NEAR(pa.y, pb.y, 1e-4f);
+  // The offset centre of mass tilts them a little and they drift the same way in their own frames
+  // (b is turned so that its x axis is the world's -z).
+  EXPECT_NEAR(pa.x + 5.0f, 20.0f - pb.z, 1e-3f);
+  EXPECT_NEAR(pa.z, pb.x - 5.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(a.body->angularVelocity()), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::length(b.body->angularVelocity()), 0.0f, 1e-4f);
+  // Both stand level: their up axes agree.
+  EXPECT_NEAR(glm::dot(a.body->transform().up(), b.body->transform().up()), 1.0f, 1e-6f);
+}
+
 TEST_F(WheelColliderTest, SprungMassFollowsTheCentreOfMass) {
   Car car = MakeCar(1000, {30000, 3000, 0.5f});
   app.Frame(kDt);
