@@ -808,14 +808,17 @@ void WorldImpl::StepWheels(float dt) {
   // need them too.
   std::vector<glm::vec3>& tops = stepTops;
   std::vector<glm::vec3>& ups = stepUps;
+  std::vector<glm::quat>& rots = stepRotations;
   std::vector<int>& masks = stepMasks;
   tops.resize(live.size());
   ups.resize(live.size());
+  rots.resize(live.size());
   masks.resize(live.size());
   for (size_t i = 0; i < live.size(); ++i) {
     const WheelCollider& w = *live[i];
     const Transform& t = w.transform();
-    ups[i] = t.up();
+    rots[i] = t.rotation();
+    ups[i] = rots[i] * glm::vec3(0, 1, 0);  // as Transform::up()
     tops[i] = t.TransformPoint(w.center_);
     masks[i] = layers.MaskOf(w.gameObject().layer());
   }
@@ -836,7 +839,6 @@ void WorldImpl::StepWheels(float dt) {
     WheelCollider* w = live[i];
     Rigidbody* body = bodyOf[i];
     const float sprungMass = w->sprungMassSet_ ? *w->sprungMassSet_ : sprung[i];
-    Transform& t = w->transform();
     const glm::vec3 up = ups[i];
     const glm::vec3 top = tops[i];
     const float sd = w->suspensionDistance_;
@@ -903,7 +905,7 @@ void WorldImpl::StepWheels(float dt) {
       }
     }
     const glm::quat steer = glm::angleAxis(glm::radians(w->steerAngle_), glm::vec3(0, 1, 0));
-    const glm::quat wheelRotation = t.rotation() * steer;
+    const glm::quat wheelRotation = rots[i] * steer;
     if (hitSomething) {
       const float extension = std::clamp(h.distance - w->radius_, 0.0f, sd);
       const float compression = sd - extension;

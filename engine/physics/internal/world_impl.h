@@ -188,6 +188,7 @@ struct WorldImpl {
   std::vector<Rigidbody*> stepBodies;
   std::vector<ColliderProxy*> stepNear;
   std::vector<glm::vec3> stepTops, stepUps;  // each live wheel's probe start and its up axis
+  std::vector<glm::quat> stepRotations;     // each live wheel's world rotation
   std::vector<int> stepMasks;               // each live wheel's layer mask
   std::vector<TriggerPair> stepPairs;       // the trigger pairs found this step
   int addsSinceOptimize = 0;
