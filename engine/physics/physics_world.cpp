@@ -964,27 +964,65 @@ void WorldImpl::StepTriggers() {
   now.clear();
   // Every pair holds a trigger, so the pairs are looked for from the triggers' side only: a few
   // volumes per car, instead of every collider of every body against the whole tree.
-  for (size_t i = 0; i < proxies.size(); ++i) {
-    ColliderProxy* p = proxies[i];
-    if (!p->hasShape || !p->inWorld || !p->owner->isTrigger()) continue;
+  const auto meet = [&](ColliderProxy* p, ColliderProxy& q) {
+    if (&q == p || !q.hasShape) return;
+    if (!p->body && !q.body) return;  // two static colliders never meet
+    if (q.body.get() == p->body.get()) return;  // never within one body
     const uint64_t pid = p->owner->GetInstanceID();
-    const int pLayer = p->owner->gameObject().layer();
-    VisitAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) {
-      if (&q == p || !q.hasShape) return;
-      if (!p->body && !q.body) return;  // two static colliders never meet
-      if (q.body.get() == p->body.get()) return;  // never within one body
-      const uint64_t qid = q.owner->GetInstanceID();
-      // A pair of triggers is found from both sides: it is kept from the lower id's.
-      if (q.owner->isTrigger() && qid < pid) return;
-      if (!layers.Collides(pLayer, q.owner->gameObject().layer())) return;
-      if (!Overlaps(*p, q)) return;
-      TriggerPair pair;
-      pair.a = std::min(pid, qid);
-      pair.b = std::max(pid, qid);
-      pair.ca = pid < qid ? p->owner : q.owner;
-      pair.cb = pid < qid ? q.owner : p->owner;
-      now.push_back(std::move(pair));
+    const uint64_t qid = q.owner->GetInstanceID();
+    // A pair of triggers is found from both sides: it is kept from the lower id's.
+    if (q.owner->isTrigger() && qid < pid) return;
+    if (!layers.Collides(p->owner->gameObject().layer(), q.owner->gameObject().layer())) return;
+    if (!Overlaps(*p, q)) return;
+    TriggerPair pair;
+    pair.a = std::min(pid, qid);
+    pair.b = std::max(pid, qid);
+    pair.ca = pid < qid ? p->owner : q.owner;
+    pair.cb = pid < qid ? q.owner : p->owner;
+    now.push_back(std::move(pair));
+  };
+  std::vector<ColliderProxy*>& triggers = stepTriggers;
+  triggers.clear();
+  for (ColliderProxy* p : proxies) {
+    if (p->hasShape && p->inWorld && p->owner->isTrigger()) triggers.push_back(p);
+  }
+  // The pairs are sorted below, so the order in which they are found does not matter.
+  std::vector<ColliderProxy*>& group = stepGroupTriggers;
+  std::vector<ColliderProxy*>& candidates = stepCandidates;
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    ColliderProxy* p = triggers[i];
+    if (!p) continue;  // met with its body's others
+    Rigidbody* body = p->body.get();
+    group.assign(1, p);
+    glm::vec3 lo = p->bounds.min, hi = p->bounds.max;
+    if (body) {
+      for (size_t j = i + 1; j < triggers.size(); ++j) {
+        if (!triggers[j] || triggers[j]->body.get() != body) continue;
+        group.push_back(triggers[j]);
+        lo = glm::min(lo, triggers[j]->bounds.min);
+        hi = glm::max(hi, triggers[j]->bounds.max);
+        triggers[j] = nullptr;
+      }
+    }
+    if (group.size() == 1) {
+      VisitAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) { meet(p, q); });
+      continue;
+    }
+    // The triggers of one body lie together (a car's volumes): one walk of the tree for the
+    // bounds of all of them, then each takes the candidates whose tree volume meets its own
+    // bounds, which are just those a walk for its bounds alone visits. The body's own colliders
+    // are left out once for all.
+    candidates.clear();
+    VisitAabb(lo, hi, [&](ColliderProxy& q) {
+      if (q.body.get() != body) candidates.push_back(&q);
     });
+    for (ColliderProxy* g : group) {
+      const btDbvtVolume own = btDbvtVolume::FromMM(ToBt(g->bounds.min), ToBt(g->bounds.max));
+      for (ColliderProxy* q : candidates) {
+        const auto* handle = static_cast<const btDbvtProxy*>(q->object.getBroadphaseHandle());
+        if (Intersect(handle->leaf->volume, own)) meet(g, *q);
+      }
+    }
   }
   const auto before = [](const TriggerPair& x, const TriggerPair& y) {
     return x.a != y.a ? x.a < y.a : x.b < y.b;

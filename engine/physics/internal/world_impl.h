@@ -191,6 +191,7 @@ struct WorldImpl {
   std::vector<glm::quat> stepRotations;     // each live wheel's world rotation
   std::vector<int> stepMasks;               // each live wheel's layer mask
   std::vector<TriggerPair> stepPairs;       // the trigger pairs found this step
+  std::vector<ColliderProxy*> stepTriggers, stepGroupTriggers, stepCandidates;
   int addsSinceOptimize = 0;
   uint64_t stepCount = 0;  // steps taken, for the patches' last use
   // The colliders in the tree by layer, for queries that ask for a few layers holding a few

@@ -112,6 +112,38 @@ TEST_F(TriggerTest, StaticTriggersMeetBodiesButNotOtherStatics) {
   EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter Ball", "exit Ball"}));
 }
 
+// The triggers of one body are looked for together: each still meets just what it overlaps,
+// however far apart they sit on the body, and never the body's own colliders.
+TEST_F(TriggerTest, EachTriggerOfABodyMeetsWhatItOverlaps) {
+  Volume car = MakeVolume("Car", {0, 0, 0});
+  car.body->SetIsKinematic(true);
+  const auto addTrigger = [&](const char* name, const glm::vec3& at) -> TriggerLog& {
+    GameObject& o = GameObject::Create(name, car.root->transform());
+    o.SetLayer(Layer("CarVolume"));
+    o.transform().SetLocalPosition(at);
+    auto& box = o.AddComponent<BoxCollider>();
+    box.SetIsTrigger(true);
+    return o.AddComponent<TriggerLog>();
+  };
+  TriggerLog& front = addTrigger("Front", {0, 0, 20});
+  TriggerLog& back = addTrigger("Back", {0, 0, -20});
+  GameObject::Create("Solid", car.root->transform()).AddComponent<BoxCollider>().SetSize({3, 3, 3});
+  StaticBox("NearFront", {0, 0, 20.8f}, {1, 1, 1});
+  StaticBox("NearBack", {0, 0, -20.8f}, {1, 1, 1});
+  StaticBox("Between", {0, 0, 10}, {1, 1, 1});
+  StaticBox("JustClearOfFront", {0, 0, 21.6f}, {0.1f, 0.1f, 0.1f});
+  app.Frame(kDt);
+  EXPECT_EQ(front.events, std::vector<std::string>{"enter NearFront"});
+  EXPECT_EQ(back.events, std::vector<std::string>{"enter NearBack"});
+  // The body's own object hears its volume's and its triggers' pairs, none with its own solid box.
+  for (const std::string& e : car.log->events) EXPECT_EQ(e.find("Solid"), std::string::npos) << e;
+  // Turned half around, each end meets the other end's box.
+  car.root->transform().SetRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+  app.Frame(kDt);
+  EXPECT_EQ(front.events, (std::vector<std::string>{"enter NearFront", "exit NearFront", "enter NearBack"}));
+  EXPECT_EQ(back.events, (std::vector<std::string>{"enter NearBack", "exit NearBack", "enter NearFront"}));
+}
+
 // A trigger box meets ground meshes by their triangles, not their bounds: lowered onto a flat
 // quad and a tilted one (whose bounds it enters well before their surface), it enters when it
 // reaches the surface and leaves when lifted off it.
