@@ -68,7 +68,54 @@ struct MeshSweepCallback : btTriangleCallback {
   SweepResult best;
 };
 
+// Whether a box at rest overlaps any triangle of a mesh near it: the triangles after the first
+// that does are skipped.
+struct MeshOverlapCallback : btTriangleCallback {
+  MeshOverlapCallback(const Obb& b, const glm::mat4& w) : box(b), world(w) {}
+  void processTriangle(btVector3* tri, int /*partId*/, int /*triangleIndex*/) override {
+    if (found) return;
+    const glm::vec3 a = Apply(world, ToGlm(tri[0]));
+    const glm::vec3 b = Apply(world, ToGlm(tri[1]));
+    const glm::vec3 c = Apply(world, ToGlm(tri[2]));
+    found = OverlapObbTriangle(box, a, b, c);
+  }
+  const Obb& box;
+  const glm::mat4& world;
+  bool found = false;
+};
+
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// The tree holds each collider by a volume enlarged beyond its bounds, and Bullet's update of a
+// collider whose bounds (widened by the contact threshold, as Bullet widens them) still lie inside
+// that volume leaves the tree as it is and only notes the bounds on the collider's handle. This
+// does that much itself, sparing the rest of the update (the bounds computed again, the stage
+// lists); false when the tree must change, for Bullet's own update to do it.
+bool NoteBoundsInsideTreeVolume(btCollisionObject& object, const btVector3& mn, const btVector3& mx) {
+  auto* handle = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+  if (!handle || !handle->leaf || handle->stage == btDbvtBroadphase::STAGECOUNT) return false;
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  const btVector3 lo = mn - threshold;
+  const btVector3 hi = mx + threshold;
+  if (!handle->leaf->volume.Contain(btDbvtVolume::FromMM(lo, hi))) return false;
+  handle->m_aabbMin = lo;
+  handle->m_aabbMax = hi;
+  return true;
+}
+
+// The bounds of a segment widened by a slack that dwarfs the rounding of the exact tests, so that
+// whatever the segment can hit has bounds that meet these.
+struct PathBounds {
+  PathBounds() = default;
+  PathBounds(const glm::vec3& a, const glm::vec3& b)
+      : lo(glm::min(a, b) - glm::vec3(kSlack)), hi(glm::max(a, b) + glm::vec3(kSlack)) {}
+  bool Misses(const Bounds& b) const {
+    return hi.x < b.min.x || lo.x > b.max.x || hi.y < b.min.y || lo.y > b.max.y || hi.z < b.min.z ||
+           lo.z > b.max.z;
+  }
+  static constexpr float kSlack = 0.01f;
+  glm::vec3 lo{0.0f}, hi{0.0f};
+};
 
 // The hit of a ray tested on a mesh in its own frame, back in the world.
 bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float len,
@@ -257,7 +304,7 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
 
 void WorldImpl::Sync(ColliderProxy& p) {
   Collider& c = *p.owner;
-  Transform& t = c.transform();
+  Transform& t = *p.transform;
   // Most colliders (the track's) never move: an unchanged pose version says the matrix is the
   // synced one without reading it. A changed version can still bring the same matrix back
   // (a replay car set to where it was), which the comparison below catches.
@@ -311,13 +358,18 @@ void WorldImpl::Sync(ColliderProxy& p) {
     // The insert takes the shape's bare bounds; an update widens them by the contact threshold
     // as every later move does, so a ray grazing a face is not lost in the tree.
     world->updateSingleAabb(&p.object);
-  } else {
+  } else if (!NoteBoundsInsideTreeVolume(p.object, mn, mx)) {
     world->updateSingleAabb(&p.object);
   }
 }
 
 void WorldImpl::SyncAll() {
-  for (size_t i = 0; i < proxies.size(); ++i) Sync(*proxies[i]);
+  for (size_t i = 0; i < proxies.size(); ++i) {
+    ColliderProxy& p = *proxies[i];
+    // Sync's first test, made here without the call: most colliders (the track's) never move.
+    if (!p.shapeDirty && p.poseKnown && p.transform->poseVersion() == p.syncedVersion) continue;
+    Sync(p);
+  }
 }
 
 void WorldImpl::PrepareQueries() {
@@ -662,13 +714,29 @@ void WorldImpl::BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance,
   std::sort(out.begin(), out.end(), NearerHit);
 }
 
+bool WorldImpl::OverlapsMesh(const ColliderProxy& mesh, const Obb& box) const {
+  if (!mesh.hasShape || !mesh.bvh) return false;
+  // The triangles the sweep with no displacement would test (those near the box's bounds in the
+  // mesh's frame), each with the same exact test; the answer is whether any overlaps.
+  glm::vec3 corners[8];
+  ObbCorners(box, corners);
+  glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  for (const glm::vec3& c : corners) {
+    const glm::vec3 l = Apply(mesh.invWorld, c);
+    lo = glm::min(lo, l);
+    hi = glm::max(hi, l);
+  }
+  MeshOverlapCallback cb(box, mesh.world);
+  mesh.bvh->processAllTriangles(&cb, ToBt(lo), ToBt(hi));
+  return cb.found;
+}
+
 bool WorldImpl::Overlaps(const ColliderProxy& a, const ColliderProxy& b) const {
-  SweepResult r;
   const bool aBox = a.owner->kind() == Collider::Kind::Box;
   const bool bBox = b.owner->kind() == Collider::Kind::Box;
   if (aBox && bBox) return OverlapObbObb(a.obb, b.obb);
-  if (aBox) return SweepProxy(b, a.obb, glm::vec3(0.0f), &r);
-  if (bBox) return SweepProxy(a, b.obb, glm::vec3(0.0f), &r);
+  if (aBox) return OverlapsMesh(b, a.obb);
+  if (bBox) return OverlapsMesh(a, b.obb);
   return false;  // mesh against mesh: meshes are static ground, they never meet
 }
 
@@ -740,14 +808,17 @@ void WorldImpl::StepWheels(float dt) {
   // need them too.
   std::vector<glm::vec3>& tops = stepTops;
   std::vector<glm::vec3>& ups = stepUps;
+  std::vector<glm::quat>& rots = stepRotations;
   std::vector<int>& masks = stepMasks;
   tops.resize(live.size());
   ups.resize(live.size());
+  rots.resize(live.size());
   masks.resize(live.size());
   for (size_t i = 0; i < live.size(); ++i) {
     const WheelCollider& w = *live[i];
     const Transform& t = w.transform();
-    ups[i] = t.up();
+    rots[i] = t.rotation();
+    ups[i] = rots[i] * glm::vec3(0, 1, 0);  // as Transform::up()
     tops[i] = t.TransformPoint(w.center_);
     masks[i] = layers.MaskOf(w.gameObject().layer());
   }
@@ -759,11 +830,15 @@ void WorldImpl::StepWheels(float dt) {
   Rigidbody* nearBody = nullptr;
   decltype(QueryFilter::mask) nearMask = 0;
   bool nearValid = false;
+  size_t nearBoxes = 0;  // how many of the candidates are boxes
+  // The world centre of mass of the last body a wheel touched down for: the probes move no body
+  // and change no collider, so it holds for the whole step.
+  Rigidbody* comBody = nullptr;
+  glm::vec3 bodyCom(0.0f);
   for (size_t i = 0; i < live.size(); ++i) {
     WheelCollider* w = live[i];
     Rigidbody* body = bodyOf[i];
     const float sprungMass = w->sprungMassSet_ ? *w->sprungMassSet_ : sprung[i];
-    Transform& t = w->transform();
     const glm::vec3 up = ups[i];
     const glm::vec3 top = tops[i];
     const float sd = w->suspensionDistance_;
@@ -786,13 +861,16 @@ void WorldImpl::StepWheels(float dt) {
         any = true;
       }
       near.clear();
+      nearBoxes = 0;
       nearLo = lo;
       nearHi = hi;
       if (any && Finite(lo) && Finite(hi)) {
         PrepareQueries();
         const glm::vec3 pad(0.01f);
         VisitAabb(lo - pad, hi + pad, [&](ColliderProxy& p) {
-          if (Accept(p, f)) near.push_back(&p);
+          if (!Accept(p, f)) return;
+          near.push_back(&p);
+          if (p.box) ++nearBoxes;
         });
       }
       nearBody = body;
@@ -804,7 +882,14 @@ void WorldImpl::StepWheels(float dt) {
     if (length > 0) {
       if (body && nearValid && std::isfinite(length) && Finite(top) && Finite(up)) {
         float best = length;
+        // The body's candidates are near any of its probes; a box this probe's path does not come
+        // near (its bounds, with a slack far beyond rounding) it cannot hit. With only a couple of
+        // boxes (a body on box ground) the bounds test costs more than the exact tests it spares.
+        constexpr size_t kBoxesWorthFiltering = 4;
+        const bool filterBoxes = nearBoxes >= kBoxesWorthFiltering;
+        const PathBounds path = filterBoxes ? PathBounds(top, top - up * length) : PathBounds();
         for (ColliderProxy* p : near) {
+          if (filterBoxes && p->box && path.Misses(p->bounds)) continue;
           RawHit c;
           if (!RayProxyNear(*p, top, -up, best, nearLo, nearHi, &c) || c.distance > best) continue;
           if (hitSomething && c.distance == best &&
@@ -820,12 +905,16 @@ void WorldImpl::StepWheels(float dt) {
       }
     }
     const glm::quat steer = glm::angleAxis(glm::radians(w->steerAngle_), glm::vec3(0, 1, 0));
-    const glm::quat wheelRotation = t.rotation() * steer;
+    const glm::quat wheelRotation = rots[i] * steer;
     if (hitSomething) {
       const float extension = std::clamp(h.distance - w->radius_, 0.0f, sd);
       const float compression = sd - extension;
       Rigidbody* ground = h.proxy->body.get();
-      glm::vec3 relative = body ? body->GetPointVelocity(h.point) : glm::vec3(0.0f);
+      if (body && body != comBody) {
+        comBody = body;
+        bodyCom = body->worldCenterOfMass();
+      }
+      glm::vec3 relative = body ? body->PointVelocityAbout(h.point, bodyCom) : glm::vec3(0.0f);
       if (ground) relative -= ground->GetPointVelocity(h.point);
       // The damper works on how fast the spring shortens. Ground rising under a wheel at speed
       // (a ramp's foot) compresses it without the body moving yet, so the body's own velocity
@@ -840,7 +929,7 @@ void WorldImpl::StepWheels(float dt) {
       if (body && !body->isKinematic() && force > 0) {
         const glm::vec3 F = up * force;
         body->springForce_ += F;
-        body->springTorque_ += glm::cross(h.point - body->worldCenterOfMass(), F);
+        body->springTorque_ += glm::cross(h.point - bodyCom, F);
       }
       glm::vec3 forward = wheelRotation * glm::vec3(0, 0, 1);
       forward -= h.normal * glm::dot(forward, h.normal);
@@ -871,30 +960,69 @@ void WorldImpl::StepWheels(float dt) {
 }
 
 void WorldImpl::StepTriggers() {
-  std::vector<TriggerPair> now;
+  std::vector<TriggerPair>& now = stepPairs;
+  now.clear();
   // Every pair holds a trigger, so the pairs are looked for from the triggers' side only: a few
   // volumes per car, instead of every collider of every body against the whole tree.
-  for (size_t i = 0; i < proxies.size(); ++i) {
-    ColliderProxy* p = proxies[i];
-    if (!p->hasShape || !p->inWorld || !p->owner->isTrigger()) continue;
+  const auto meet = [&](ColliderProxy* p, ColliderProxy& q) {
+    if (&q == p || !q.hasShape) return;
+    if (!p->body && !q.body) return;  // two static colliders never meet
+    if (q.body.get() == p->body.get()) return;  // never within one body
     const uint64_t pid = p->owner->GetInstanceID();
-    const int pLayer = p->owner->gameObject().layer();
-    VisitAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) {
-      if (&q == p || !q.hasShape) return;
-      if (!p->body && !q.body) return;  // two static colliders never meet
-      if (q.body.get() == p->body.get()) return;  // never within one body
-      const uint64_t qid = q.owner->GetInstanceID();
-      // A pair of triggers is found from both sides: it is kept from the lower id's.
-      if (q.owner->isTrigger() && qid < pid) return;
-      if (!layers.Collides(pLayer, q.owner->gameObject().layer())) return;
-      if (!Overlaps(*p, q)) return;
-      TriggerPair pair;
-      pair.a = std::min(pid, qid);
-      pair.b = std::max(pid, qid);
-      pair.ca = pid < qid ? p->owner : q.owner;
-      pair.cb = pid < qid ? q.owner : p->owner;
-      now.push_back(std::move(pair));
+    const uint64_t qid = q.owner->GetInstanceID();
+    // A pair of triggers is found from both sides: it is kept from the lower id's.
+    if (q.owner->isTrigger() && qid < pid) return;
+    if (!layers.Collides(p->owner->gameObject().layer(), q.owner->gameObject().layer())) return;
+    if (!Overlaps(*p, q)) return;
+    TriggerPair pair;
+    pair.a = std::min(pid, qid);
+    pair.b = std::max(pid, qid);
+    pair.ca = pid < qid ? p->owner : q.owner;
+    pair.cb = pid < qid ? q.owner : p->owner;
+    now.push_back(std::move(pair));
+  };
+  std::vector<ColliderProxy*>& triggers = stepTriggers;
+  triggers.clear();
+  for (ColliderProxy* p : proxies) {
+    if (p->hasShape && p->inWorld && p->owner->isTrigger()) triggers.push_back(p);
+  }
+  // The pairs are sorted below, so the order in which they are found does not matter.
+  std::vector<ColliderProxy*>& group = stepGroupTriggers;
+  std::vector<ColliderProxy*>& candidates = stepCandidates;
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    ColliderProxy* p = triggers[i];
+    if (!p) continue;  // met with its body's others
+    Rigidbody* body = p->body.get();
+    group.assign(1, p);
+    glm::vec3 lo = p->bounds.min, hi = p->bounds.max;
+    if (body) {
+      for (size_t j = i + 1; j < triggers.size(); ++j) {
+        if (!triggers[j] || triggers[j]->body.get() != body) continue;
+        group.push_back(triggers[j]);
+        lo = glm::min(lo, triggers[j]->bounds.min);
+        hi = glm::max(hi, triggers[j]->bounds.max);
+        triggers[j] = nullptr;
+      }
+    }
+    if (group.size() == 1) {
+      VisitAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) { meet(p, q); });
+      continue;
+    }
+    // The triggers of one body lie together (a car's volumes): one walk of the tree for the
+    // bounds of all of them, then each takes the candidates whose tree volume meets its own
+    // bounds, which are just those a walk for its bounds alone visits. The body's own colliders
+    // are left out once for all.
+    candidates.clear();
+    VisitAabb(lo, hi, [&](ColliderProxy& q) {
+      if (q.body.get() != body) candidates.push_back(&q);
     });
+    for (ColliderProxy* g : group) {
+      const btDbvtVolume own = btDbvtVolume::FromMM(ToBt(g->bounds.min), ToBt(g->bounds.max));
+      for (ColliderProxy* q : candidates) {
+        const auto* handle = static_cast<const btDbvtProxy*>(q->object.getBroadphaseHandle());
+        if (Intersect(handle->leaf->volume, own)) meet(g, *q);
+      }
+    }
   }
   const auto before = [](const TriggerPair& x, const TriggerPair& y) {
     return x.a != y.a ? x.a < y.a : x.b < y.b;
@@ -905,7 +1033,9 @@ void WorldImpl::StepTriggers() {
                       before);
   std::set_difference(now.begin(), now.end(), pairs.begin(), pairs.end(), std::back_inserter(enters),
                       before);
-  pairs = std::move(now);
+  // The last step's pairs go to the scratch list, which keeps its room for the next step.
+  pairs.swap(now);
+  now.clear();
   for (const TriggerPair& e : exits) {
     if (e.ca && e.cb) SendTrigger(*e.ca, *e.cb, false);
     if (e.ca && e.cb) SendTrigger(*e.cb, *e.ca, false);

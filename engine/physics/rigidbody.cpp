@@ -239,7 +239,7 @@ void Rigidbody::AddRelativeTorque(const glm::vec3& localTorque, ForceMode mode) 
 }
 
 glm::vec3 Rigidbody::GetPointVelocity(const glm::vec3& worldPoint) const {
-  return velocity_ + glm::cross(angularVelocity_, worldPoint - worldCenterOfMass());
+  return PointVelocityAbout(worldPoint, worldCenterOfMass());
 }
 
 glm::vec3 Rigidbody::GetRelativePointVelocity(const glm::vec3& localPoint) const {

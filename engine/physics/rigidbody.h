@@ -103,6 +103,11 @@ class Rigidbody : public Component {
   friend struct physics_internal::WorldImpl;
 
   bool Finite(const glm::vec3& v, const char* what);
+  // GetPointVelocity with the world centre of mass already at hand (the wheel step reads it once
+  // per body rather than once per wheel).
+  glm::vec3 PointVelocityAbout(const glm::vec3& worldPoint, const glm::vec3& worldCom) const {
+    return velocity_ + glm::cross(angularVelocity_, worldPoint - worldCom);
+  }
   // World inverse inertia applied to a vector.
   glm::vec3 ApplyInverseInertia(const glm::vec3& worldVector) const;
   // The body's solid boxes (not triggers), for the default centre of mass and inertia.

@@ -117,6 +117,44 @@ SweepResult Sweep(const Obb& box, const glm::vec3& d, const glm::vec3* verts, in
   return r;
 }
 
+// One separating-axis test of a box at rest against a convex set given by its vertices, with the
+// sweep's arithmetic: 1 when the axis separates them, 0 when it does not (or gives no axis), -1
+// when the axis is not finite (then only the sweep itself gives its answer).
+int SeparatesAtRest(const Obb& box, const glm::vec3* verts, int nverts, const glm::vec3& axis) {
+  const float len2 = glm::dot(axis, axis);
+  if (!(len2 > 1e-10f)) return 0;  // parallel edges give no axis
+  const glm::vec3 L = axis / std::sqrt(len2);
+  const float s = glm::dot(glm::vec3(0.0f), L);
+  if (!(std::abs(s) < 1e-9f)) return -1;
+  const float pA = glm::dot(box.center, L);
+  const float rA = box.half.x * std::abs(glm::dot(box.axis[0], L)) +
+                   box.half.y * std::abs(glm::dot(box.axis[1], L)) +
+                   box.half.z * std::abs(glm::dot(box.axis[2], L));
+  float bMin = kInf, bMax = -kInf;
+  for (int i = 0; i < nverts; ++i) {
+    const float p = glm::dot(verts[i], L);
+    bMin = std::min(bMin, p);
+    bMax = std::max(bMax, p);
+  }
+  return pA + rA < bMin || pA - rA > bMax ? 1 : 0;
+}
+
+// The sweep with no displacement visits every axis until one separates, and its answer does not
+// depend on their order; this visits the same axes, forming each only when it is reached.
+template <class AxisAt>
+bool OverlapAtRest(const Obb& box, const glm::vec3* verts, int nverts, int naxes, AxisAt&& axisAt) {
+  for (int k = 0; k < naxes; ++k) {
+    const int r = SeparatesAtRest(box, verts, nverts, axisAt(k));
+    if (r == 1) return false;
+    if (r < 0) {
+      glm::vec3 axes[15];
+      for (int j = 0; j < naxes; ++j) axes[j] = axisAt(j);
+      return Sweep(box, glm::vec3(0.0f), verts, nverts, axes, naxes).hit;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RayObb(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, const Obb& box,
@@ -181,6 +219,54 @@ SweepResult SweepObbTriangle(const Obb& box, const glm::vec3& displacement, cons
     for (int j = 0; j < 3; ++j) axes[n++] = glm::cross(box.axis[i], edges[j]);
   }
   return Sweep(box, displacement, verts, 3, axes, n);
+}
+
+namespace {
+
+// Whether the centre of `inner` lies inside `outer` by a clearance far beyond what rounding can
+// reach in the separating-axis test (a ball that wide around the centre is inside `outer`, so
+// along any axis the boxes' extents overlap by at least that much): then no axis separates them
+// and the test's answer is known. Boxes whose axes are not orthonormal are left to the test.
+bool CentreDeepInside(const Obb& inner, const Obb& outer) {
+  const glm::vec3* a = outer.axis;
+  constexpr float kSquare = 1e-4f;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(glm::dot(a[i], a[i]) - 1.0f) < kSquare)) return false;
+    if (!(std::abs(glm::dot(a[i], a[(i + 1) % 3])) < kSquare)) return false;
+  }
+  const float scale = glm::length(inner.center) + glm::length(outer.center) + inner.half.x + inner.half.y +
+                      inner.half.z + outer.half.x + outer.half.y + outer.half.z + 1.0f;
+  const float clearance = 1e-4f * scale;  // not finite for non-finite boxes: then nothing passes
+  const glm::vec3 d = inner.center - outer.center;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(glm::dot(d, a[i])) <= outer.half[i] - clearance)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OverlapObbObb(const Obb& box, const Obb& target) {
+  // Boxes that stay overlapping (a car inside a zone) are most of the overlaps asked for.
+  if (CentreDeepInside(box, target) || CentreDeepInside(target, box)) return true;
+  glm::vec3 verts[8];
+  BoxVertices(target, verts);
+  return OverlapAtRest(box, verts, 8, 15, [&](int k) {
+    if (k < 3) return box.axis[k];
+    if (k < 6) return target.axis[k - 3];
+    return glm::cross(box.axis[(k - 6) / 3], target.axis[(k - 6) % 3]);
+  });
+}
+
+bool OverlapObbTriangle(const Obb& box, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c) {
+  const glm::vec3 verts[3] = {a, b, c};
+  return OverlapAtRest(box, verts, 3, 13, [&](int k) {
+    if (k == 0) return glm::cross(b - a, c - a);
+    if (k < 4) return box.axis[k - 1];
+    const int j = (k - 4) % 3;
+    const glm::vec3 edge = j == 0 ? b - a : j == 1 ? c - b : a - c;
+    return glm::cross(box.axis[(k - 4) / 3], edge);
+  });
 }
 
 void ObbCorners(const Obb& box, glm::vec3 out[8]) { BoxVertices(box, out); }

@@ -30,13 +30,11 @@ SweepResult SweepObbObb(const Obb& box, const glm::vec3& displacement, const Obb
 SweepResult SweepObbTriangle(const Obb& box, const glm::vec3& displacement, const glm::vec3& a,
                              const glm::vec3& b, const glm::vec3& c);
 
-inline bool OverlapObbObb(const Obb& a, const Obb& b) {
-  return SweepObbObb(a, glm::vec3(0.0f), b).hit;
-}
-inline bool OverlapObbTriangle(const Obb& box, const glm::vec3& a, const glm::vec3& b,
-                               const glm::vec3& c) {
-  return SweepObbTriangle(box, glm::vec3(0.0f), a, b, c).hit;
-}
+// Whether two boxes at rest, or a box and a triangle, overlap (touching counts). The same answer
+// as the sweeps with no displacement give, to the last bit, for less: no sweep bookkeeping, and
+// the cross-product axes are only formed when the face axes leave the question open.
+bool OverlapObbObb(const Obb& a, const Obb& b);
+bool OverlapObbTriangle(const Obb& box, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c);
 
 // The world-space corners of a box, for bounds.
 void ObbCorners(const Obb& box, glm::vec3 out[8]);

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Rigidbody;
+class Transform;
 class WheelCollider;
 }  // namespace engine
 
@@ -50,10 +51,11 @@ struct MeshPatch {
 };
 
 struct ColliderProxy {
-  explicit ColliderProxy(Collider& c) : owner(&c) {}
+  explicit ColliderProxy(Collider& c) : owner(&c), transform(&c.transform()) {}
   ~ColliderProxy();
 
   Collider* owner;  // the collider that owns this proxy
+  Transform* transform;  // the owner's (a component's transform is fixed for its life)
   btCollisionObject object;
   std::unique_ptr<btBoxShape> box;
   std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
@@ -142,6 +144,8 @@ struct WorldImpl {
                   SweepResult* result) const;
   void BoxCast(const Obb& box, const glm::vec3& dir, float maxDistance, const QueryFilter& f,
                std::vector<RawHit>& out);
+  // Whether a box at rest overlaps a mesh.
+  bool OverlapsMesh(const ColliderProxy& mesh, const Obb& box) const;
   bool Overlaps(const ColliderProxy& a, const ColliderProxy& b) const;
 
   // --- step
@@ -184,7 +188,10 @@ struct WorldImpl {
   std::vector<Rigidbody*> stepBodies;
   std::vector<ColliderProxy*> stepNear;
   std::vector<glm::vec3> stepTops, stepUps;  // each live wheel's probe start and its up axis
+  std::vector<glm::quat> stepRotations;     // each live wheel's world rotation
   std::vector<int> stepMasks;               // each live wheel's layer mask
+  std::vector<TriggerPair> stepPairs;       // the trigger pairs found this step
+  std::vector<ColliderProxy*> stepTriggers, stepGroupTriggers, stepCandidates;
   int addsSinceOptimize = 0;
   uint64_t stepCount = 0;  // steps taken, for the patches' last use
   // The colliders in the tree by layer, for queries that ask for a few layers holding a few

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -109,6 +110,75 @@ TEST_F(TriggerTest, StaticTriggersMeetBodiesButNotOtherStatics) {
   ball.transform().SetPosition({0, 50, 0});
   app.Frame(kDt);
   EXPECT_EQ(zoneLog.events, (std::vector<std::string>{"enter Ball", "exit Ball"}));
+}
+
+// The triggers of one body are looked for together: each still meets just what it overlaps,
+// however far apart they sit on the body, and never the body's own colliders.
+TEST_F(TriggerTest, EachTriggerOfABodyMeetsWhatItOverlaps) {
+  Volume car = MakeVolume("Car", {0, 0, 0});
+  car.body->SetIsKinematic(true);
+  const auto addTrigger = [&](const char* name, const glm::vec3& at) -> TriggerLog& {
+    GameObject& o = GameObject::Create(name, car.root->transform());
+    o.SetLayer(Layer("CarVolume"));
+    o.transform().SetLocalPosition(at);
+    auto& box = o.AddComponent<BoxCollider>();
+    box.SetIsTrigger(true);
+    return o.AddComponent<TriggerLog>();
+  };
+  TriggerLog& front = addTrigger("Front", {0, 0, 20});
+  TriggerLog& back = addTrigger("Back", {0, 0, -20});
+  GameObject::Create("Solid", car.root->transform()).AddComponent<BoxCollider>().SetSize({3, 3, 3});
+  StaticBox("NearFront", {0, 0, 20.8f}, {1, 1, 1});
+  StaticBox("NearBack", {0, 0, -20.8f}, {1, 1, 1});
+  StaticBox("Between", {0, 0, 10}, {1, 1, 1});
+  StaticBox("JustClearOfFront", {0, 0, 21.6f}, {0.1f, 0.1f, 0.1f});
+  app.Frame(kDt);
+  EXPECT_EQ(front.events, std::vector<std::string>{"enter NearFront"});
+  EXPECT_EQ(back.events, std::vector<std::string>{"enter NearBack"});
+  // The body's own object hears its volume's and its triggers' pairs, none with its own solid box.
+  for (const std::string& e : car.log->events) EXPECT_EQ(e.find("Solid"), std::string::npos) << e;
+  // Turned half around, each end meets the other end's box.
+  car.root->transform().SetRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
+  app.Frame(kDt);
+  EXPECT_EQ(front.events, (std::vector<std::string>{"enter NearFront", "exit NearFront", "enter NearBack"}));
+  EXPECT_EQ(back.events, (std::vector<std::string>{"enter NearBack", "exit NearBack", "enter NearFront"}));
+}
+
+// A trigger box meets ground meshes by their triangles, not their bounds: lowered onto a flat
+// quad and a tilted one (whose bounds it enters well before their surface), it enters when it
+// reaches the surface and leaves when lifted off it.
+TEST_F(TriggerTest, ABoxMeetsAMeshWhereItsTrianglesAre) {
+  struct Case {
+    const char* name;
+    glm::quat tilt;
+    float touchY;  // the box's centre height where it first reaches the surface
+  };
+  const Case cases[] = {
+      {"flat", glm::quat(1, 0, 0, 0), 0.5f},
+      // Tilted 30 degrees about x, a 2x1x4 box first touches with its lower front edge.
+      {"tilted", glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)),
+       0.5f + 2.0f * std::tan(glm::radians(30.0f))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshCollider& ground = StaticMesh("Ground", Quad(10, 10), {0, 0, 0}, c.tilt);
+    Volume v = MakeVolume("Car", {0, 3, 0});
+    v.body->SetIsKinematic(true);
+    std::vector<float> enteredAt;
+    for (float y = 3.0f; y > c.touchY - 0.2f; y -= 0.05f) {
+      v.root->transform().SetPosition({0, y, 0});
+      app.Frame(kDt);
+      if (!v.log->events.empty() && enteredAt.empty()) enteredAt.push_back(y);
+    }
+    ASSERT_EQ(v.log->events, std::vector<std::string>{"enter Ground"});
+    EXPECT_NEAR(enteredAt[0], c.touchY, 0.06f);
+    v.root->transform().SetPosition({0, c.touchY + 0.1f, 0});
+    app.Frame(kDt);
+    EXPECT_EQ(v.log->events, (std::vector<std::string>{"enter Ground", "exit Ground"}));
+    DestroyImmediate(ground.gameObject());
+    DestroyImmediate(*v.root);
+    app.Frame(kDt);
+  }
 }
 
 // Which body a collider moves with is looked up again only when bodies or the hierarchy change:

@@ -99,6 +99,35 @@ TEST_F(WheelColliderTest, BodyOnFourSpringsRestsWhereTheSpringsPredict) {
   }
 }
 
+// Each wheel pushes its own body about that body's centre of mass, however the wheels of several
+// bodies are interleaved in the step: two like cars, side by side and turned apart, settle alike.
+TEST_F(WheelColliderTest, InterleavedWheelsOfTwoCarsPushEachTheirOwnBody) {
+  Car a = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {-5, 1.5f, 0});
+  Car b = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {5, 1.5f, 20});
+  b.body->transform().SetRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
+  for (Car* car : {&a, &b}) car->body->SetCenterOfMass({0.2f, -0.1f, 0.3f});
+  // Re-enabled in turns, the wheels are stepped a, b, a, b, ...
+  for (int i = 0; i < 4; ++i) {
+    a.wheels[i]->SetEnabled(false);
+    b.wheels[i]->SetEnabled(false);
+  }
+  for (int i = 0; i < 4; ++i) {
+    a.wheels[i]->SetEnabled(true);
+    b.wheels[i]->SetEnabled(true);
+  }
+  app.RunFrames(300, kDt);
+  const glm::vec3 pa = a.body->position(), pb = b.body->position();
+  EXPECT_NEAR(pa.y, pb.y, 1e-4f);
+  // The offset centre of mass tilts them a little and they drift the same way in their own frames
+  // (b is turned so that its x axis is the world's -z).
+  EXPECT_NEAR(pa.x + 5.0f, 20.0f - pb.z, 1e-3f);
+  EXPECT_NEAR(pa.z, pb.x - 5.0f, 1e-3f);
+  EXPECT_NEAR(glm::length(a.body->angularVelocity()), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::length(b.body->angularVelocity()), 0.0f, 1e-4f);
+  // Both stand level: their up axes agree.
+  EXPECT_NEAR(glm::dot(a.body->transform().up(), b.body->transform().up()), 1.0f, 1e-6f);
+}
+
 TEST_F(WheelColliderTest, SprungMassFollowsTheCentreOfMass) {
   Car car = MakeCar(1000, {30000, 3000, 0.5f});
   app.Frame(kDt);
@@ -333,6 +362,46 @@ TEST_F(WheelOnMeshTest, ProbesFindWhatARayFindsWhateverMovesOrChanges) {
     c.apply();
     StepAndCompare(cars, c.what);
     StepAndCompare(cars, c.what);
+  }
+}
+
+// The boxes near a body are tested against each probe only where the probe's path comes near
+// them: boxes whose faces, edges or corners lie right on a probe's path, or just clear of it,
+// must give what a ray down the probe gives.
+TEST_F(WheelOnMeshTest, BoxesAtTheEdgeOfAProbesPathAreFoundAsARayFindsThem) {
+  struct Case {
+    const char* name;
+    glm::vec3 offset;  // of the box centre from the front left wheel's path, at y 0.5
+    glm::vec3 size;
+    float yawDegrees;
+  };
+  // The front left wheel's path runs down x -0.9, z 1.5.
+  const float s = 0.5f * std::sqrt(2.0f) * 0.4f;  // half diagonal of a 0.4 m square
+  const Case cases[] = {
+      {"under the path", {0, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"+x face on the path", {-0.2f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"-x face on the path", {0.2f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"+x face just clear", {-0.2001f, 0, 0}, {0.4f, 0.4f, 0.4f}, 0},
+      {"-z face on the path", {0, 0, 0.2f}, {0.4f, 0.4f, 0.4f}, 0},
+      {"a turned corner on the path", {-s, 0, 0}, {0.4f, 0.4f, 0.4f}, 45},
+      {"a turned corner just clear", {-s - 0.001f, 0, 0}, {0.4f, 0.4f, 0.4f}, 45},
+      {"an edge between two wheels' paths", {0.9f, 0, 0}, {1.8f, 0.4f, 0.4f}, 0},
+      {"low, below the path's end", {0, -0.3f, 0}, {0.4f, 0.2f, 0.4f}, 0},
+  };
+  // Clutter between the wheels, clear of their paths: enough boxes near the body for the probes
+  // to sort them by their paths.
+  for (const glm::vec3& at : {glm::vec3(0, 0.6f, 0), glm::vec3(0, 0.6f, 1.5f), glm::vec3(0, 0.6f, -1.5f),
+                              glm::vec3(-0.9f, 0.6f, 0), glm::vec3(0.9f, 0.6f, 0)}) {
+    StaticBox("Clutter", at, {0.3f, 0.3f, 0.3f});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxCollider& bump = StaticBox("Bump", glm::vec3(-0.9f, 0.5f, 1.5f) + c.offset, c.size, "",
+                                  glm::angleAxis(glm::radians(c.yawDegrees), glm::vec3(0, 1, 0)));
+    Car car = MakeProbe({0, 1.5f, 0});
+    StepAndCompare({car}, c.name);
+    DestroyImmediate(car.body->gameObject());
+    DestroyImmediate(bump.gameObject());
   }
 }
 
