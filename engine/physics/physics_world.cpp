@@ -257,9 +257,8 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
   }
   p.box.reset();
   p.scaled.reset();
-  p.bvh.reset();
-  p.meshInterface.reset();
-  p.mesh.reset();
+  p.bvh = nullptr;
+  p.meshTree.reset();
   p.patches.clear();
   p.hasShape = false;
   Collider& c = *p.owner;
@@ -275,24 +274,13 @@ void WorldImpl::BuildShape(ColliderProxy& p) {
     const auto& m = static_cast<const MeshCollider&>(c);
     const std::shared_ptr<const TriangleMesh>& mesh = m.sharedMesh();
     if (mesh && mesh->triangleCount() > 0) {
-      p.mesh = mesh;
-      btIndexedMesh im;
-      im.m_numTriangles = static_cast<int>(mesh->triangleCount());
-      im.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh->indices.data());
-      im.m_triangleIndexStride = 3 * sizeof(uint32_t);
-      im.m_numVertices = static_cast<int>(mesh->vertices.size());
-      im.m_vertexBase = reinterpret_cast<const unsigned char*>(&mesh->vertices[0].x);
-      im.m_vertexStride = sizeof(glm::vec3);
-      im.m_indexType = PHY_INTEGER;
-      im.m_vertexType = PHY_FLOAT;
-      p.meshInterface = std::make_unique<btTriangleIndexVertexArray>();
-      p.meshInterface->addIndexedMesh(im, PHY_INTEGER);
-      p.bvh = std::make_unique<btBvhTriangleMeshShape>(p.meshInterface.get(), true, true);
+      p.meshTree = SharedMeshTree(*mesh);
+      p.bvh = p.meshTree->shape.get();
       if (scale != glm::vec3(1.0f)) {
-        p.scaled = std::make_unique<btScaledBvhTriangleMeshShape>(p.bvh.get(), ToBt(scale));
+        p.scaled = std::make_unique<btScaledBvhTriangleMeshShape>(p.bvh, ToBt(scale));
         p.object.setCollisionShape(p.scaled.get());
       } else {
-        p.object.setCollisionShape(p.bvh.get());
+        p.object.setCollisionShape(p.bvh);
       }
       p.hasShape = true;
     }

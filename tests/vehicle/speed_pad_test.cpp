@@ -83,7 +83,9 @@ TEST_P(SpeedPadCrossingTest, OnlyThePlayersCarGoingForwardIsBoosted) {
   BoostProbe& probe = Probe(*onPad);
   bed.Run(0.2f);
   EXPECT_EQ(pad.boostedCar.get() == onPad, c.boosted);
-  if (!c.boosted) EXPECT_EQ(pad.boostedCar.get(), nullptr);
+  if (!c.boosted) {
+    EXPECT_EQ(pad.boostedCar.get(), nullptr);
+  }
   ASSERT_FALSE(probe.factors.empty());
   EXPECT_FLOAT_EQ(probe.factors.back(), c.boosted ? kFactor : 1.0f);
 }

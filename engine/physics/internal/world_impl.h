@@ -16,6 +16,7 @@
 #include "engine/object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/internal/geometry.h"
+#include "engine/physics/internal/mesh_tree.h"
 #include "engine/physics/physics_types.h"
 
 namespace engine {
@@ -58,10 +59,9 @@ struct ColliderProxy {
   Transform* transform;  // the owner's (a component's transform is fixed for its life)
   btCollisionObject object;
   std::unique_ptr<btBoxShape> box;
-  std::unique_ptr<btTriangleIndexVertexArray> meshInterface;
-  std::unique_ptr<btBvhTriangleMeshShape> bvh;
+  std::shared_ptr<MeshTree> meshTree;  // meshes: the shared tree of the mesh's triangles
+  btBvhTriangleMeshShape* bvh = nullptr;  // meshTree's shape
   std::unique_ptr<btScaledBvhTriangleMeshShape> scaled;
-  std::shared_ptr<const TriangleMesh> mesh;  // keeps the vertex data Bullet reads alive
 
   bool registered = false;
   bool inWorld = false;
