@@ -46,7 +46,7 @@ class Transform : public Component {
   void SetUp(const glm::vec3& up);
 
   const glm::mat4& localToWorldMatrix() const;
-  glm::mat4 worldToLocalMatrix() const;
+  const glm::mat4& worldToLocalMatrix() const;
 
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
@@ -99,14 +99,23 @@ class Transform : public Component {
  private:
   void MarkDirty();
   void UpdateWorld() const;
+  void UpdateRotation() const;
 
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
 
-  mutable bool dirty_ = true;
-  uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world pose
+  // The world pose is worked out lazily, in two parts: the world rotation alone (a chain of
+  // quaternion products, all that rotation(), forward() and the direction transforms need) and
+  // the whole matrix (which brings the rotation up to date as well). A dirty rotation implies a
+  // dirty matrix, and a dirty flag on a transform implies the same flag on all its descendants.
+  mutable bool dirty_ = true;          // world_ (and the inverse) need working out again
+  mutable bool rotationDirty_ = true;  // worldRotation_ needs working out again
+  // The inverse of world_ for the inverse transforms, worked out on first use after world_ was.
+  mutable bool inverseDirty_ = true;
+  uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world matrix
   mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 inverseWorld_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
