@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -161,6 +162,50 @@ TEST_F(CarPartsTest, WheelsPoseForSteeringAndStandStillUnderBraking) {
   car.wheelspin = 0;
   wheel.Render({0, 0, 12}, 0);
   EXPECT_NEAR(wheel.visualSpinSpeed, 12 * 57.29578f / bed.assets().carStatsCommon->WheelRadius, 0.5f);
+}
+
+// The car reads its body's pose once for its four wheels and hands it to each. A wheel handed a
+// pose that no longer holds (the car moved or turned since, or it is another object's) still
+// poses itself from the present pose of its parent.
+TEST_F(CarPartsTest, AWheelPosesItselfFromThePresentPoseOfItsParent) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.Run(0.5f);
+  Wheel& wheel = *car.wheelFL;
+  engine::Transform& carT = car.transform();
+  const engine::Transform* parent = wheel.transform().parent();
+  ASSERT_NE(parent, nullptr);
+  engine::GameObject& other = engine::GameObject::Create("Other");
+  other.transform().SetPositionAndRotation({5, 1, -3}, engine::Euler(0, 70, 0));
+  struct Case {
+    const char* what;
+    std::function<Wheel::ParentFrame()> frame;
+  };
+  const std::vector<Case> cases = {
+      {"up to date", [&] { return Wheel::ParentFrame::Of(parent); }},
+      {"the car moved since",
+       [&] {
+         const Wheel::ParentFrame f = Wheel::ParentFrame::Of(parent);
+         carT.SetPosition(carT.position() + Vector3(3, 0, -2));
+         return f;
+       }},
+      {"the car turned since",
+       [&] {
+         const Wheel::ParentFrame f = Wheel::ParentFrame::Of(parent);
+         carT.SetRotation(engine::Euler(0, 35, 0) * carT.rotation());
+         return f;
+       }},
+      {"another object's", [&] { return Wheel::ParentFrame::Of(&other.transform()); }},
+      {"never worked out", [] { return Wheel::ParentFrame{}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wheel::ParentFrame frame = c.frame();
+    wheel.Render(engine::kZero, 20, frame);
+    const Vector3 expected = wheel.collider->GetWorldPosition() + carT.TransformVector(wheel.colliderOffset);
+    EXPECT_LT(engine::Distance(wheel.transform().position(), expected), 1e-3f);
+    EXPECT_NEAR(engine::SignedAngle(carT.forward(), wheel.transform().forward(), carT.up()), 20.0f, 0.05f);
+    EXPECT_TRUE(frame.Describes(parent));
+  }
 }
 
 TEST_F(CarPartsTest, TheAirBrakeDeploysWhenCoastingFastAndRetractsUnderThrottle) {
