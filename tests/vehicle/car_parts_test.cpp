@@ -232,6 +232,30 @@ TEST_F(CarPartsTest, TheAirBrakeDeploysWhenCoastingFastAndRetractsUnderThrottle)
   EXPECT_EQ(brake.PercentDeployed(), 0.0f);
 }
 
+// The flap keeps the pose it worked out while its deployment stays the same; a new deployed
+// rotation (other tuning) still moves it, and so does retracting.
+TEST_F(CarPartsTest, TheAirBrakeFollowsANewDeployedRotationWhileItStaysOut) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.Frame();
+  AirBrake& brake = *car.airBrake;
+  car.SetEnabled(false);  // the test sets the car's state itself
+  const CarStatsCommon& c = *bed.assets().carStatsCommon;
+  auto framesFor = [&](float rate) { return static_cast<int>(std::ceil(1 / rate / bed.dt())) + 1; };
+  car.speed = 30;
+  car.accelerating = false;
+  for (int i = 0; i < framesFor(c.airBrakeRotationSpeed); ++i) bed.Frame();
+  ASSERT_FLOAT_EQ(brake.PercentDeployed(), 1.0f);
+  for (const float angle : {20.0f, -35.0f, 20.0f}) {
+    brake.deployedRotation = engine::AngleAxis(angle, engine::kRight);
+    bed.Frame();
+    EXPECT_LT(engine::Angle(brake.transform().localRotation(), brake.deployedRotation), 0.01f) << angle;
+  }
+  car.speed = 0;
+  for (int i = 0; i < framesFor(c.airBrakeReturnRotationSpeed); ++i) bed.Frame();
+  EXPECT_EQ(brake.PercentDeployed(), 0.0f);
+  EXPECT_LT(engine::Angle(brake.transform().localRotation(), engine::Identity()), 0.01f);
+}
+
 TEST_F(CarPartsTest, ATiltRigMirrorsItsSourcesForcesWithTheSourcesLaunchPitch) {
   CarMovement& real = bed.SpawnPlayer({0, 0.05f, 0});
   CarMovement& twin = bed.Spawn({20, 30, 0}, 0, "OffroadCar");  // in the air: only the tilt acts
