@@ -62,16 +62,21 @@ void Wheel::FixedUpdate() {
   isOfftrack = false;
   engine::WheelCollider* c = collider.get();
   if (!c) return;
-  engine::WheelHit hit;
-  if (c->GetGroundHit(hit)) {
-    groundHit = hit;
+  // Read straight into the kept hit (a miss leaves it as it was), and the material is only
+  // replaced when it differs: copies of their references are not free.
+  if (c->GetGroundHit(groundHit)) {
+    const engine::WheelHit& hit = groundHit;
     normalForce = std::max(hit.force, 0.0f);
     grounded = normalForce > 0;
     const float extra = carStatsCommon ? carStatsCommon->ExtraNormalForceMaxPercent : 0;
     groundedPercent =
         restNormalForce > 0 ? std::clamp(normalForce / restNormalForce, 0.0f, extra + 1) : 0.0f;
     const engine::Collider* ground = hit.collider.get();
-    surface = ground ? ground->sharedMaterial() : nullptr;
+    if (!ground) {
+      surface = nullptr;
+    } else if (surface != ground->sharedMaterial()) {
+      surface = ground->sharedMaterial();
+    }
     isSurface = true;
     isOfftrack = ground && ground->CompareTag("Offtrack");
   } else {

@@ -137,6 +137,29 @@ TEST_F(CarPartsTest, WheelsReportTheirContactAndItsSurface) {
   EXPECT_EQ(left.groundedPercent, 0.0f);
 }
 
+// The wheel keeps the material it stands on between steps; whenever the material under it changes
+// (the ground's own, or another ground piece), the next step reports the new one.
+TEST_F(CarPartsTest, AWheelsSurfaceFollowsTheMaterialUnderIt) {
+  engine::BoxCollider& pad = GroundBox("Pad", {0, 0.02f, 0}, {10, 1, 10}, "Asphalt");
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.Run(0.5f);
+  Wheel& wheel = *car.wheelFL;
+  ASSERT_TRUE(wheel.grounded);
+  EXPECT_EQ(wheel.surface, engine::PhysicMaterial::Named("Asphalt"));
+  for (const char* material : {"Grass", "Dirt", "Asphalt", "Grass"}) {
+    SCOPED_TRACE(material);
+    pad.SetSharedMaterial(engine::PhysicMaterial::Named(material));
+    bed.Frame();
+    bed.Frame();
+    EXPECT_EQ(wheel.surface, engine::PhysicMaterial::Named(material));
+  }
+  // Off the pad, onto the plate below.
+  pad.gameObject().SetActive(false);
+  bed.Run(0.5f);
+  EXPECT_EQ(wheel.surface, engine::PhysicMaterial::Named("Asphalt"));
+  EXPECT_TRUE(wheel.grounded);
+}
+
 TEST_F(CarPartsTest, WheelsPoseForSteeringAndStandStillUnderBraking) {
   CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
   bed.Run(0.5f);
