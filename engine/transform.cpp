@@ -104,11 +104,6 @@ void Transform::UpdateWorld() const {
   rotationDirty_ = false;
 }
 
-const glm::mat4& Transform::localToWorldMatrix() const {
-  UpdateWorld();
-  return world_;
-}
-
 const glm::mat4& Transform::worldToLocalMatrix() const {
   UpdateWorld();
   if (inverseDirty_) {
@@ -118,22 +113,12 @@ const glm::mat4& Transform::worldToLocalMatrix() const {
   return inverseWorld_;
 }
 
-glm::vec3 Transform::position() const {
-  UpdateWorld();
-  return glm::vec3(world_[3]);
-}
-
 void Transform::SetPosition(const glm::vec3& p) {
   if (Transform* parentT = parent()) {
     SetLocalPosition(parentT->InverseTransformPoint(p));
   } else {
     SetLocalPosition(p);
   }
-}
-
-glm::quat Transform::rotation() const {
-  UpdateRotation();
-  return worldRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {

@@ -29,10 +29,16 @@ class Transform : public Component {
   void SetLocalEulerAngles(const glm::vec3& degrees);
   void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q);
 
-  // World pose.
-  glm::vec3 position() const;
+  // World pose. The reads are inline so that one of an up-to-date pose costs no call.
+  glm::vec3 position() const {
+    if (dirty_) UpdateWorld();
+    return glm::vec3(world_[3]);
+  }
   void SetPosition(const glm::vec3& p);
-  glm::quat rotation() const;
+  glm::quat rotation() const {
+    if (rotationDirty_) UpdateRotation();
+    return worldRotation_;
+  }
   void SetRotation(const glm::quat& q);
   glm::vec3 eulerAngles() const;
   void SetEulerAngles(const glm::vec3& degrees);
@@ -45,7 +51,10 @@ class Transform : public Component {
   void SetForward(const glm::vec3& forward);
   void SetUp(const glm::vec3& up);
 
-  const glm::mat4& localToWorldMatrix() const;
+  const glm::mat4& localToWorldMatrix() const {
+    if (dirty_) UpdateWorld();
+    return world_;
+  }
   const glm::mat4& worldToLocalMatrix() const;
 
   glm::vec3 TransformPoint(const glm::vec3& p) const;
