@@ -10,8 +10,7 @@ namespace {
 constexpr double kDeg2RadD = 3.14159265358979323846 / 180.0;
 constexpr double kRad2DegD = 180.0 / 3.14159265358979323846;
 
-// Shorter vectors than this have no usable direction.
-constexpr float kNormalizeMin = 1e-5f;
+using detail::kNormalizeMin;
 
 // Brings an angle in degrees into [0, 360) without ever returning 360 after rounding to float.
 float WrapPositiveDegrees(double degrees) {
@@ -114,24 +113,12 @@ V ClampMagnitudeVector(const V& v, float maxLength) {
   return v;
 }
 
-template <class V>
-V NormalizedVector(const V& v) {
-  float magnitude = std::sqrt(glm::dot(v, v));
-  if (magnitude > kNormalizeMin) return v / magnitude;
-  return V(0.0f);
-}
-
 glm::dquat ToDouble(const Quaternion& q) { return glm::dquat(q.w, q.x, q.y, q.z); }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Scalars
-
-float InverseLerp(float a, float b, float value) {
-  if (a != b) return Clamp01((value - a) / (b - a));
-  return 0.0f;
-}
 
 bool Approximately(float a, float b) {
   return std::abs(b - a) <
@@ -208,13 +195,6 @@ float SmoothDampAngle(float current, float target, float& currentVelocity, float
 // ---------------------------------------------------------------------------------------------
 // Vectors
 
-float Magnitude(const Vector2& v) { return std::sqrt(SqrMagnitude(v)); }
-float Magnitude(const Vector3& v) { return std::sqrt(SqrMagnitude(v)); }
-Vector2 Normalized(const Vector2& v) { return NormalizedVector(v); }
-Vector3 Normalized(const Vector3& v) { return NormalizedVector(v); }
-float Distance(const Vector2& a, const Vector2& b) { return Magnitude(a - b); }
-float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
-
 Vector2 ClampMagnitude(const Vector2& v, float maxLength) { return ClampMagnitudeVector(v, maxLength); }
 Vector3 ClampMagnitude(const Vector3& v, float maxLength) { return ClampMagnitudeVector(v, maxLength); }
 
@@ -247,23 +227,6 @@ float SignedAngle(const Vector2& from, const Vector2& to) {
 
 float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis) {
   return Angle(from, to) * Sign(Dot(axis, Cross(from, to)));
-}
-
-Vector3 Project(const Vector3& v, const Vector3& onNormal) {
-  float sqr = Dot(onNormal, onNormal);
-  if (sqr < std::numeric_limits<float>::min()) return kZero;
-  return onNormal * (Dot(v, onNormal) / sqr);
-}
-
-Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) {
-  return v - Project(v, planeNormal);
-}
-
-Vector2 Reflect(const Vector2& inDirection, const Vector2& normal) {
-  return inDirection - 2.0f * Dot(normal, inDirection) * normal;
-}
-Vector3 Reflect(const Vector3& inDirection, const Vector3& normal) {
-  return inDirection - 2.0f * Dot(normal, inDirection) * normal;
 }
 
 Vector3 SlerpUnclamped(const Vector3& a, const Vector3& b, float t) {
@@ -306,20 +269,6 @@ Vector3 RotateTowards(const Vector3& current, const Vector3& target, float maxRa
 
 // ---------------------------------------------------------------------------------------------
 // Rotations
-
-Quaternion Normalize(const Quaternion& q) {
-  float length = std::sqrt(glm::dot(q, q));
-  if (!(length > 1e-12f)) return Identity();
-  return q / length;
-}
-
-Quaternion AngleAxis(float angle, const Vector3& axis) {
-  Vector3 n = Normalized(axis);
-  if (n == kZero) return Identity();
-  float half = angle * kDeg2Rad * 0.5f;
-  float s = std::sin(half);
-  return Quaternion(std::cos(half), n.x * s, n.y * s, n.z * s);
-}
 
 void ToAngleAxis(const Quaternion& q, float& angle, Vector3& axis) {
   glm::dquat n = ToDouble(q);
@@ -471,15 +420,6 @@ Vector3 MultiplyPoint(const Matrix4x4& m, const Vector3& point) {
   Vector4 v = m * Vector4(point, 1.0f);
   if (v.w != 1.0f && v.w != 0.0f) return Vector3(v) / v.w;
   return Vector3(v);
-}
-
-Vector3 MultiplyPoint3x4(const Matrix4x4& m, const Vector3& point) {
-  return Vector3(m[0]) * point.x + Vector3(m[1]) * point.y + Vector3(m[2]) * point.z +
-         Vector3(m[3]);
-}
-
-Vector3 MultiplyVector(const Matrix4x4& m, const Vector3& vector) {
-  return Vector3(m[0]) * vector.x + Vector3(m[1]) * vector.y + Vector3(m[2]) * vector.z;
 }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
 #include <limits>
 
 namespace engine {
@@ -57,7 +58,10 @@ inline float Clamp01(float value) { return Clamp(value, 0.0f, 1.0f); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 inline float Lerp(float a, float b, float t) { return LerpUnclamped(a, b, Clamp01(t)); }
 // Where value lies between a and b, clamped to 0..1; 0 when a == b.
-float InverseLerp(float a, float b, float value);
+inline float InverseLerp(float a, float b, float value) {
+  if (a != b) return Clamp01((value - a) / (b - a));
+  return 0.0f;
+}
 
 // +1 for zero and positive values, -1 for negative ones.
 inline float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
@@ -117,13 +121,25 @@ inline Vector3 Cross(const Vector3& a, const Vector3& b) {
 }
 inline float SqrMagnitude(const Vector2& v) { return Dot(v, v); }
 inline float SqrMagnitude(const Vector3& v) { return Dot(v, v); }
-float Magnitude(const Vector2& v);
-float Magnitude(const Vector3& v);
+inline float Magnitude(const Vector2& v) { return std::sqrt(SqrMagnitude(v)); }
+inline float Magnitude(const Vector3& v) { return std::sqrt(SqrMagnitude(v)); }
+
+namespace detail {
+// Shorter vectors than this have no usable direction.
+inline constexpr float kNormalizeMin = 1e-5f;
+template <class V>
+inline V NormalizedVector(const V& v) {
+  float magnitude = std::sqrt(glm::dot(v, v));
+  if (magnitude > kNormalizeMin) return v / magnitude;
+  return V(0.0f);
+}
+}  // namespace detail
+
 // The unit vector along v; a vector shorter than 1e-5 normalizes to zero.
-Vector2 Normalized(const Vector2& v);
-Vector3 Normalized(const Vector3& v);
-float Distance(const Vector2& a, const Vector2& b);
-float Distance(const Vector3& a, const Vector3& b);
+inline Vector2 Normalized(const Vector2& v) { return detail::NormalizedVector(v); }
+inline Vector3 Normalized(const Vector3& v) { return detail::NormalizedVector(v); }
+inline float Distance(const Vector2& a, const Vector2& b) { return Magnitude(a - b); }
+inline float Distance(const Vector3& a, const Vector3& b) { return Magnitude(a - b); }
 // Component-wise product.
 inline Vector2 Scale(const Vector2& a, const Vector2& b) { return a * b; }
 inline Vector3 Scale(const Vector3& a, const Vector3& b) { return a * b; }
@@ -157,12 +173,22 @@ float SignedAngle(const Vector2& from, const Vector2& to);
 float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis);
 
 // The part of v along onNormal (zero for a zero normal).
-Vector3 Project(const Vector3& v, const Vector3& onNormal);
+inline Vector3 Project(const Vector3& v, const Vector3& onNormal) {
+  float sqr = Dot(onNormal, onNormal);
+  if (sqr < std::numeric_limits<float>::min()) return kZero;
+  return onNormal * (Dot(v, onNormal) / sqr);
+}
 // The part of v in the plane with the given normal.
-Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal);
+inline Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal) {
+  return v - Project(v, planeNormal);
+}
 // inDirection mirrored at the plane with the given (unit) normal.
-Vector2 Reflect(const Vector2& inDirection, const Vector2& normal);
-Vector3 Reflect(const Vector3& inDirection, const Vector3& normal);
+inline Vector2 Reflect(const Vector2& inDirection, const Vector2& normal) {
+  return inDirection - 2.0f * Dot(normal, inDirection) * normal;
+}
+inline Vector3 Reflect(const Vector3& inDirection, const Vector3& normal) {
+  return inDirection - 2.0f * Dot(normal, inDirection) * normal;
+}
 
 // Spherical interpolation of vectors: the direction turns along the great arc while the length is
 // interpolated linearly. Slerp clamps t to 0..1.
@@ -178,7 +204,13 @@ Vector3 RotateTowards(const Vector3& current, const Vector3& target, float maxRa
 
 inline Quaternion Identity() { return Quaternion(1.0f, 0.0f, 0.0f, 0.0f); }
 // A rotation of angle degrees about axis (identity for a zero axis).
-Quaternion AngleAxis(float angle, const Vector3& axis);
+inline Quaternion AngleAxis(float angle, const Vector3& axis) {
+  Vector3 n = Normalized(axis);
+  if (n == kZero) return Identity();
+  float half = angle * kDeg2Rad * 0.5f;
+  float s = std::sin(half);
+  return Quaternion(std::cos(half), n.x * s, n.y * s, n.z * s);
+}
 // The angle in degrees (0..360) and unit axis of q; identity gives 0 about +x.
 void ToAngleAxis(const Quaternion& q, float& angle, Vector3& axis);
 // Rotates z degrees about forward, then x about right, then y about up.
@@ -205,7 +237,12 @@ Quaternion RotateTowards(const Quaternion& from, const Quaternion& to, float max
 float Angle(const Quaternion& a, const Quaternion& b);
 inline Quaternion Inverse(const Quaternion& q) { return glm::inverse(q); }
 inline float Dot(const Quaternion& a, const Quaternion& b) { return glm::dot(a, b); }
-Quaternion Normalize(const Quaternion& q);
+// q scaled to unit length; identity for a (near) zero quaternion.
+inline Quaternion Normalize(const Quaternion& q) {
+  float length = std::sqrt(glm::dot(q, q));
+  if (!(length > 1e-12f)) return Identity();
+  return q / length;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Matrices
@@ -215,8 +252,13 @@ Matrix4x4 TRS(const Vector3& position, const Quaternion& rotation, const Vector3
 // Transforms a point, with the projective divide when the matrix has one.
 Vector3 MultiplyPoint(const Matrix4x4& m, const Vector3& point);
 // Transforms a point by the affine part only (faster; for transform matrices).
-Vector3 MultiplyPoint3x4(const Matrix4x4& m, const Vector3& point);
+inline Vector3 MultiplyPoint3x4(const Matrix4x4& m, const Vector3& point) {
+  return Vector3(m[0]) * point.x + Vector3(m[1]) * point.y + Vector3(m[2]) * point.z +
+         Vector3(m[3]);
+}
 // Transforms a direction (no translation).
-Vector3 MultiplyVector(const Matrix4x4& m, const Vector3& vector);
+inline Vector3 MultiplyVector(const Matrix4x4& m, const Vector3& vector) {
+  return Vector3(m[0]) * vector.x + Vector3(m[1]) * vector.y + Vector3(m[2]) * vector.z;
+}
 
 }  // namespace engine

@@ -58,17 +58,33 @@ Transform* Transform::parent() const {
 
 void Transform::MarkDirty() {
   hasChanged = true;
-  if (dirty_) return;  // every descendant of a dirty transform is dirty too
-  dirty_ = true;
-  // A clean world pose can only change through here (a dirty one is worked out again before it
-  // is read), so counting these turns tells every change apart.
-  ++poseVersion_;
-  OnPoseChanged();
+  // A dirty rotation means a dirty matrix, here and in every descendant: nothing left to mark.
+  if (rotationDirty_) return;
+  rotationDirty_ = true;
+  if (!dirty_) {
+    dirty_ = true;
+    // A clean world matrix can only change through here (a dirty one is worked out again before
+    // it is read), so counting these turns tells every change apart.
+    ++poseVersion_;
+    OnPoseChanged();
+  }
   for (const auto& child : gameObject().children_) child->transform_->MarkDirty();
+}
+
+void Transform::UpdateRotation() const {
+  if (!rotationDirty_) return;
+  if (Transform* p = parent()) {
+    p->UpdateRotation();
+    worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+  } else {
+    worldRotation_ = localRotation_;
+  }
+  rotationDirty_ = false;
 }
 
 void Transform::UpdateWorld() const {
   if (!dirty_) return;
+  inverseDirty_ = true;
   // T * R * S, written out: the rotation's columns scaled, the translation in the last column.
   const glm::mat3 r = glm::mat3_cast(localRotation_);
   glm::mat4 local;
@@ -79,24 +95,22 @@ void Transform::UpdateWorld() const {
   if (Transform* p = parent()) {
     p->UpdateWorld();
     world_ = p->world_ * local;
-    worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+    if (rotationDirty_) worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
   } else {
     world_ = local;
     worldRotation_ = localRotation_;
   }
   dirty_ = false;
+  rotationDirty_ = false;
 }
 
-const glm::mat4& Transform::localToWorldMatrix() const {
+const glm::mat4& Transform::worldToLocalMatrix() const {
   UpdateWorld();
-  return world_;
-}
-
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
-
-glm::vec3 Transform::position() const {
-  UpdateWorld();
-  return glm::vec3(world_[3]);
+  if (inverseDirty_) {
+    inverseWorld_ = glm::inverse(world_);
+    inverseDirty_ = false;
+  }
+  return inverseWorld_;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
@@ -105,11 +119,6 @@ void Transform::SetPosition(const glm::vec3& p) {
   } else {
     SetLocalPosition(p);
   }
-}
-
-glm::quat Transform::rotation() const {
-  UpdateWorld();
-  return worldRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
@@ -314,7 +323,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
       localScale_ = worldScale;
     }
   }
-  dirty_ = false;  // force the walk: the parent changed even if this node was dirty
+  // Force the walk: the parent changed even if this node was dirty.
+  dirty_ = rotationDirty_ = false;
   MarkDirty();
 }
 

@@ -29,10 +29,16 @@ class Transform : public Component {
   void SetLocalEulerAngles(const glm::vec3& degrees);
   void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q);
 
-  // World pose.
-  glm::vec3 position() const;
+  // World pose. The reads are inline so that one of an up-to-date pose costs no call.
+  glm::vec3 position() const {
+    if (dirty_) UpdateWorld();
+    return glm::vec3(world_[3]);
+  }
   void SetPosition(const glm::vec3& p);
-  glm::quat rotation() const;
+  glm::quat rotation() const {
+    if (rotationDirty_) UpdateRotation();
+    return worldRotation_;
+  }
   void SetRotation(const glm::quat& q);
   glm::vec3 eulerAngles() const;
   void SetEulerAngles(const glm::vec3& degrees);
@@ -45,8 +51,11 @@ class Transform : public Component {
   void SetForward(const glm::vec3& forward);
   void SetUp(const glm::vec3& up);
 
-  const glm::mat4& localToWorldMatrix() const;
-  glm::mat4 worldToLocalMatrix() const;
+  const glm::mat4& localToWorldMatrix() const {
+    if (dirty_) UpdateWorld();
+    return world_;
+  }
+  const glm::mat4& worldToLocalMatrix() const;
 
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
@@ -99,14 +108,23 @@ class Transform : public Component {
  private:
   void MarkDirty();
   void UpdateWorld() const;
+  void UpdateRotation() const;
 
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
 
-  mutable bool dirty_ = true;
-  uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world pose
+  // The world pose is worked out lazily, in two parts: the world rotation alone (a chain of
+  // quaternion products, all that rotation(), forward() and the direction transforms need) and
+  // the whole matrix (which brings the rotation up to date as well). A dirty rotation implies a
+  // dirty matrix, and a dirty flag on a transform implies the same flag on all its descendants.
+  mutable bool dirty_ = true;          // world_ (and the inverse) need working out again
+  mutable bool rotationDirty_ = true;  // worldRotation_ needs working out again
+  // The inverse of world_ for the inverse transforms, worked out on first use after world_ was.
+  mutable bool inverseDirty_ = true;
+  uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world matrix
   mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 inverseWorld_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 

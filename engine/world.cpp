@@ -444,6 +444,7 @@ void World::KillComponent(Component& c) {
   CancelTimers(c, {}, true);
   c.dead_ = true;
   c.MarkDead();
+  deathsToCollect_ = true;
   detail::BumpHierarchyVersion();
   update_.dirty = lateUpdate_.dirty = fixedUpdate_.dirty = gui_.dirty = true;
 }
@@ -494,16 +495,16 @@ void World::DestroyNow(Component& c) {
 }
 
 void World::Collect() {
-  update_.Compact();
-  lateUpdate_.Compact();
-  fixedUpdate_.Compact();
-  gui_.Compact();
-  std::erase_if(pendingStarts_, [](Component* c) {
-    if (c->dead_) return true;
-    return false;
-  });
-  std::erase_if(allAwake_, [](const Ref<Component>& r) { return !r; });
-  std::erase_if(pendingWakes_, [](const Ref<Component>& r) { return !r; });
+  if (deathsToCollect_) {
+    deathsToCollect_ = false;
+    update_.Compact();
+    lateUpdate_.Compact();
+    fixedUpdate_.Compact();
+    gui_.Compact();
+    std::erase_if(pendingStarts_, [](Component* c) { return c->dead_; });
+    std::erase_if(allAwake_, [](const Ref<Component>& r) { return !r; });
+    std::erase_if(pendingWakes_, [](const Ref<Component>& r) { return !r; });
+  }
   // Freeing may run destructors that touch the world; take the lists first.
   std::vector<std::unique_ptr<Object>> dead = std::move(graveyard_);
   graveyard_.clear();

@@ -110,6 +110,9 @@ class World {
   std::vector<Ref<Component>> allAwake_;  // every woken component, for pause/quit messages
   std::vector<Component*> pendingStarts_;
   std::vector<Ref<Component>> pendingWakes_;
+  // Set when a component dies (KillComponent is the only way): only then can the lists above hold
+  // dead entries, so Collect walks them only then.
+  bool deathsToCollect_ = false;
   int constructionDepth_ = 0;
   uint64_t nextSerial_ = 1;
 

@@ -22,7 +22,13 @@ void AirBrake::Update() {
   const float direction = retract ? -1.0f : 1.0f;
   const float rate = retract ? c.airBrakeReturnRotationSpeed : c.airBrakeRotationSpeed;
   percentDeployed = engine::Clamp01(percentDeployed + direction * rate * engine::Time::deltaTime());
-  transform().SetLocalRotation(engine::Slerp(engine::Identity(), deployedRotation, percentDeployed));
+  if (!poseKnown_ || posePercent_ != percentDeployed || poseDeployed_ != deployedRotation) {
+    pose_ = engine::Slerp(engine::Identity(), deployedRotation, percentDeployed);
+    poseKnown_ = true;
+    posePercent_ = percentDeployed;
+    poseDeployed_ = deployedRotation;
+  }
+  transform().SetLocalRotation(pose_);
 }
 
 }  // namespace kolvex

@@ -23,6 +23,13 @@ class AirBrake : public engine::Component {
 
   void Start() override;
   void Update() override;
+
+ private:
+  // The flap's pose for the deployment last worked out: it stays out (or in) for most frames.
+  bool poseKnown_ = false;
+  float posePercent_ = 0;
+  engine::Quaternion poseDeployed_ = engine::Identity();
+  engine::Quaternion pose_ = engine::Identity();
 };
 
 }  // namespace kolvex

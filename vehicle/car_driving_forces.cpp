@@ -455,11 +455,13 @@ void CarMovement::TrackSurfaceDistances() {
 
 void CarMovement::RenderWheels() {
   engine::Rigidbody* rb = body.get();
+  // The four wheels share their parent: its pose is read once for all of them.
+  Wheel::ParentFrame frame;
   for (size_t i = 0; i < wheels.size(); ++i) {
     Wheel* wheel = wheels[i].get();
     if (!wheel) continue;
     const Vector3 v = replay || !rb ? velocity : rb->GetPointVelocity(wheel->transform().position());
-    wheel->Render(v, i < 2 ? steerAngle : 0.0f);
+    wheel->Render(v, i < 2 ? steerAngle : 0.0f, frame);
   }
 }
 

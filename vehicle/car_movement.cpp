@@ -103,6 +103,8 @@ void CarMovement::SetupForReplay(std::shared_ptr<const Replay> run, bool useCarB
     return;
   }
   replay = std::move(run);
+  replayRateRun_ = nullptr;
+  replayRatePointer_ = -1;
   isPlayerControlled = false;
   if (engine::Rigidbody* rb = body.get()) {
     rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousSpeculative);

@@ -235,6 +235,11 @@ class CarMovement : public engine::Component {
   engine::RaycastHit sweepHit_;
   engine::Subscription raceStartSubscription_;
   engine::Subscription checkpointSubscription_;
+  // The angular velocity between two samples of the run being played, kept while the playback
+  // stays between the same two: it depends on nothing else. SetupForReplay forgets it.
+  const Replay* replayRateRun_ = nullptr;
+  int replayRatePointer_ = -1;
+  engine::Vector3 replayRate_ = engine::kZero;
 };
 
 }  // namespace kolvex

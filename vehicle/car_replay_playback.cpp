@@ -57,7 +57,12 @@ void CarMovement::PlayReplay() {
   velocity = delta == 0 ? engine::kZero : (q.position - p.position) / delta;
 
   SampleGround();
-  angularVelocity = delta == 0 ? engine::kZero : EulerRate(p.rotation, q.rotation, delta);
+  if (replayRateRun_ != run.get() || replayRatePointer_ != replayPointer) {
+    replayRate_ = delta == 0 ? engine::kZero : EulerRate(p.rotation, q.rotation, delta);
+    replayRateRun_ = run.get();
+    replayRatePointer_ = replayPointer;
+  }
+  angularVelocity = replayRate_;
   ComputeSpeedAndSideslip();
   accelerating = (speed > 0 && p.forward) || (speed < 0 && p.backward);
   braking = (speed > 0 && p.backward) || (speed < 0 && p.forward);

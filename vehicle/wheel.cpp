@@ -62,16 +62,21 @@ void Wheel::FixedUpdate() {
   isOfftrack = false;
   engine::WheelCollider* c = collider.get();
   if (!c) return;
-  engine::WheelHit hit;
-  if (c->GetGroundHit(hit)) {
-    groundHit = hit;
+  // Read straight into the kept hit (a miss leaves it as it was), and the material is only
+  // replaced when it differs: copies of their references are not free.
+  if (c->GetGroundHit(groundHit)) {
+    const engine::WheelHit& hit = groundHit;
     normalForce = std::max(hit.force, 0.0f);
     grounded = normalForce > 0;
     const float extra = carStatsCommon ? carStatsCommon->ExtraNormalForceMaxPercent : 0;
     groundedPercent =
         restNormalForce > 0 ? std::clamp(normalForce / restNormalForce, 0.0f, extra + 1) : 0.0f;
     const engine::Collider* ground = hit.collider.get();
-    surface = ground ? ground->sharedMaterial() : nullptr;
+    if (!ground) {
+      surface = nullptr;
+    } else if (surface != ground->sharedMaterial()) {
+      surface = ground->sharedMaterial();
+    }
     isSurface = true;
     isOfftrack = ground && ground->CompareTag("Offtrack");
   } else {
@@ -83,7 +88,34 @@ void Wheel::FixedUpdate() {
   c->SetMotorTorque(engine::Magnitude(velocity) > kSpeedThreshold ? 0.0f : kMotorTorque);
 }
 
+Wheel::ParentFrame Wheel::ParentFrame::Of(const engine::Transform* parent) {
+  ParentFrame frame;
+  frame.known = true;
+  frame.transform = parent;
+  frame.rotation = parent ? parent->rotation() : engine::Identity();
+  frame.up = frame.rotation * engine::kUp;
+  frame.forward = frame.rotation * engine::kForward;
+  frame.right = frame.rotation * engine::kRight;
+  if (parent) {
+    frame.toParent = engine::Inverse(frame.rotation);
+    frame.position = parent->position();
+    // Read after the position: the world pose is up to date now, so any later change moves the
+    // version on.
+    frame.poseVersion = parent->poseVersion();
+  }
+  return frame;
+}
+
+bool Wheel::ParentFrame::Describes(const engine::Transform* parent) const {
+  return known && parent == transform && (!parent || parent->poseVersion() == poseVersion);
+}
+
 void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
+  ParentFrame frame = ParentFrame::Of(transform().parent());
+  Render(pointVelocity, steerAngle, frame);
+}
+
+void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& frame) {
   CarMovement* car = carMovement.get();
   engine::WheelCollider* c = collider.get();
   if (!car || !c || !carStatsCommon) return;
@@ -96,10 +128,10 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
 
   // World queries are read once: each one walks the hierarchy when the car has moved.
   const engine::Transform* parent = self.parent();
-  const engine::Quaternion parentRotation = parent ? parent->rotation() : engine::Identity();
-  const Vector3 parentUp = parentRotation * engine::kUp;
-  const Vector3 parentForward = parentRotation * engine::kForward;
-  const Vector3 parentRight = parentRotation * engine::kRight;
+  if (!frame.Describes(parent)) frame = ParentFrame::Of(parent);
+  const Vector3 parentUp = frame.up;
+  const Vector3 parentForward = frame.forward;
+  const Vector3 parentRight = frame.right;
   const engine::Quaternion selfRotation = self.rotation();
   const Gearbox* box = gearbox.get();
   const float wheelTurns = box ? box->WheelRotationSpeed() : 0.0f;
@@ -158,8 +190,8 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
   const engine::Quaternion rotation = engine::LookRotation(forward, up);
   if (parent) {
     // The car's objects are unscaled, so the parent's frame is its rotation and position.
-    const engine::Quaternion toParent = engine::Inverse(parentRotation);
-    self.SetLocalPositionAndRotation(toParent * (position - parent->position()), toParent * rotation);
+    const engine::Quaternion& toParent = frame.toParent;
+    self.SetLocalPositionAndRotation(toParent * (position - frame.position), toParent * rotation);
   } else {
     self.SetPositionAndRotation(position, rotation);
   }

@@ -5,6 +5,7 @@
 // frame the car hands it its point velocity and steering angle so it poses its visible parts.
 // The wheel object is separate from the collider's, so posing it never moves the probe.
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/component.h"
@@ -21,6 +22,26 @@ class Gearbox;
 
 class Wheel : public engine::Component {
  public:
+  // What Render reads of the wheel's parent (the car, or the object holding the wheels). The car
+  // works it out once per frame for its four wheels; Render works it out again whenever it is
+  // handed a frame of another transform, or one whose world pose has changed since (its pose
+  // version moved on).
+  struct ParentFrame {
+    bool known = false;  // false until worked out
+    const engine::Transform* transform = nullptr;
+    uint64_t poseVersion = 0;
+    engine::Quaternion rotation = engine::Identity();
+    engine::Quaternion toParent = engine::Identity();  // the inverse rotation
+    engine::Vector3 position = engine::kZero;
+    engine::Vector3 up = engine::kUp;
+    engine::Vector3 forward = engine::kForward;
+    engine::Vector3 right = engine::kRight;
+
+    static ParentFrame Of(const engine::Transform* parent);
+    // Whether this still holds the present world pose of `parent`.
+    bool Describes(const engine::Transform* parent) const;
+  };
+
   // Above this wheel speed (m/s) the collider gets no motor torque; below it the tiny one.
   static constexpr float kSpeedThreshold = 1.0f;
   static constexpr float kMotorTorque = 1e-5f;
@@ -59,6 +80,8 @@ class Wheel : public engine::Component {
   // Ignored while the collider is disabled.
   void AdjustSpring(float spring, float damper, float targetPosition);
   void Render(const engine::Vector3& pointVelocity, float steerAngle);
+  // As above, reading the parent's pose from `frame` (brought up to date first if it is not).
+  void Render(const engine::Vector3& pointVelocity, float steerAngle, ParentFrame& frame);
 
   int executionOrder() const override { return execution_order::kWheel; }
   void Start() override;

@@ -191,6 +191,29 @@ TEST_F(FrameLoopTest, DeferredDestroyKeepsObjectUntilEndOfFrameThenRefReadsNull)
   EXPECT_EQ(GameObject::Find("victim"), nullptr);
 }
 
+// The end of a frame forgets the components that died in it: one made and destroyed before its
+// first Start (still waiting for it) is freed then, and no later frame or message touches it.
+TEST_F(FrameLoopTest, AComponentDestroyedBeforeItsStartIsForgottenWhenFreed) {
+  auto& maker = GameObject::Create("maker").AddComponent<Probe>();
+  maker.id = "maker";
+  app.Frame(0.02f);
+  Ref<Probe> made;
+  maker.onUpdate = [&] {
+    maker.onUpdate = nullptr;
+    auto& p = GameObject::Create("made").AddComponent<Probe>();
+    p.id = "made";
+    made = Ref<Probe>(p);
+    Destroy(p.gameObject());
+  };
+  app.Frame(0.02f);
+  EXPECT_FALSE(made);
+  calls.clear();
+  app.Frame(0.02f);
+  app.Pause(true);
+  for (const std::string& call : calls) EXPECT_EQ(call.rfind("made.", 0), std::string::npos) << call;
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "maker.Update"), calls.end());
+}
+
 TEST_F(FrameLoopTest, DestroyImmediateDuringUpdateSkipsTheRestOfItsCalls) {
   auto& a = GameObject::Create("a").AddComponent<Probe>();
   a.id = "a";

@@ -84,6 +84,73 @@ TEST_F(TransformTest, PoseVersionChangesWithEveryChangeOfTheWorldPose) {
   }
 }
 
+// The world rotation is worked out on its own when only it is read, the matrix and its inverse
+// when they are read. Whatever was read before a change, every read after it must give exactly
+// what a twin hierarchy gives that only ever had its whole pose read.
+TEST_F(TransformTest, PartReadsOfTheWorldPoseFollowEveryChange) {
+  struct Chain {
+    Transform* top;
+    Transform* mid;
+    Transform* leaf;
+    Transform* spare;
+  };
+  auto make = [](const char* name) {
+    auto& top = GameObject::Create(name);
+    auto& mid = GameObject::Create("mid", top.transform());
+    auto& leaf = GameObject::Create("leaf", mid.transform());
+    auto& spare = GameObject::Create("spare");
+    top.transform().SetPosition({1, 2, 3});
+    top.transform().SetEulerAngles({10, 20, 30});
+    mid.transform().SetLocalPosition({0, 1, 2});
+    mid.transform().SetLocalEulerAngles({0, 45, 0});
+    leaf.transform().SetLocalPosition({0.5f, 0, -1});
+    leaf.transform().SetLocalEulerAngles({5, 0, 15});
+    spare.transform().SetPosition({-4, 0, 7});
+    spare.transform().SetEulerAngles({0, -60, 0});
+    return Chain{&top.transform(), &mid.transform(), &leaf.transform(), &spare.transform()};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const Chain&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"leaf turned", [](const Chain& c) { c.leaf->Rotate({0, 25, 0}); }},
+      {"mid turned in world space", [](const Chain& c) { c.mid->Rotate({0, 0, 1}, 40, Space::World); }},
+      {"top moved", [](const Chain& c) { c.top->SetPosition(c.top->position() + glm::vec3(3, 0, 1)); }},
+      {"top turned", [](const Chain& c) { c.top->SetLocalEulerAngles({0, 70, 5}); }},
+      {"top scaled", [](const Chain& c) { c.top->SetLocalScale({2, 1, 0.5f}); }},
+      {"leaf re-parented", [](const Chain& c) { c.leaf->SetParent(c.spare, true); }},
+      {"mid to the root", [](const Chain& c) { c.mid->SetParent(nullptr, false); }},
+  };
+  const glm::vec3 point(2, -1, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Chain partly = make("partly");
+    const Chain whole = make("whole");
+    // Leave the rotation and the inverse up to date but the matrix not, then change the pose.
+    (void)partly.leaf->InverseTransformPoint(point);
+    partly.top->SetPosition(partly.top->position() + glm::vec3(0, 0, 1));
+    whole.top->SetPosition(whole.top->position() + glm::vec3(0, 0, 1));
+    (void)partly.leaf->rotation();
+    c.change(partly);
+    c.change(whole);
+    // Read again in the other order, with another change between a rotation read and the rest.
+    (void)partly.leaf->rotation();
+    (void)partly.mid->forward();
+    partly.top->Rotate({0, 15, 0});
+    whole.top->Rotate({0, 15, 0});
+    const glm::quat rotation = partly.leaf->rotation();
+    const glm::vec3 local = partly.leaf->InverseTransformPoint(point);
+    const glm::mat4 matrix = partly.leaf->localToWorldMatrix();
+    EXPECT_EQ(whole.leaf->localToWorldMatrix(), matrix);
+    EXPECT_EQ(whole.leaf->rotation(), rotation);
+    EXPECT_EQ(whole.leaf->InverseTransformPoint(point), local);
+    EXPECT_EQ(whole.mid->rotation(), partly.mid->rotation());
+    EXPECT_EQ(whole.mid->InverseTransformPoint(point), partly.mid->InverseTransformPoint(point));
+    ExpectVec(partly.leaf->TransformPoint(local), point);
+  }
+}
+
 TEST_F(TransformTest, SetParentKeepsWorldPoseOrLocalPose) {
   auto& a = GameObject::Create("a");
   a.transform().SetPosition({1, 2, 3});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -136,6 +137,29 @@ TEST_F(CarPartsTest, WheelsReportTheirContactAndItsSurface) {
   EXPECT_EQ(left.groundedPercent, 0.0f);
 }
 
+// The wheel keeps the material it stands on between steps; whenever the material under it changes
+// (the ground's own, or another ground piece), the next step reports the new one.
+TEST_F(CarPartsTest, AWheelsSurfaceFollowsTheMaterialUnderIt) {
+  engine::BoxCollider& pad = GroundBox("Pad", {0, 0.02f, 0}, {10, 1, 10}, "Asphalt");
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.Run(0.5f);
+  Wheel& wheel = *car.wheelFL;
+  ASSERT_TRUE(wheel.grounded);
+  EXPECT_EQ(wheel.surface, engine::PhysicMaterial::Named("Asphalt"));
+  for (const char* material : {"Grass", "Dirt", "Asphalt", "Grass"}) {
+    SCOPED_TRACE(material);
+    pad.SetSharedMaterial(engine::PhysicMaterial::Named(material));
+    bed.Frame();
+    bed.Frame();
+    EXPECT_EQ(wheel.surface, engine::PhysicMaterial::Named(material));
+  }
+  // Off the pad, onto the plate below.
+  pad.gameObject().SetActive(false);
+  bed.Run(0.5f);
+  EXPECT_EQ(wheel.surface, engine::PhysicMaterial::Named("Asphalt"));
+  EXPECT_TRUE(wheel.grounded);
+}
+
 TEST_F(CarPartsTest, WheelsPoseForSteeringAndStandStillUnderBraking) {
   CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
   bed.Run(0.5f);
@@ -163,6 +187,50 @@ TEST_F(CarPartsTest, WheelsPoseForSteeringAndStandStillUnderBraking) {
   EXPECT_NEAR(wheel.visualSpinSpeed, 12 * 57.29578f / bed.assets().carStatsCommon->WheelRadius, 0.5f);
 }
 
+// The car reads its body's pose once for its four wheels and hands it to each. A wheel handed a
+// pose that no longer holds (the car moved or turned since, or it is another object's) still
+// poses itself from the present pose of its parent.
+TEST_F(CarPartsTest, AWheelPosesItselfFromThePresentPoseOfItsParent) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.Run(0.5f);
+  Wheel& wheel = *car.wheelFL;
+  engine::Transform& carT = car.transform();
+  const engine::Transform* parent = wheel.transform().parent();
+  ASSERT_NE(parent, nullptr);
+  engine::GameObject& other = engine::GameObject::Create("Other");
+  other.transform().SetPositionAndRotation({5, 1, -3}, engine::Euler(0, 70, 0));
+  struct Case {
+    const char* what;
+    std::function<Wheel::ParentFrame()> frame;
+  };
+  const std::vector<Case> cases = {
+      {"up to date", [&] { return Wheel::ParentFrame::Of(parent); }},
+      {"the car moved since",
+       [&] {
+         const Wheel::ParentFrame f = Wheel::ParentFrame::Of(parent);
+         carT.SetPosition(carT.position() + Vector3(3, 0, -2));
+         return f;
+       }},
+      {"the car turned since",
+       [&] {
+         const Wheel::ParentFrame f = Wheel::ParentFrame::Of(parent);
+         carT.SetRotation(engine::Euler(0, 35, 0) * carT.rotation());
+         return f;
+       }},
+      {"another object's", [&] { return Wheel::ParentFrame::Of(&other.transform()); }},
+      {"never worked out", [] { return Wheel::ParentFrame{}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wheel::ParentFrame frame = c.frame();
+    wheel.Render(engine::kZero, 20, frame);
+    const Vector3 expected = wheel.collider->GetWorldPosition() + carT.TransformVector(wheel.colliderOffset);
+    EXPECT_LT(engine::Distance(wheel.transform().position(), expected), 1e-3f);
+    EXPECT_NEAR(engine::SignedAngle(carT.forward(), wheel.transform().forward(), carT.up()), 20.0f, 0.05f);
+    EXPECT_TRUE(frame.Describes(parent));
+  }
+}
+
 TEST_F(CarPartsTest, TheAirBrakeDeploysWhenCoastingFastAndRetractsUnderThrottle) {
   CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
   bed.Frame();
@@ -185,6 +253,30 @@ TEST_F(CarPartsTest, TheAirBrakeDeploysWhenCoastingFastAndRetractsUnderThrottle)
   car.speed = c.airBrakeMinCarSpeed * 0.5f;
   bed.Run(1.0f);
   EXPECT_EQ(brake.PercentDeployed(), 0.0f);
+}
+
+// The flap keeps the pose it worked out while its deployment stays the same; a new deployed
+// rotation (other tuning) still moves it, and so does retracting.
+TEST_F(CarPartsTest, TheAirBrakeFollowsANewDeployedRotationWhileItStaysOut) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.Frame();
+  AirBrake& brake = *car.airBrake;
+  car.SetEnabled(false);  // the test sets the car's state itself
+  const CarStatsCommon& c = *bed.assets().carStatsCommon;
+  auto framesFor = [&](float rate) { return static_cast<int>(std::ceil(1 / rate / bed.dt())) + 1; };
+  car.speed = 30;
+  car.accelerating = false;
+  for (int i = 0; i < framesFor(c.airBrakeRotationSpeed); ++i) bed.Frame();
+  ASSERT_FLOAT_EQ(brake.PercentDeployed(), 1.0f);
+  for (const float angle : {20.0f, -35.0f, 20.0f}) {
+    brake.deployedRotation = engine::AngleAxis(angle, engine::kRight);
+    bed.Frame();
+    EXPECT_LT(engine::Angle(brake.transform().localRotation(), brake.deployedRotation), 0.01f) << angle;
+  }
+  car.speed = 0;
+  for (int i = 0; i < framesFor(c.airBrakeReturnRotationSpeed); ++i) bed.Frame();
+  EXPECT_EQ(brake.PercentDeployed(), 0.0f);
+  EXPECT_LT(engine::Angle(brake.transform().localRotation(), engine::Identity()), 0.01f);
 }
 
 TEST_F(CarPartsTest, ATiltRigMirrorsItsSourcesForcesWithTheSourcesLaunchPitch) {

@@ -81,6 +81,35 @@ TEST_F(CarReplayPlaybackTest, BetweenTwoSamplesItIsAtTheirInterpolation) {
   EXPECT_EQ(car->input.steer, 1.0f);
 }
 
+// The turn rate is the pair's around the clock: it changes when the playback moves on to the next
+// pair, and a run set up again (here after its samples changed) gives its own.
+TEST_F(CarReplayPlaybackTest, TheTurnRateIsThatOfThePairAroundTheClock) {
+  struct Case {
+    float time;
+    int pointer;
+    float yawRate;  // degrees per second
+  };
+  bed.StartRace(1.0f);
+  for (const Case c : {Case{0.5f, 0, 20}, Case{1.5f, 1, 10}, Case{2.5f, 2, 0}}) {
+    SCOPED_TRACE(c.time);
+    ASSERT_TRUE(bed.RunUntil([&] { return bed.timer().currentTime >= c.time; }, 3.0f));
+    EXPECT_EQ(car->replayPointer, c.pointer);
+    EXPECT_NEAR(car->angularVelocity.y, c.yawRate * engine::kDeg2Rad, 1e-3f);
+  }
+  auto playAtTheSecondPair = [&] {
+    car->replayPointer = 1;
+    bed.timer().currentTime = 1.5f;
+    car->PlayReplay();
+    ASSERT_EQ(car->replayPointer, 1);
+  };
+  playAtTheSecondPair();
+  EXPECT_NEAR(car->angularVelocity.y, 10 * engine::kDeg2Rad, 1e-3f);
+  run->points[2].rotation = engine::AngleAxis(50, engine::kUp);  // the second pair: 20 to 50
+  car->SetupForReplay(run, false);
+  playAtTheSecondPair();
+  EXPECT_NEAR(car->angularVelocity.y, 30 * engine::kDeg2Rad, 1e-3f);
+}
+
 TEST_F(CarReplayPlaybackTest, AClockJumpOverSeveralSamplesStopsAtTheLastPair) {
   bed.StartRace(1.0f);
   bed.app().Frame(0.3f);  // frames may be long; the clock still moves at most 1/3 s per frame
