@@ -21,7 +21,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "engine/log.h"
 
@@ -307,14 +306,29 @@ struct HttpClient::Impl {
     std::string refusal;  // not empty: complete with this error without sending
   };
 
+  // One easy handle and what stays on it between requests. The options every request shares
+  // are set once, when the handle is made; each request then sets all of its own (URL, method,
+  // body, header list) every time, so nothing of an earlier request stays in force. The header
+  // list is kept for the next request whose lines are the same (the usual case: the same default
+  // headers and credential).
   struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    std::vector<std::string> headerLines;  // what `headers` was built from
     Queued queued;
     HttpResponse response;
     std::size_t maxBytes = 0;
+    std::size_t activeIndex = 0;  // its place in `active` while in flight
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+      if (easy != nullptr) curl_easy_cleanup(easy);
+      curl_slist_free_all(headers);
+    }
   };
 
   Options options;
@@ -332,16 +346,14 @@ struct HttpClient::Impl {
   std::thread worker;
 
   // Worker-thread state only.
-  std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
-  std::vector<CURL*> idleHandles;
+  std::vector<std::unique_ptr<Transfer>> active;  // in flight; each knows its index
+  std::vector<std::unique_ptr<Transfer>> idle;    // finished, ready for the next request
+  std::vector<Queued> batch;                      // swapped with `incoming`, keeping both buffers
 
   ~Impl() {
-    for (auto& [easy, transfer] : active) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-      curl_slist_free_all(transfer->headers);
-    }
-    for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+    for (auto& transfer : active) curl_multi_remove_handle(multi, transfer->easy);
+    active.clear();
+    idle.clear();
     if (multi != nullptr) curl_multi_cleanup(multi);
     if (wakeFd >= 0) ::close(wakeFd);
   }
@@ -412,7 +424,7 @@ struct HttpClient::Impl {
 
   void Run() {
     for (;;) {
-      std::vector<Queued> batch;
+      batch.clear();
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
@@ -434,42 +446,42 @@ struct HttpClient::Impl {
       Complete(queued.onComplete, FailedResponse(HttpFailure::Other, std::move(queued.refusal)));
       return;
     }
-    CURL* easy = nullptr;
-    if (!idleHandles.empty()) {
-      easy = idleHandles.back();
-      idleHandles.pop_back();
-      curl_easy_reset(easy);
+    std::unique_ptr<Transfer> transfer;
+    if (!idle.empty()) {
+      transfer = std::move(idle.back());
+      idle.pop_back();
     } else {
-      easy = curl_easy_init();
+      transfer = NewTransfer();
     }
-    if (easy == nullptr) {
+    if (!transfer) {
       Complete(queued.onComplete, FailedResponse(HttpFailure::Other, "out of memory"));
       return;
     }
-    auto transfer = std::make_unique<Transfer>();
-    transfer->easy = easy;
-    transfer->maxBytes = options.maxResponseBytes;
-    transfer->queued = std::move(queued);
-    for (const std::string& line : transfer->queued.headerLines) {
-      curl_slist* next = curl_slist_append(transfer->headers, line.c_str());
-      if (next == nullptr) break;
-      transfer->headers = next;
-    }
-    Configure(*transfer);
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-      curl_slist_free_all(transfer->headers);
-      curl_easy_cleanup(easy);
-      Complete(transfer->queued.onComplete,
-               FailedResponse(HttpFailure::Other, "the request could not be started"));
+    Transfer& t = *transfer;
+    t.queued = std::move(queued);
+    t.response = HttpResponse{};
+    t.tooLarge = false;
+    t.errorBuffer[0] = '\0';
+    if (t.queued.headerLines != t.headerLines) BuildHeaderList(t);
+    ConfigureRequest(t);
+    if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+      std::function<void(HttpResponse)> onComplete = std::move(t.queued.onComplete);
+      transfer.reset();
+      Complete(onComplete, FailedResponse(HttpFailure::Other, "the request could not be started"));
       return;
     }
-    active.emplace(easy, std::move(transfer));
+    t.activeIndex = active.size();
+    active.push_back(std::move(transfer));
   }
 
-  void Configure(Transfer& t) {
+  // A handle with the options that are the same for every request of this client.
+  std::unique_ptr<Transfer> NewTransfer() {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy = curl_easy_init();
+    if (transfer->easy == nullptr) return nullptr;
+    Transfer& t = *transfer;
     CURL* e = t.easy;
-    const Queued& q = t.queued;
-    curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
+    t.maxBytes = options.maxResponseBytes;
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -485,24 +497,63 @@ struct HttpClient::Impl {
     // A proxy from the environment must never see loopback traffic, which may be plain text.
     if (base.loopback) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    return transfer;
+  }
+
+  static void BuildHeaderList(Transfer& t) {
+    curl_slist_free_all(t.headers);
+    t.headers = nullptr;
+    t.headerLines.clear();
+    for (const std::string& line : t.queued.headerLines) {
+      curl_slist* next = curl_slist_append(t.headers, line.c_str());
+      // Out of memory: this request goes with the lines so far, and the next builds the list anew.
+      if (next == nullptr) return;
+      t.headers = next;
+    }
+    t.headerLines.swap(t.queued.headerLines);
+  }
+
+  // Every option that differs between requests, each set whether or not the last request used it.
+  static void ConfigureRequest(Transfer& t) {
+    CURL* e = t.easy;
+    const Queued& q = t.queued;
+    curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     bool withBody = q.method == "POST" || q.method == "PUT" || !q.body.empty();
-    if (q.method == "GET") {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (withBody) {
+    if (q.method != "GET" && withBody) {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(q.body.size()));
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, q.body.data());
     } else {
+      // Setting the body makes a handle POST, so the GET comes after it.
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
       curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
-    if (q.method != "GET" && q.method != "POST") {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, q.method.c_str());
+    const bool custom = q.method != "GET" && q.method != "POST";
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? q.method.c_str() : nullptr);
+  }
+
+  // Takes a transfer out of `active`; the last one moves into its place.
+  std::unique_ptr<Transfer> TakeActive(std::size_t index) {
+    std::unique_ptr<Transfer> transfer = std::move(active[index]);
+    if (index + 1 != active.size()) {
+      active[index] = std::move(active.back());
+      active[index]->activeIndex = index;
     }
+    active.pop_back();
+    return transfer;
+  }
+
+  // Back to the idle handles without what the request held (its body, its callback's captures).
+  void Retire(std::unique_ptr<Transfer> transfer) {
+    transfer->queued = Queued{};
+    transfer->response = HttpResponse{};
+    idle.push_back(std::move(transfer));
   }
 
   void CollectFinished() {
@@ -511,13 +562,15 @@ struct HttpClient::Impl {
       if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
       CURLcode code = message->data.result;
-      auto found = active.find(easy);
-      if (found == active.end()) continue;
-      std::unique_ptr<Transfer> transfer = std::move(found->second);
-      active.erase(found);
+      char* user = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user);
+      auto* found = reinterpret_cast<Transfer*>(user);
+      if (found == nullptr || found->activeIndex >= active.size() ||
+          active[found->activeIndex].get() != found) {
+        continue;
+      }
+      std::unique_ptr<Transfer> transfer = TakeActive(found->activeIndex);
       curl_multi_remove_handle(multi, easy);
-      curl_slist_free_all(transfer->headers);
-      transfer->headers = nullptr;
 
       HttpResponse response = std::move(transfer->response);
       if (code == CURLE_OK) {
@@ -537,21 +590,21 @@ struct HttpClient::Impl {
           response.error = curl_easy_strerror(code);
         }
       }
-      idleHandles.push_back(easy);
-      Complete(transfer->queued.onComplete, std::move(response));
+      std::function<void(HttpResponse)> onComplete = std::move(transfer->queued.onComplete);
+      Retire(std::move(transfer));
+      Complete(onComplete, std::move(response));
     }
   }
 
   void CancelEverything() {
     std::vector<std::function<void(HttpResponse)>> callbacks;
-    for (auto& [easy, transfer] : active) {
-      curl_multi_remove_handle(multi, easy);
-      curl_slist_free_all(transfer->headers);
-      transfer->headers = nullptr;
-      idleHandles.push_back(easy);
+    std::vector<std::unique_ptr<Transfer>> cancelled;
+    cancelled.swap(active);
+    for (auto& transfer : cancelled) {
+      curl_multi_remove_handle(multi, transfer->easy);
       callbacks.push_back(std::move(transfer->queued.onComplete));
+      Retire(std::move(transfer));
     }
-    active.clear();
     std::vector<Queued> queued;
     {
       std::lock_guard lock(mutex);

@@ -528,6 +528,61 @@ TEST(HttpClientConnectionTest, SequentialRequestsReuseOneConnection) {
   for (const auto& request : seen) EXPECT_EQ(request.remotePort, seen[0].remotePort);
 }
 
+// One request at a time goes through the same handle again and again: nothing one request set
+// (method, body, content type, headers) may be carried into the next.
+TEST(HttpClientConnectionTest, EachRequestOnAReusedHandleGoesAsItsOwn) {
+  struct Case {
+    const char* method;
+    std::string body;
+    std::string contentType;
+    HttpHeaders headers;
+  };
+  const std::vector<Case> cases = {
+      {"POST", "first body", "application/x-protobuf", {{"Authorization", "Basic one"}}},
+      {"GET", "", "", {{"Authorization", "Basic one"}}},
+      {"PUT", "put body", "text/plain", {{"Authorization", "Basic two"}}},
+      {"DELETE", "", "", {}},
+      {"POST", "", "", {{"X-Trace", "t"}}},
+      {"DELETE", "delete body", "application/x-protobuf", {{"X-Trace", "t"}}},
+      {"GET", "", "", {{"X-Trace", "t"}}},
+      {"POST", "last", "application/x-protobuf", {{"Authorization", "Basic one"}}},
+  };
+  FaultServer server(FaultServer::Options{.threads = 8, .keepAlive = true});
+  for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
+    server.Always(method, "item", Answer::Ok(std::string(method) + " answer"));
+  }
+  HttpClient client(OptionsFor(server.baseUrl()));
+  for (const Case& c : cases) {
+    HttpRequest request = Request(c.method, "item", c.body);
+    request.contentType = c.contentType;
+    request.headers = c.headers;
+    HttpResponse response = SendAndWait(client, request);
+    ASSERT_TRUE(response.answered()) << response.error;
+    EXPECT_EQ(response.body, std::string(c.method) + " answer");
+  }
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(i) + " " + c.method);
+    EXPECT_EQ(seen[i].method, c.method);
+    EXPECT_EQ(seen[i].body, c.body);
+    EXPECT_EQ(seen[i].HasHeader("Content-Type"), !c.contentType.empty());
+    if (!c.contentType.empty()) {
+      EXPECT_EQ(seen[i].Header("Content-Type"), c.contentType);
+    }
+    for (const char* name : {"Authorization", "X-Trace"}) {
+      std::string expected;
+      for (const auto& [key, value] : c.headers) {
+        if (key == name) expected = value;
+      }
+      EXPECT_EQ(seen[i].HasHeader(name), !expected.empty()) << name;
+      EXPECT_EQ(seen[i].Header(name), expected) << name;
+    }
+    EXPECT_EQ(seen[i].remotePort, seen[0].remotePort);
+  }
+}
+
 TEST(HttpClientConnectionTest, DropOnAReusedConnectionIsResentOnceOnAFreshOne) {
   FaultServer server(FaultServer::Options{.threads = 8, .keepAlive = true});
   server.Always("POST", "warm", Answer::Ok());
