@@ -9,8 +9,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -344,6 +346,16 @@ struct HttpClient::Impl {
   bool stopping = false;         // guarded by mutex
   std::vector<Queued> incoming;  // guarded by mutex
   std::thread worker;
+  // Set (under mutex) when there is something for the worker to take up: a request in
+  // `incoming`, or `stopping`; cleared when the worker takes `incoming`. Lets the worker look
+  // for work without the lock.
+  std::atomic<bool> attention{false};
+  // True while the worker is in, or about to enter, Wait: only then must a Send wake it. Send
+  // stores `attention` and then loads this; the worker stores this and then loads `attention`
+  // (both sequentially consistent), so at least one of them sees the other and no request waits
+  // for a wakeup that nobody sends.
+  std::atomic<bool> sleeping{false};
+  std::chrono::microseconds idleLook{0};
 
   // Worker-thread state only.
   std::vector<std::unique_ptr<Transfer>> active;  // in flight; each knows its index
@@ -429,14 +441,18 @@ struct HttpClient::Impl {
         std::lock_guard lock(mutex);
         if (stopping) break;
         batch.swap(incoming);
+        attention.store(false, std::memory_order_relaxed);
       }
       for (Queued& queued : batch) Start(std::move(queued));
       int running = 0;
       curl_multi_perform(multi, &running);
-      CollectFinished();
+      const bool finishedSome = CollectFinished();
+      if ((finishedSome || !batch.empty()) && active.empty() && LookForWork()) continue;
+      sleeping.store(true);
       // Returns early when a transfer needs attention, at curl's own timeouts, or on a wakeup
       // from Send or the destructor.
-      Wait(10000);
+      if (!attention.load()) Wait(10000);
+      sleeping.store(false, std::memory_order_relaxed);
     }
     CancelEverything();
   }
@@ -538,6 +554,29 @@ struct HttpClient::Impl {
     curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? q.method.c_str() : nullptr);
   }
 
+  // The worker has just gone idle: watches for a new request for `idleLook` before it sleeps.
+  // A request found here costs the sender no wakeup write and the worker no wakeup. Bounded: one
+  // look of at most `idleLook` per idle moment, with a pause between reads of the flag.
+  bool LookForWork() {
+    if (idleLook.count() <= 0) return false;
+    const auto until = std::chrono::steady_clock::now() + idleLook;
+    do {
+      for (int i = 0; i < 32; ++i) {
+        if (attention.load(std::memory_order_acquire)) return true;
+        CpuRelax();
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
+  static void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+
   // Takes a transfer out of `active`; the last one moves into its place.
   std::unique_ptr<Transfer> TakeActive(std::size_t index) {
     std::unique_ptr<Transfer> transfer = std::move(active[index]);
@@ -556,7 +595,9 @@ struct HttpClient::Impl {
     idle.push_back(std::move(transfer));
   }
 
-  void CollectFinished() {
+  // True when at least one transfer completed.
+  bool CollectFinished() {
+    bool finished = false;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
@@ -592,8 +633,10 @@ struct HttpClient::Impl {
       }
       std::function<void(HttpResponse)> onComplete = std::move(transfer->queued.onComplete);
       Retire(std::move(transfer));
+      finished = true;
       Complete(onComplete, std::move(response));
     }
+    return finished;
   }
 
   void CancelEverything() {
@@ -626,6 +669,9 @@ std::string HttpClient::CheckOptions(const Options& options) {
   }
   if (options.maxConnections < 1) return "maxConnections must be at least 1";
   if (options.maxResponseBytes == 0) return "maxResponseBytes must be at least 1";
+  if (options.idleLookMicroseconds < 0 || options.idleLookMicroseconds > 1000) {
+    return "idleLookMicroseconds must be from 0 to 1000";
+  }
   for (const auto& [name, value] : options.defaultHeaders) {
     if (std::string e = CheckHeader(name, value); !e.empty()) return "default " + e;
     if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
@@ -639,6 +685,7 @@ HttpClient::HttpClient(Options options) : options_(std::move(options)) {
   impl->options = options_;
   ParseBaseAddress(options_.baseUrl, impl->base);
   impl->timeoutMs = std::max(1L, std::lround(options_.timeout * 1000.0));
+  impl->idleLook = std::chrono::microseconds(options_.idleLookMicroseconds);
   impl->multi = curl_multi_init();
   if (impl->multi == nullptr) throw std::runtime_error("HTTP client could not be created");
   impl->OpenWakeFd();
@@ -656,6 +703,7 @@ HttpClient::~HttpClient() {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
+    impl_->attention.store(true);
   }
   impl_->Wake();
   if (impl_->worker.get_id() == std::this_thread::get_id()) {
@@ -680,11 +728,13 @@ void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onC
       Complete(queued.onComplete, FailedResponse(HttpFailure::Cancelled, "request cancelled"));
       return;
     }
-    // A wakeup is already on its way when the queue was not empty.
+    // With requests already queued, the one who queued the first has seen to the worker.
     wake = impl_->incoming.empty();
     impl_->incoming.push_back(std::move(queued));
+    impl_->attention.store(true);
   }
-  if (wake) impl_->Wake();
+  // A worker that is not waiting sees `attention` before it next waits (see Impl::sleeping).
+  if (wake && impl_->sleeping.load()) impl_->Wake();
 }
 
 // ---------------------------------------------------------------------------------------------
