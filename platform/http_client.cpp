@@ -55,7 +55,13 @@ void InitCurlOnce() {
 bool IsTokenChar(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != 0;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-':
+    case '.': case '^': case '_': case '`': case '|': case '~':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Names the header but never shows its value, which may be a credential.
@@ -64,13 +70,33 @@ std::string CheckHeader(const std::string& name, const std::string& value) {
   for (unsigned char c : name) {
     if (!IsTokenChar(c)) return "header name \"" + PercentEncode(name) + "\" is not a valid token";
   }
-  for (unsigned char c : value) {
-    if (c == '\r' || c == '\n' || c == '\0') {
-      return "header \"" + name + "\" holds a line break or NUL byte";
-    }
-  }
+  const bool broken = std::memchr(value.data(), '\r', value.size()) != nullptr ||
+                      std::memchr(value.data(), '\n', value.size()) != nullptr ||
+                      std::memchr(value.data(), '\0', value.size()) != nullptr;
+  if (broken) return "header \"" + name + "\" holds a line break or NUL byte";
   return {};
 }
+
+// A header as curl takes it. "Name:" alone would tell curl to drop the header; "Name;" sends it
+// with an empty value.
+std::string HeaderLine(std::string_view name, std::string_view value) {
+  std::string line;
+  line.reserve(name.size() + 2 + value.size());
+  line += name;
+  if (value.empty()) {
+    line += ';';
+  } else {
+    line += ": ";
+    line += value;
+  }
+  return line;
+}
+
+// A default header, checked once when the client is made, with its line.
+struct DefaultHeader {
+  std::string name;
+  std::string line;
+};
 
 // Headers that decide where a request goes and how it is framed belong to the transport: letting a
 // caller set them would let one request be read as another.
@@ -175,7 +201,7 @@ std::string ParseBaseAddress(const std::string& text, BaseAddress& out) {
 
 // Applies the request-level checks; on success fills the URL and the header lines as curl takes
 // them.
-std::string PrepareRequest(const BaseAddress& base, const HttpHeaders& defaults,
+std::string PrepareRequest(const BaseAddress& base, const std::vector<DefaultHeader>& defaults,
                            const HttpRequest& request, std::string& url,
                            std::vector<std::string>& lines) {
   const std::string& m = request.method;
@@ -218,17 +244,16 @@ std::string PrepareRequest(const BaseAddress& base, const HttpHeaders& defaults,
   auto addLine = [&](const std::string& name, const std::string& value) -> std::string {
     if (std::string e = CheckHeader(name, value); !e.empty()) return e;
     if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
-    // "Name:" alone would tell curl to drop the header; "Name;" sends it with an empty value.
-    lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    lines.push_back(HeaderLine(name, value));
     return {};
   };
   lines.clear();
   lines.reserve(defaults.size() + request.headers.size() + 3);
   bool hasContentType = !request.contentType.empty();
-  for (const auto& [name, value] : defaults) {
-    if (overridden(name)) continue;
-    if (EqualsIgnoreCase(name, "Content-Type")) hasContentType = true;
-    if (std::string e = addLine(name, value); !e.empty()) return e;
+  for (const DefaultHeader& header : defaults) {
+    if (overridden(header.name)) continue;
+    if (EqualsIgnoreCase(header.name, "Content-Type")) hasContentType = true;
+    lines.push_back(header.line);
   }
   for (const auto& [name, value] : request.headers) {
     if (EqualsIgnoreCase(name, "Content-Type") && !request.contentType.empty()) continue;
@@ -335,6 +360,7 @@ struct HttpClient::Impl {
 
   Options options;
   BaseAddress base;
+  std::vector<DefaultHeader> defaultHeaders;  // options.defaultHeaders, checked
   long timeoutMs = 0;
   CURLM* multi = nullptr;
   // Wakes the worker from curl_multi_poll: an eventfd, which costs the sender one 8-byte write and
@@ -686,6 +712,9 @@ HttpClient::HttpClient(Options options) : options_(std::move(options)) {
   ParseBaseAddress(options_.baseUrl, impl->base);
   impl->timeoutMs = std::max(1L, std::lround(options_.timeout * 1000.0));
   impl->idleLook = std::chrono::microseconds(options_.idleLookMicroseconds);
+  for (const auto& [name, value] : options_.defaultHeaders) {
+    impl->defaultHeaders.push_back({name, HeaderLine(name, value)});
+  }
   impl->multi = curl_multi_init();
   if (impl->multi == nullptr) throw std::runtime_error("HTTP client could not be created");
   impl->OpenWakeFd();
@@ -715,7 +744,7 @@ HttpClient::~HttpClient() {
 
 void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) {
   Impl::Queued queued;
-  queued.refusal = PrepareRequest(impl_->base, options_.defaultHeaders, request, queued.url,
+  queued.refusal = PrepareRequest(impl_->base, impl_->defaultHeaders, request, queued.url,
                                   queued.headerLines);
   queued.method = std::move(request.method);
   queued.body = std::move(request.body);
