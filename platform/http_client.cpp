@@ -323,14 +323,15 @@ std::string_view FailureName(HttpFailure failure) {
 // ---------------------------------------------------------------------------------------------
 
 struct HttpClient::Impl {
-  // A request handed to the worker: ready to go on the wire, or already failed its checks.
+  // A request handed to the worker, which checks it and makes it ready for the wire there (the
+  // sender's thread, often the game's main thread, only queues it).
   struct Queued {
+    HttpRequest request;  // as given to Send; its method and body move below when prepared
     std::string method;
     std::string url;
     std::vector<std::string> headerLines;
     std::string body;
     std::function<void(HttpResponse)> onComplete;
-    std::string refusal;  // not empty: complete with this error without sending
   };
 
   // One easy handle and what stays on it between requests. The options every request shares
@@ -484,10 +485,14 @@ struct HttpClient::Impl {
   }
 
   void Start(Queued queued) {
-    if (!queued.refusal.empty()) {
-      Complete(queued.onComplete, FailedResponse(HttpFailure::Other, std::move(queued.refusal)));
+    std::string refusal = PrepareRequest(base, defaultHeaders, queued.request, queued.url,
+                                         queued.headerLines);
+    if (!refusal.empty()) {
+      Complete(queued.onComplete, FailedResponse(HttpFailure::Other, std::move(refusal)));
       return;
     }
+    queued.method = std::move(queued.request.method);
+    queued.body = std::move(queued.request.body);
     std::unique_ptr<Transfer> transfer;
     if (!idle.empty()) {
       transfer = std::move(idle.back());
@@ -744,10 +749,7 @@ HttpClient::~HttpClient() {
 
 void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) {
   Impl::Queued queued;
-  queued.refusal = PrepareRequest(impl_->base, impl_->defaultHeaders, request, queued.url,
-                                  queued.headerLines);
-  queued.method = std::move(request.method);
-  queued.body = std::move(request.body);
+  queued.request = std::move(request);
   queued.onComplete = std::move(onComplete);
   bool wake = false;
   {
