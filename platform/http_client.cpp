@@ -642,8 +642,6 @@ struct HttpClient::Impl {
         continue;
       }
       std::unique_ptr<Transfer> transfer = TakeActive(found->activeIndex);
-      curl_multi_remove_handle(multi, easy);
-
       HttpResponse response = std::move(transfer->response);
       if (code == CURLE_OK) {
         long status = 0;
@@ -663,9 +661,12 @@ struct HttpClient::Impl {
         }
       }
       std::function<void(HttpResponse)> onComplete = std::move(transfer->queued.onComplete);
-      Retire(std::move(transfer));
       finished = true;
+      // The answer first: taking the handle out of the multi handle and putting it away can wait
+      // until the callback has returned (it can only queue requests, never start one).
       Complete(onComplete, std::move(response));
+      curl_multi_remove_handle(multi, easy);
+      Retire(std::move(transfer));
     }
     return finished;
   }
