@@ -160,8 +160,9 @@ BENCHMARK(BM_ApiClientLeaderboardCredentialInMemory)->UseRealTime();
 
 // The transport alone: the same request bytes through platform::HttpClient, the answer taken from
 // its worker thread. The difference to the client above is the client's own cost.
-void BM_HttpClientLeaderboard(benchmark::State& state) {
+void HttpClientLeaderboard(benchmark::State& state, int idleLookMicroseconds) {
   platform::HttpClient::Options options;
+  options.idleLookMicroseconds = idleLookMicroseconds;
   options.baseUrl = Server().baseUrl();
   options.defaultHeaders = {{"Accept", "application/x-protobuf"}};
   platform::HttpClient client(options);
@@ -186,7 +187,15 @@ void BM_HttpClientLeaderboard(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_HttpClientLeaderboard(benchmark::State& state) {
+  HttpClientLeaderboard(state, platform::HttpClient::Options{}.idleLookMicroseconds);
+}
 BENCHMARK(BM_HttpClientLeaderboard)->UseRealTime();
+
+// The same with the worker sleeping at once when idle: each request then wakes it.
+void BM_HttpClientLeaderboardNoIdleLook(benchmark::State& state) { HttpClientLeaderboard(state, 0); }
+BENCHMARK(BM_HttpClientLeaderboardNoIdleLook)->UseRealTime();
 
 // One frame of the same application while nothing is in flight: what each frame stepped while
 // waiting costs (the callback runs at the first frame after the answer arrived).

@@ -150,6 +150,14 @@ BENCHMARK(BM_BareCurlMultiInFlight)->Arg(64)->UseRealTime()->MeasureProcessCPUTi
 
 // --- platform::HttpClient -----------------------------------------------------------------------
 
+// The benchmark's thread waits for the worker's completions by watching the counter: sleeping on
+// it (a futex) would add the wakeup of this thread, which no caller of the client pays (the game
+// takes its answers at its next frame), to every request.
+void AwaitFinished(const std::atomic<int>& finished, int sent) {
+  while (finished.load(std::memory_order_acquire) < sent) {
+  }
+}
+
 platform::HttpClient::Options ClientOptions() {
   platform::HttpClient::Options options;
   options.baseUrl = Server().baseUrl();
@@ -168,8 +176,11 @@ platform::HttpRequest BenchRequest() {
   return request;
 }
 
+// state.range(0): the worker's idle look in microseconds (the default, and 0 for none).
 void BM_HttpClientOneAtATime(benchmark::State& state) {
-  platform::HttpClient client(ClientOptions());
+  platform::HttpClient::Options options = ClientOptions();
+  options.idleLookMicroseconds = static_cast<int>(state.range(0));
+  platform::HttpClient client(options);
   std::atomic<int> finished = 0;
   std::atomic<bool> failed = false;
   int sent = 0;
@@ -177,13 +188,9 @@ void BM_HttpClientOneAtATime(benchmark::State& state) {
     client.Send(BenchRequest(), [&](platform::HttpResponse response) {
       if (!response.answered() || response.body.size() != kAnswerBytes) failed = true;
       finished.fetch_add(1, std::memory_order_release);
-      finished.notify_one();
     });
     ++sent;
-    for (int seen = finished.load(std::memory_order_acquire); seen < sent;
-         seen = finished.load(std::memory_order_acquire)) {
-      finished.wait(seen, std::memory_order_acquire);
-    }
+    AwaitFinished(finished, sent);
     if (failed) {
       state.SkipWithError("client request failed");
       break;
@@ -191,7 +198,11 @@ void BM_HttpClientOneAtATime(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HttpClientOneAtATime)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_HttpClientOneAtATime)
+    ->Arg(platform::HttpClient::Options{}.idleLookMicroseconds)
+    ->Arg(0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void BM_HttpClientInFlight(benchmark::State& state) {
   const auto inFlight = static_cast<int>(state.range(0));
@@ -222,9 +233,11 @@ void BM_HttpClientInFlight(benchmark::State& state) {
 BENCHMARK(BM_HttpClientInFlight)->Arg(64)->UseRealTime()->MeasureProcessCPUTime();
 
 // The client's own share of a request: queueing, the hand-over to the worker thread and back,
-// for a request the client refuses before it reaches the wire.
+// for a request the client refuses before it reaches the wire. state.range(0) as above.
 void BM_HttpClientHandOverOnly(benchmark::State& state) {
-  platform::HttpClient client(ClientOptions());
+  platform::HttpClient::Options options = ClientOptions();
+  options.idleLookMicroseconds = static_cast<int>(state.range(0));
+  platform::HttpClient client(options);
   std::atomic<int> finished = 0;
   int sent = 0;
   for (auto _ : state) {
@@ -232,16 +245,16 @@ void BM_HttpClientHandOverOnly(benchmark::State& state) {
     request.method = "REFUSED";
     client.Send(std::move(request), [&](platform::HttpResponse) {
       finished.fetch_add(1, std::memory_order_release);
-      finished.notify_one();
     });
     ++sent;
-    for (int seen = finished.load(std::memory_order_acquire); seen < sent;
-         seen = finished.load(std::memory_order_acquire)) {
-      finished.wait(seen, std::memory_order_acquire);
-    }
+    AwaitFinished(finished, sent);
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_HttpClientHandOverOnly)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_HttpClientHandOverOnly)
+    ->Arg(platform::HttpClient::Options{}.idleLookMicroseconds)
+    ->Arg(0)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace

@@ -9,8 +9,10 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -21,7 +23,6 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 
 #include "engine/log.h"
 
@@ -54,7 +55,13 @@ void InitCurlOnce() {
 bool IsTokenChar(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
   if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
-  return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != 0;
+  switch (c) {
+    case '!': case '#': case '$': case '%': case '&': case '\'': case '*': case '+': case '-':
+    case '.': case '^': case '_': case '`': case '|': case '~':
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Names the header but never shows its value, which may be a credential.
@@ -63,13 +70,33 @@ std::string CheckHeader(const std::string& name, const std::string& value) {
   for (unsigned char c : name) {
     if (!IsTokenChar(c)) return "header name \"" + PercentEncode(name) + "\" is not a valid token";
   }
-  for (unsigned char c : value) {
-    if (c == '\r' || c == '\n' || c == '\0') {
-      return "header \"" + name + "\" holds a line break or NUL byte";
-    }
-  }
+  const bool broken = std::memchr(value.data(), '\r', value.size()) != nullptr ||
+                      std::memchr(value.data(), '\n', value.size()) != nullptr ||
+                      std::memchr(value.data(), '\0', value.size()) != nullptr;
+  if (broken) return "header \"" + name + "\" holds a line break or NUL byte";
   return {};
 }
+
+// A header as curl takes it. "Name:" alone would tell curl to drop the header; "Name;" sends it
+// with an empty value.
+std::string HeaderLine(std::string_view name, std::string_view value) {
+  std::string line;
+  line.reserve(name.size() + 2 + value.size());
+  line += name;
+  if (value.empty()) {
+    line += ';';
+  } else {
+    line += ": ";
+    line += value;
+  }
+  return line;
+}
+
+// A default header, checked once when the client is made, with its line.
+struct DefaultHeader {
+  std::string name;
+  std::string line;
+};
 
 // Headers that decide where a request goes and how it is framed belong to the transport: letting a
 // caller set them would let one request be read as another.
@@ -174,7 +201,7 @@ std::string ParseBaseAddress(const std::string& text, BaseAddress& out) {
 
 // Applies the request-level checks; on success fills the URL and the header lines as curl takes
 // them.
-std::string PrepareRequest(const BaseAddress& base, const HttpHeaders& defaults,
+std::string PrepareRequest(const BaseAddress& base, const std::vector<DefaultHeader>& defaults,
                            const HttpRequest& request, std::string& url,
                            std::vector<std::string>& lines) {
   const std::string& m = request.method;
@@ -217,17 +244,16 @@ std::string PrepareRequest(const BaseAddress& base, const HttpHeaders& defaults,
   auto addLine = [&](const std::string& name, const std::string& value) -> std::string {
     if (std::string e = CheckHeader(name, value); !e.empty()) return e;
     if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
-    // "Name:" alone would tell curl to drop the header; "Name;" sends it with an empty value.
-    lines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    lines.push_back(HeaderLine(name, value));
     return {};
   };
   lines.clear();
   lines.reserve(defaults.size() + request.headers.size() + 3);
   bool hasContentType = !request.contentType.empty();
-  for (const auto& [name, value] : defaults) {
-    if (overridden(name)) continue;
-    if (EqualsIgnoreCase(name, "Content-Type")) hasContentType = true;
-    if (std::string e = addLine(name, value); !e.empty()) return e;
+  for (const DefaultHeader& header : defaults) {
+    if (overridden(header.name)) continue;
+    if (EqualsIgnoreCase(header.name, "Content-Type")) hasContentType = true;
+    lines.push_back(header.line);
   }
   for (const auto& [name, value] : request.headers) {
     if (EqualsIgnoreCase(name, "Content-Type") && !request.contentType.empty()) continue;
@@ -297,28 +323,45 @@ std::string_view FailureName(HttpFailure failure) {
 // ---------------------------------------------------------------------------------------------
 
 struct HttpClient::Impl {
-  // A request handed to the worker: ready to go on the wire, or already failed its checks.
+  // A request handed to the worker, which checks it and makes it ready for the wire there (the
+  // sender's thread, often the game's main thread, only queues it).
   struct Queued {
+    HttpRequest request;  // as given to Send; its method and body move below when prepared
     std::string method;
     std::string url;
     std::vector<std::string> headerLines;
     std::string body;
     std::function<void(HttpResponse)> onComplete;
-    std::string refusal;  // not empty: complete with this error without sending
   };
 
+  // One easy handle and what stays on it between requests. The options every request shares
+  // are set once, when the handle is made; each request then sets all of its own (URL, method,
+  // body, header list) every time, so nothing of an earlier request stays in force. The header
+  // list is kept for the next request whose lines are the same (the usual case: the same default
+  // headers and credential).
   struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
+    std::vector<std::string> headerLines;  // what `headers` was built from
     Queued queued;
     HttpResponse response;
     std::size_t maxBytes = 0;
+    std::size_t activeIndex = 0;  // its place in `active` while in flight
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+      if (easy != nullptr) curl_easy_cleanup(easy);
+      curl_slist_free_all(headers);
+    }
   };
 
   Options options;
   BaseAddress base;
+  std::vector<DefaultHeader> defaultHeaders;  // options.defaultHeaders, checked
   long timeoutMs = 0;
   CURLM* multi = nullptr;
   // Wakes the worker from curl_multi_poll: an eventfd, which costs the sender one 8-byte write and
@@ -330,18 +373,26 @@ struct HttpClient::Impl {
   bool stopping = false;         // guarded by mutex
   std::vector<Queued> incoming;  // guarded by mutex
   std::thread worker;
+  // Set (under mutex) when there is something for the worker to take up: a request in
+  // `incoming`, or `stopping`; cleared when the worker takes `incoming`. Lets the worker look
+  // for work without the lock.
+  std::atomic<bool> attention{false};
+  // True while the worker is in, or about to enter, Wait: only then must a Send wake it. Send
+  // stores `attention` and then loads this; the worker stores this and then loads `attention`
+  // (both sequentially consistent), so at least one of them sees the other and no request waits
+  // for a wakeup that nobody sends.
+  std::atomic<bool> sleeping{false};
+  std::chrono::microseconds idleLook{0};
 
   // Worker-thread state only.
-  std::unordered_map<CURL*, std::unique_ptr<Transfer>> active;
-  std::vector<CURL*> idleHandles;
+  std::vector<std::unique_ptr<Transfer>> active;  // in flight; each knows its index
+  std::vector<std::unique_ptr<Transfer>> idle;    // finished, ready for the next request
+  std::vector<Queued> batch;                      // swapped with `incoming`, keeping both buffers
 
   ~Impl() {
-    for (auto& [easy, transfer] : active) {
-      curl_multi_remove_handle(multi, easy);
-      curl_easy_cleanup(easy);
-      curl_slist_free_all(transfer->headers);
-    }
-    for (CURL* easy : idleHandles) curl_easy_cleanup(easy);
+    for (auto& transfer : active) curl_multi_remove_handle(multi, transfer->easy);
+    active.clear();
+    idle.clear();
     if (multi != nullptr) curl_multi_cleanup(multi);
     if (wakeFd >= 0) ::close(wakeFd);
   }
@@ -412,64 +463,72 @@ struct HttpClient::Impl {
 
   void Run() {
     for (;;) {
-      std::vector<Queued> batch;
+      batch.clear();
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
         batch.swap(incoming);
+        attention.store(false, std::memory_order_relaxed);
       }
       for (Queued& queued : batch) Start(std::move(queued));
       int running = 0;
       curl_multi_perform(multi, &running);
-      CollectFinished();
+      const bool finishedSome = CollectFinished();
+      if ((finishedSome || !batch.empty()) && active.empty() && LookForWork()) continue;
+      sleeping.store(true);
       // Returns early when a transfer needs attention, at curl's own timeouts, or on a wakeup
       // from Send or the destructor.
-      Wait(10000);
+      if (!attention.load()) Wait(10000);
+      sleeping.store(false, std::memory_order_relaxed);
     }
     CancelEverything();
   }
 
   void Start(Queued queued) {
-    if (!queued.refusal.empty()) {
-      Complete(queued.onComplete, FailedResponse(HttpFailure::Other, std::move(queued.refusal)));
+    std::string refusal = PrepareRequest(base, defaultHeaders, queued.request, queued.url,
+                                         queued.headerLines);
+    if (!refusal.empty()) {
+      Complete(queued.onComplete, FailedResponse(HttpFailure::Other, std::move(refusal)));
       return;
     }
-    CURL* easy = nullptr;
-    if (!idleHandles.empty()) {
-      easy = idleHandles.back();
-      idleHandles.pop_back();
-      curl_easy_reset(easy);
+    queued.method = std::move(queued.request.method);
+    queued.body = std::move(queued.request.body);
+    std::unique_ptr<Transfer> transfer;
+    if (!idle.empty()) {
+      transfer = std::move(idle.back());
+      idle.pop_back();
     } else {
-      easy = curl_easy_init();
+      transfer = NewTransfer();
     }
-    if (easy == nullptr) {
+    if (!transfer) {
       Complete(queued.onComplete, FailedResponse(HttpFailure::Other, "out of memory"));
       return;
     }
-    auto transfer = std::make_unique<Transfer>();
-    transfer->easy = easy;
-    transfer->maxBytes = options.maxResponseBytes;
-    transfer->queued = std::move(queued);
-    for (const std::string& line : transfer->queued.headerLines) {
-      curl_slist* next = curl_slist_append(transfer->headers, line.c_str());
-      if (next == nullptr) break;
-      transfer->headers = next;
-    }
-    Configure(*transfer);
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-      curl_slist_free_all(transfer->headers);
-      curl_easy_cleanup(easy);
-      Complete(transfer->queued.onComplete,
-               FailedResponse(HttpFailure::Other, "the request could not be started"));
+    Transfer& t = *transfer;
+    t.queued = std::move(queued);
+    t.response = HttpResponse{};
+    t.tooLarge = false;
+    t.errorBuffer[0] = '\0';
+    if (t.queued.headerLines != t.headerLines) BuildHeaderList(t);
+    ConfigureRequest(t);
+    if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
+      std::function<void(HttpResponse)> onComplete = std::move(t.queued.onComplete);
+      transfer.reset();
+      Complete(onComplete, FailedResponse(HttpFailure::Other, "the request could not be started"));
       return;
     }
-    active.emplace(easy, std::move(transfer));
+    t.activeIndex = active.size();
+    active.push_back(std::move(transfer));
   }
 
-  void Configure(Transfer& t) {
+  // A handle with the options that are the same for every request of this client.
+  std::unique_ptr<Transfer> NewTransfer() {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->easy = curl_easy_init();
+    if (transfer->easy == nullptr) return nullptr;
+    Transfer& t = *transfer;
     CURL* e = t.easy;
-    const Queued& q = t.queued;
-    curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
+    t.maxBytes = options.maxResponseBytes;
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -485,40 +544,104 @@ struct HttpClient::Impl {
     // A proxy from the environment must never see loopback traffic, which may be plain text.
     if (base.loopback) curl_easy_setopt(e, CURLOPT_NOPROXY, "*");
     curl_easy_setopt(e, CURLOPT_TCP_NODELAY, 1L);
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::OnBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    return transfer;
+  }
+
+  static void BuildHeaderList(Transfer& t) {
+    curl_slist_free_all(t.headers);
+    t.headers = nullptr;
+    t.headerLines.clear();
+    for (const std::string& line : t.queued.headerLines) {
+      curl_slist* next = curl_slist_append(t.headers, line.c_str());
+      // Out of memory: this request goes with the lines so far, and the next builds the list anew.
+      if (next == nullptr) return;
+      t.headers = next;
+    }
+    t.headerLines.swap(t.queued.headerLines);
+  }
+
+  // Every option that differs between requests, each set whether or not the last request used it.
+  static void ConfigureRequest(Transfer& t) {
+    CURL* e = t.easy;
+    const Queued& q = t.queued;
+    curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     bool withBody = q.method == "POST" || q.method == "PUT" || !q.body.empty();
-    if (q.method == "GET") {
-      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (withBody) {
+    if (q.method != "GET" && withBody) {
       curl_easy_setopt(e, CURLOPT_POST, 1L);
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(q.body.size()));
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, q.body.data());
     } else {
+      // Setting the body makes a handle POST, so the GET comes after it.
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, nullptr);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{-1});
       curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }
-    if (q.method != "GET" && q.method != "POST") {
-      curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, q.method.c_str());
-    }
+    const bool custom = q.method != "GET" && q.method != "POST";
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, custom ? q.method.c_str() : nullptr);
   }
 
-  void CollectFinished() {
+  // The worker has just gone idle: watches for a new request for `idleLook` before it sleeps.
+  // A request found here costs the sender no wakeup write and the worker no wakeup. Bounded: one
+  // look of at most `idleLook` per idle moment, with a pause between reads of the flag.
+  bool LookForWork() {
+    if (idleLook.count() <= 0) return false;
+    const auto until = std::chrono::steady_clock::now() + idleLook;
+    do {
+      for (int i = 0; i < 32; ++i) {
+        if (attention.load(std::memory_order_acquire)) return true;
+        CpuRelax();
+      }
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+
+  static void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+
+  // Takes a transfer out of `active`; the last one moves into its place.
+  std::unique_ptr<Transfer> TakeActive(std::size_t index) {
+    std::unique_ptr<Transfer> transfer = std::move(active[index]);
+    if (index + 1 != active.size()) {
+      active[index] = std::move(active.back());
+      active[index]->activeIndex = index;
+    }
+    active.pop_back();
+    return transfer;
+  }
+
+  // Back to the idle handles without what the request held (its body, its callback's captures).
+  void Retire(std::unique_ptr<Transfer> transfer) {
+    transfer->queued = Queued{};
+    transfer->response = HttpResponse{};
+    idle.push_back(std::move(transfer));
+  }
+
+  // True when at least one transfer completed.
+  bool CollectFinished() {
+    bool finished = false;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
       if (message->msg != CURLMSG_DONE) continue;
       CURL* easy = message->easy_handle;
       CURLcode code = message->data.result;
-      auto found = active.find(easy);
-      if (found == active.end()) continue;
-      std::unique_ptr<Transfer> transfer = std::move(found->second);
-      active.erase(found);
-      curl_multi_remove_handle(multi, easy);
-      curl_slist_free_all(transfer->headers);
-      transfer->headers = nullptr;
-
+      char* user = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user);
+      auto* found = reinterpret_cast<Transfer*>(user);
+      if (found == nullptr || found->activeIndex >= active.size() ||
+          active[found->activeIndex].get() != found) {
+        continue;
+      }
+      std::unique_ptr<Transfer> transfer = TakeActive(found->activeIndex);
       HttpResponse response = std::move(transfer->response);
       if (code == CURLE_OK) {
         long status = 0;
@@ -537,21 +660,26 @@ struct HttpClient::Impl {
           response.error = curl_easy_strerror(code);
         }
       }
-      idleHandles.push_back(easy);
-      Complete(transfer->queued.onComplete, std::move(response));
+      std::function<void(HttpResponse)> onComplete = std::move(transfer->queued.onComplete);
+      finished = true;
+      // The answer first: taking the handle out of the multi handle and putting it away can wait
+      // until the callback has returned (it can only queue requests, never start one).
+      Complete(onComplete, std::move(response));
+      curl_multi_remove_handle(multi, easy);
+      Retire(std::move(transfer));
     }
+    return finished;
   }
 
   void CancelEverything() {
     std::vector<std::function<void(HttpResponse)>> callbacks;
-    for (auto& [easy, transfer] : active) {
-      curl_multi_remove_handle(multi, easy);
-      curl_slist_free_all(transfer->headers);
-      transfer->headers = nullptr;
-      idleHandles.push_back(easy);
+    std::vector<std::unique_ptr<Transfer>> cancelled;
+    cancelled.swap(active);
+    for (auto& transfer : cancelled) {
+      curl_multi_remove_handle(multi, transfer->easy);
       callbacks.push_back(std::move(transfer->queued.onComplete));
+      Retire(std::move(transfer));
     }
-    active.clear();
     std::vector<Queued> queued;
     {
       std::lock_guard lock(mutex);
@@ -573,6 +701,9 @@ std::string HttpClient::CheckOptions(const Options& options) {
   }
   if (options.maxConnections < 1) return "maxConnections must be at least 1";
   if (options.maxResponseBytes == 0) return "maxResponseBytes must be at least 1";
+  if (options.idleLookMicroseconds < 0 || options.idleLookMicroseconds > 1000) {
+    return "idleLookMicroseconds must be from 0 to 1000";
+  }
   for (const auto& [name, value] : options.defaultHeaders) {
     if (std::string e = CheckHeader(name, value); !e.empty()) return "default " + e;
     if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
@@ -586,6 +717,10 @@ HttpClient::HttpClient(Options options) : options_(std::move(options)) {
   impl->options = options_;
   ParseBaseAddress(options_.baseUrl, impl->base);
   impl->timeoutMs = std::max(1L, std::lround(options_.timeout * 1000.0));
+  impl->idleLook = std::chrono::microseconds(options_.idleLookMicroseconds);
+  for (const auto& [name, value] : options_.defaultHeaders) {
+    impl->defaultHeaders.push_back({name, HeaderLine(name, value)});
+  }
   impl->multi = curl_multi_init();
   if (impl->multi == nullptr) throw std::runtime_error("HTTP client could not be created");
   impl->OpenWakeFd();
@@ -603,6 +738,7 @@ HttpClient::~HttpClient() {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
+    impl_->attention.store(true);
   }
   impl_->Wake();
   if (impl_->worker.get_id() == std::this_thread::get_id()) {
@@ -614,10 +750,7 @@ HttpClient::~HttpClient() {
 
 void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onComplete) {
   Impl::Queued queued;
-  queued.refusal = PrepareRequest(impl_->base, options_.defaultHeaders, request, queued.url,
-                                  queued.headerLines);
-  queued.method = std::move(request.method);
-  queued.body = std::move(request.body);
+  queued.request = std::move(request);
   queued.onComplete = std::move(onComplete);
   bool wake = false;
   {
@@ -627,11 +760,13 @@ void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> onC
       Complete(queued.onComplete, FailedResponse(HttpFailure::Cancelled, "request cancelled"));
       return;
     }
-    // A wakeup is already on its way when the queue was not empty.
+    // With requests already queued, the one who queued the first has seen to the worker.
     wake = impl_->incoming.empty();
     impl_->incoming.push_back(std::move(queued));
+    impl_->attention.store(true);
   }
-  if (wake) impl_->Wake();
+  // A worker that is not waiting sees `attention` before it next waits (see Impl::sleeping).
+  if (wake && impl_->sleeping.load()) impl_->Wake();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -99,6 +99,10 @@ class HttpClient {
     std::size_t maxResponseBytes = std::size_t{64} << 20;
     // A PEM bundle of certificate authorities to trust instead of the system's; empty: system.
     std::string caBundlePath;
+    // After its last request has completed, the worker looks for a new one this long before it
+    // sleeps (microseconds, at most 1000; 0: never). An answer is often followed at once by the
+    // next request, which is then taken up without a wakeup on either side.
+    int idleLookMicroseconds = 5;
   };
 
   // Throws std::invalid_argument with a readable reason when the options are unusable (see

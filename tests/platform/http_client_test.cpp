@@ -476,6 +476,10 @@ TEST(HttpClientOptionsTest, PlainHttpOnlyToLoopbackAndOnlySaneOptions) {
   EXPECT_NE(bad([](auto& o) { o.timeout = std::numeric_limits<double>::infinity(); }), "");
   EXPECT_NE(bad([](auto& o) { o.maxConnections = 0; }), "");
   EXPECT_NE(bad([](auto& o) { o.maxResponseBytes = 0; }), "");
+  EXPECT_NE(bad([](auto& o) { o.idleLookMicroseconds = -1; }), "");
+  EXPECT_NE(bad([](auto& o) { o.idleLookMicroseconds = 1001; }), "");
+  EXPECT_EQ(bad([](auto& o) { o.idleLookMicroseconds = 0; }), "");
+  EXPECT_EQ(bad([](auto& o) { o.idleLookMicroseconds = 1000; }), "");
   EXPECT_NE(bad([](auto& o) { o.defaultHeaders = {{"Host", "other.example"}}; }), "");
   std::string header = bad([](auto& o) { o.defaultHeaders = {{"Authorization", "k\r\nX: 1"}}; });
   EXPECT_NE(header, "");
@@ -528,6 +532,61 @@ TEST(HttpClientConnectionTest, SequentialRequestsReuseOneConnection) {
   for (const auto& request : seen) EXPECT_EQ(request.remotePort, seen[0].remotePort);
 }
 
+// One request at a time goes through the same handle again and again: nothing one request set
+// (method, body, content type, headers) may be carried into the next.
+TEST(HttpClientConnectionTest, EachRequestOnAReusedHandleGoesAsItsOwn) {
+  struct Case {
+    const char* method;
+    std::string body;
+    std::string contentType;
+    HttpHeaders headers;
+  };
+  const std::vector<Case> cases = {
+      {"POST", "first body", "application/x-protobuf", {{"Authorization", "Basic one"}}},
+      {"GET", "", "", {{"Authorization", "Basic one"}}},
+      {"PUT", "put body", "text/plain", {{"Authorization", "Basic two"}}},
+      {"DELETE", "", "", {}},
+      {"POST", "", "", {{"X-Trace", "t"}}},
+      {"DELETE", "delete body", "application/x-protobuf", {{"X-Trace", "t"}}},
+      {"GET", "", "", {{"X-Trace", "t"}}},
+      {"POST", "last", "application/x-protobuf", {{"Authorization", "Basic one"}}},
+  };
+  FaultServer server(FaultServer::Options{.threads = 8, .keepAlive = true});
+  for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
+    server.Always(method, "item", Answer::Ok(std::string(method) + " answer"));
+  }
+  HttpClient client(OptionsFor(server.baseUrl()));
+  for (const Case& c : cases) {
+    HttpRequest request = Request(c.method, "item", c.body);
+    request.contentType = c.contentType;
+    request.headers = c.headers;
+    HttpResponse response = SendAndWait(client, request);
+    ASSERT_TRUE(response.answered()) << response.error;
+    EXPECT_EQ(response.body, std::string(c.method) + " answer");
+  }
+  auto seen = server.Requests();
+  ASSERT_EQ(seen.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(std::to_string(i) + " " + c.method);
+    EXPECT_EQ(seen[i].method, c.method);
+    EXPECT_EQ(seen[i].body, c.body);
+    EXPECT_EQ(seen[i].HasHeader("Content-Type"), !c.contentType.empty());
+    if (!c.contentType.empty()) {
+      EXPECT_EQ(seen[i].Header("Content-Type"), c.contentType);
+    }
+    for (const char* name : {"Authorization", "X-Trace"}) {
+      std::string expected;
+      for (const auto& [key, value] : c.headers) {
+        if (key == name) expected = value;
+      }
+      EXPECT_EQ(seen[i].HasHeader(name), !expected.empty()) << name;
+      EXPECT_EQ(seen[i].Header(name), expected) << name;
+    }
+    EXPECT_EQ(seen[i].remotePort, seen[0].remotePort);
+  }
+}
+
 TEST(HttpClientConnectionTest, DropOnAReusedConnectionIsResentOnceOnAFreshOne) {
   FaultServer server(FaultServer::Options{.threads = 8, .keepAlive = true});
   server.Always("POST", "warm", Answer::Ok());
@@ -558,6 +617,54 @@ TEST_F(HttpClientTest, ACallbackMaySendTheNextRequestAndAThrowingOneIsContained)
   EXPECT_EQ(future.get().body, "shop");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "handler bug"));
   EXPECT_EQ(server.Attempts("GET", "shop"), 3);
+}
+
+// The worker either sleeps and must be woken, or is still looking for work and must see the
+// request without a wakeup; with no look at all, with a short one and with a long one, no request
+// may be left waiting: sent one after another from this thread, sent from a callback on the
+// worker, and sent from several threads at once.
+TEST_F(HttpClientTest, NoRequestWaitsForAWakeupWhateverTheIdleLook) {
+  server.Always("GET", "shop", Answer::Ok("shop"));
+  for (int look : {0, 5, 1000}) {
+    SCOPED_TRACE(look);
+    auto options = OptionsFor(server.baseUrl());
+    options.idleLookMicroseconds = look;
+    HttpClient client(options);
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(SendAndWait(client, Request("GET", "shop")).answered());
+
+    std::promise<int> chainDone;
+    std::function<void(int)> chain = [&](int left) {
+      client.Send(Request("GET", "shop"), [&, left](HttpResponse r) {
+        if (!r.answered() || left == 0) {
+          chainDone.set_value(left);
+        } else {
+          chain(left - 1);
+        }
+      });
+    };
+    chain(20);
+    auto chainFuture = chainDone.get_future();
+    ASSERT_EQ(chainFuture.wait_for(kPatience), std::future_status::ready);
+    EXPECT_EQ(chainFuture.get(), 0);
+
+    constexpr std::size_t kThreads = 4, kEach = 25;
+    CompletionLog completions(kThreads * kEach);
+    std::vector<std::thread> senders;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      senders.emplace_back([&, t] {
+        for (std::size_t i = 0; i < kEach; ++i) {
+          client.Send(Request("GET", "shop"), completions.For(t * kEach + i));
+          if (i % 5 == 0) std::this_thread::sleep_for(100us);
+        }
+      });
+    }
+    for (auto& sender : senders) sender.join();
+    ASSERT_TRUE(completions.WaitForTotal(kThreads * kEach));
+    for (std::size_t id = 0; id < kThreads * kEach; ++id) {
+      EXPECT_EQ(completions.Count(id), 1);
+      EXPECT_TRUE(completions.Response(id).answered());
+    }
+  }
 }
 
 TEST_F(HttpClientTest, DestructionCancelsEveryPendingRequestOnce) {
