@@ -184,7 +184,9 @@ TEST_F(RaceTimerTest, ThePlayersCheckpointTimesFollowTheTrackWhateverTheOpponent
   ASSERT_EQ(timer->checkpointTimes->size(), 6u);
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_GT((*timer->checkpointTimes)[i], 0.0f) << i;
-    if (i > 0) EXPECT_GT((*timer->checkpointTimes)[i], (*timer->checkpointTimes)[i - 1]) << i;
+    if (i > 0) {
+      EXPECT_GT((*timer->checkpointTimes)[i], (*timer->checkpointTimes)[i - 1]) << i;
+    }
   }
 }
 
