@@ -92,7 +92,10 @@ void RaceTimer::Update() {
       OnRaceStart.Raise();
     }
     previousCountdown = countdown;
-    currentTime = now - startTime;
+    // The countdown is counted down by frame times while the clock is level time minus the
+    // start time; the two sums round apart, so before the start signal the clock is held at or
+    // below 0 (a run recorded with a clock a hair above 0 before the start goes down in time).
+    currentTime = raceStarted ? now - startTime : std::min(now - startTime, 0.0f);
   } else {
     currentTime = now - startTime;
     if (inProgress) UpdatePlayer();

@@ -181,7 +181,10 @@ void RaceResultsHud::HandleOpponentRaceEnd() {
 void RaceResultsHud::ShowDifference() {
   engine::Log::Info("ShowDifference");
   const RaceTimer* timer = RaceTimer::Latest();
-  if (timer && timer->opponentInProgress) return;
+  // An opponent with no run on the clock (none could be played) never arrives, and the race
+  // ends without waiting for the stoppage time: the difference is shown at once, against the
+  // time such an opponent is given, or the race would never count as shown.
+  if (timer && timer->opponentInProgress && timer->replay()) return;
   differenceFilled = true;
   HandleRaceFinished();
 }

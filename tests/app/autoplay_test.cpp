@@ -12,14 +12,21 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
 #include "app/game_scenes.h"
+#include "backend/api_client.h"
+#include "core/stored_settings.h"
+#include "engine/paths.h"
 #include "backend/devbackend_client_test.h"
 #include "core/gameplay_settings.h"
 #include "engine/log.h"
 #include "race/duel_session.h"
+#include "race/replay.h"
 #include "support/devbackend_process.h"
 
 namespace kolvex {
@@ -128,6 +135,69 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], "2") << "both runs are stored";
   EXPECT_EQ(runs[1], "1") << "one as Head, one as Tail";
+}
+
+// A seed run of resources/replays as the backend serves it.
+std::shared_ptr<ReplayDto> SeedRun(const std::string& role, const std::string& prefix, const std::string& id) {
+  namespace fs = std::filesystem;
+  for (const auto& entry : fs::directory_iterator(engine::Paths::ResourceFolder() / "replays" / role)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const std::optional<Replay> named = Replay::FromFileName(name, nullptr);
+    if (!named) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    auto dto = std::make_shared<ReplayDto>();
+    dto->set_externalid(id);
+    dto->set_trackid(named->trackName);
+    dto->set_laptime(named->time);
+    dto->set_racecompleted(named->time > 0);
+    dto->set_data(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    dto->mutable_player()->set_displayname(named->playerName);
+    return dto;
+  }
+  ADD_FAILURE() << "no seed run " << role << "/" << prefix;
+  return nullptr;
+}
+
+// An opponent run that can't be played (here: its bytes are no run at all) races without the
+// opponent's car; the race still ends, the result screen still counts it, and the duel is
+// concluded with its result. No backend answers here: the match report goes nowhere.
+TEST(AutoplayPreparedDuelTest, ADuelWhoseOpponentRunCannotBePlayedIsStillConcluded) {
+  kolvex_test::ScratchFolder data;
+  engine::Application app(engine::ApplicationOptions::InFolder(data.path()));
+  app::RegisterGameScenes();
+  ApiClient::Settings nowhere;
+  nowhere.backendBaseUrl = "http://127.0.0.1:9";
+  ApiClient::Configure(nowhere);
+  StoredSettings::ResetCache();
+  StoredSettings::SetGameMode(kServerMode);
+  DuelSession& session = DuelSession::Instance();
+  session.ResetDuel();
+  OpponentDto opponent;
+  opponent.set_playername("Ronja");
+  session.opponent = std::make_shared<OpponentDto>(opponent);
+  session.SetOpponentLeadReplayDto(SeedRun("lead", "Ronja_001_", "1"));
+  std::shared_ptr<ReplayDto> tail = SeedRun("tail", "Ronja_001_", "2");
+  ASSERT_TRUE(tail);
+  tail->set_data("not a run");
+  session.SetOpponentTailReplayDto(tail);
+  session.SetPersonalBestReplayDto(SeedRun("lead", "Tavi_001_", "3"));
+  // The player leads race 1, which the opponent chases with the broken run: that race must be
+  // counted before the second begins.
+  ASSERT_TRUE(session.playerLeads);
+
+  engine::LogCapture log;
+  std::ostringstream out;
+  app::Autoplay autoplay(app, {}, out);
+  EXPECT_TRUE(autoplay.PlayPreparedDuel()) << autoplay.failure() << "\n" << out.str();
+  EXPECT_TRUE(session.duelResult.has_value());
+  // The result screen concludes the duel a few seconds after the second race.
+  for (int frame = 0; frame < 600 && !log.Contains("DuelFinished"); ++frame) app.Frame(1.0f / 30.0f);
+  int racesShown = 0;
+  for (const engine::LogLine& line : log.Lines()) racesShown += line.text == "RaceFinished" ? 1 : 0;
+  EXPECT_EQ(racesShown, 2) << log.Text();
+  EXPECT_TRUE(log.Contains("DuelFinished"));
+  ApiClient::Configure({});
 }
 
 // The frame the headless autoplay steps: the game's target frame rate unless a length is given.

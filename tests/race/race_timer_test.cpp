@@ -10,6 +10,7 @@
 
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/time.h"
 #include "race/checkpoint.h"
 #include "race/duel_session.h"
 #include "race/race_timer.h"
@@ -44,6 +45,43 @@ class RaceTimerTest : public ::testing::Test {
   engine::Application app;
   RaceTimer* timer = nullptr;
 };
+
+// The clock is negative while the countdown runs, whatever the frame length: the countdown is
+// counted down by frame times and the clock is level time minus the start time, and the two
+// sums round apart, which let the clock show a hair above 0 a frame before the start. The
+// recorder's sample at the start signal carries that clock, and a run whose times go down is
+// refused by playback.
+TEST(RaceTimerClockTest, TheClockNeverRisesAboveZeroBeforeTheStart) {
+  int roundedAbove = 0;
+  for (const float frame : {1.0f / 30.0f, 1.0f / 60.0f, 0.02f, 1.0f / 24.0f}) {
+    for (const float countdown : {3.0f, 4.25f, 5.5f, 6.7f, 7.05f, 8.1f}) {
+      for (const float lead : {0.0f, 0.013f, 0.31f}) {
+        engine::Application app;
+        RaceTimer& timer = engine::GameObject::Create("Timer").AddComponent<RaceTimer>();
+        timer.settings = std::make_shared<GameplaySettings>(GameplaySettings::Get());
+        app.Frame(lead > 0 ? lead : frame);
+        timer.Reset(countdown);
+        float seenAtStart = -1;
+        auto start = timer.OnRaceStart.Subscribe([&] { seenAtStart = timer.currentTime; });
+        float last = -countdown;
+        while (!timer.raceStarted) {
+          app.Frame(frame);
+          const float raw = engine::Time::timeSinceLevelLoad() - timer.startTime;
+          if (!timer.raceStarted && raw > 0) ++roundedAbove;
+          if (!timer.raceStarted) {
+            EXPECT_LE(timer.currentTime, 0.0f) << frame << " " << countdown << " " << lead;
+          }
+          EXPECT_GE(timer.currentTime, last);
+          last = timer.currentTime;
+        }
+        EXPECT_LE(seenAtStart, 0.0f) << frame << " " << countdown << " " << lead;
+        EXPECT_EQ(timer.currentTime, 0.0f);
+      }
+    }
+  }
+  // The table holds cases where the sums do round apart.
+  EXPECT_GT(roundedAbove, 0);
+}
 
 TEST_F(RaceTimerTest, TheCountdownStepsOncePerWholeSecondAndStartsTheRaceAtZero) {
   std::vector<int> steps;
