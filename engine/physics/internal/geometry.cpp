@@ -54,6 +54,26 @@ glm::vec3 VertexSupportFeature(const glm::vec3* v, int n, const glm::vec3& dir, 
   return sum / static_cast<float>(std::max(k, 1));
 }
 
+// A box and a convex set given by its vertices, projected onto the unit axis L: the box's centre
+// and half extent along it, and the set's extent.
+struct AxisProjection {
+  float pA, rA, bMin, bMax;
+};
+AxisProjection ProjectOnAxis(const Obb& box, const glm::vec3* verts, int nverts, const glm::vec3& L) {
+  AxisProjection a;
+  a.pA = glm::dot(box.center, L);
+  a.rA = box.half.x * std::abs(glm::dot(box.axis[0], L)) + box.half.y * std::abs(glm::dot(box.axis[1], L)) +
+         box.half.z * std::abs(glm::dot(box.axis[2], L));
+  a.bMin = kInf;
+  a.bMax = -kInf;
+  for (int i = 0; i < nverts; ++i) {
+    const float p = glm::dot(verts[i], L);
+    a.bMin = std::min(a.bMin, p);
+    a.bMax = std::max(a.bMax, p);
+  }
+  return a;
+}
+
 // The separating-axis sweep of a box against a convex set given by its vertices and candidate axes.
 SweepResult Sweep(const Obb& box, const glm::vec3& d, const glm::vec3* verts, int nverts,
                   const glm::vec3* axes, int naxes) {
@@ -65,16 +85,7 @@ SweepResult Sweep(const Obb& box, const glm::vec3& d, const glm::vec3* verts, in
     const float len2 = glm::dot(axes[k], axes[k]);
     if (!(len2 > 1e-10f)) continue;  // parallel edges give no axis
     const glm::vec3 L = axes[k] / std::sqrt(len2);
-    const float pA = glm::dot(box.center, L);
-    const float rA = box.half.x * std::abs(glm::dot(box.axis[0], L)) +
-                     box.half.y * std::abs(glm::dot(box.axis[1], L)) +
-                     box.half.z * std::abs(glm::dot(box.axis[2], L));
-    float bMin = kInf, bMax = -kInf;
-    for (int i = 0; i < nverts; ++i) {
-      const float p = glm::dot(verts[i], L);
-      bMin = std::min(bMin, p);
-      bMax = std::max(bMax, p);
-    }
+    const auto [pA, rA, bMin, bMax] = ProjectOnAxis(box, verts, nverts, L);
     const float s = glm::dot(d, L);
     if (std::abs(s) < 1e-9f) {
       if (pA + rA < bMin || pA - rA > bMax) return r;  // separated for the whole motion
@@ -126,16 +137,7 @@ int SeparatesAtRest(const Obb& box, const glm::vec3* verts, int nverts, const gl
   const glm::vec3 L = axis / std::sqrt(len2);
   const float s = glm::dot(glm::vec3(0.0f), L);
   if (!(std::abs(s) < 1e-9f)) return -1;
-  const float pA = glm::dot(box.center, L);
-  const float rA = box.half.x * std::abs(glm::dot(box.axis[0], L)) +
-                   box.half.y * std::abs(glm::dot(box.axis[1], L)) +
-                   box.half.z * std::abs(glm::dot(box.axis[2], L));
-  float bMin = kInf, bMax = -kInf;
-  for (int i = 0; i < nverts; ++i) {
-    const float p = glm::dot(verts[i], L);
-    bMin = std::min(bMin, p);
-    bMax = std::max(bMax, p);
-  }
+  const auto [pA, rA, bMin, bMax] = ProjectOnAxis(box, verts, nverts, L);
   return pA + rA < bMin || pA - rA > bMax ? 1 : 0;
 }
 
