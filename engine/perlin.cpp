@@ -34,20 +34,40 @@ constexpr std::array<uint8_t, 512> MakeTable() {
 }
 constexpr std::array<uint8_t, 512> kP = MakeTable();
 
-float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
+inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
-float LerpF(float t, float a, float b) { return a + t * (b - a); }
+inline float LerpF(float t, float a, float b) { return a + t * (b - a); }
 
-// The improved noise's twelve edge gradients (plus four repeats) in the plane z = 0.
-float Gradient(int hash, float x, float y) {
-  const int h = hash & 15;
-  const float u = h < 8 ? x : y;
-  const float v = h < 4 ? y : (h == 12 || h == 14 ? x : 0.0f);
-  return ((h & 1) ? -u : u) + ((h & 2) ? -v : v);
+// The improved noise's twelve edge gradients (plus four repeats) in the plane z = 0, as the
+// factors of x and y for each hash & 15. Multiplying by +-1 or 0 and adding is exact, so this
+// gives the same values as choosing and negating the coordinates.
+struct GradientFactors {
+  float x, y;
+};
+constexpr std::array<GradientFactors, 16> MakeGradients() {
+  std::array<GradientFactors, 16> g{};
+  for (int h = 0; h < 16; ++h) {
+    // The first coordinate is x below 8, y from 8 on; the second is y below 4, x at 12 and 14,
+    // and none (z = 0) otherwise. Bit 0 negates the first, bit 1 the second.
+    const float first = (h & 1) ? -1.0f : 1.0f;
+    const float second = h < 4 || h == 12 || h == 14 ? ((h & 2) ? -1.0f : 1.0f) : 0.0f;
+    g[h] = h < 8 ? GradientFactors{first, second} : GradientFactors{second, first};
+  }
+  return g;
+}
+constexpr std::array<GradientFactors, 16> kGradients = MakeGradients();
+
+inline float Gradient(int hash, float x, float y) {
+  const GradientFactors& g = kGradients[hash & 15];
+  return g.x * x + g.y * y;
 }
 
-// The lattice cell of a coordinate, modulo 256, safe for coordinates beyond the int range.
-int Cell(float floored) { return static_cast<int>(static_cast<int64_t>(std::fmod(floored, 256.0f)) & 255); }
+// The lattice cell of a whole-numbered coordinate, modulo 256. Beyond 2^31 in size every float is
+// a multiple of 256, so the cell is 0 there; below, the integer's low byte is the residue (two's
+// complement keeps it right for negative values).
+inline int Cell(float floored) {
+  return std::abs(floored) < 2147483648.0f ? static_cast<int>(static_cast<int64_t>(floored) & 255) : 0;
+}
 
 }  // namespace
 

@@ -92,11 +92,8 @@ Wheel::ParentFrame Wheel::ParentFrame::Of(const engine::Transform* parent) {
   ParentFrame frame;
   frame.known = true;
   frame.transform = parent;
-  frame.rotation = parent ? parent->rotation() : engine::Identity();
-  frame.up = frame.rotation * engine::kUp;
-  frame.forward = frame.rotation * engine::kForward;
-  frame.right = frame.rotation * engine::kRight;
   if (parent) {
+    frame.rotation = parent->rotation();
     frame.toParent = engine::Inverse(frame.rotation);
     frame.position = parent->position();
     // Read after the position: the world pose is up to date now, so any later change moves the
@@ -108,6 +105,67 @@ Wheel::ParentFrame Wheel::ParentFrame::Of(const engine::Transform* parent) {
 
 bool Wheel::ParentFrame::Describes(const engine::Transform* parent) const {
   return known && parent == transform && (!parent || parent->poseVersion() == poseVersion);
+}
+
+engine::Quaternion Wheel::PoseRotation(const engine::Quaternion& previous, const Vector3& camberTarget,
+                                       float steerAngle, const TurnLimit& camberMax,
+                                       const TurnLimit& camberStep) {
+  const float steer = std::min(std::abs(steerAngle), 90.0f) * engine::kDeg2Rad;
+  const Vector3 previousUp = previous * engine::kUp;
+  // Both turns are between unit vectors by limits below half a turn, and the wheel stands less
+  // than a quarter turn from the parent's up: each turn is then a blend with the limit's cosine
+  // and sine, and the rotation the product of a steering turn about up and a lean about forward.
+  // Anything else (a limit out of that range, opposite or degenerate directions) takes the
+  // general route below, which poses the same wheel.
+  const auto usable = [](const TurnLimit& t) { return t.radians >= 0.0f && t.radians < 3.0f; };
+  if (usable(camberMax) && usable(camberStep)) {
+    // The camber target, at most camberMax away from up.
+    Vector3 lean = engine::kUp;
+    bool general = false;
+    if (camberTarget != engine::kZero) {
+      if (camberTarget.y >= camberMax.cos) {
+        lean = camberTarget;
+      } else {
+        const Vector3 side(camberTarget.x, 0.0f, camberTarget.z);
+        const float sideLength = engine::Magnitude(side);
+        general = sideLength < 1e-6f;
+        lean = engine::kUp * camberMax.cos + side * (camberMax.sin / sideLength);
+      }
+    }
+    // Last frame's up turned toward it by at most camberStep.
+    Vector3 up = lean;
+    const float toward = engine::Dot(previousUp, lean);
+    if (toward < camberStep.cos) {
+      const Vector3 side = lean - previousUp * toward;
+      const float sideLength = engine::Magnitude(side);
+      general = general || sideLength < 1e-6f;
+      up = previousUp * camberStep.cos + side * (camberStep.sin / sideLength);
+    }
+    // Steering turns about the parent's up by `yaw`; the lean about the steered forward then
+    // brings up (seen in the steered frame) to its part across the forward.
+    const float halfYaw = 0.5f * engine::Sign(steerAngle) * steer;
+    const float ch = std::cos(halfYaw);
+    const float sh = std::sin(halfYaw);
+    const float cosYaw = ch * ch - sh * sh;
+    const float sinYaw = 2.0f * sh * ch;
+    const float x = up.x * cosYaw - up.z * sinYaw;
+    const float y = up.y;
+    const float across = std::sqrt(x * x + y * y);
+    if (!general && y > 0.0f && across > 1e-6f) {
+      // The lean's half-angle rotation about forward, from its cosine y / across and sine
+      // -x / across without trigonometry.
+      const float w = across + y;
+      const float length = std::sqrt(w * w + x * x);
+      const float cr = w / length;
+      const float sr = -x / length;
+      return engine::Quaternion(ch * cr, sh * sr, sh * cr, ch * sr);
+    }
+  }
+  const Vector3 lean = engine::RotateTowards(engine::kUp, camberTarget, camberMax.radians, 0.0f);
+  const Vector3 up = engine::RotateTowards(previousUp, lean, camberStep.radians, 0.0f);
+  const Vector3 forward =
+      engine::kForward * std::cos(steer) + engine::Sign(steerAngle) * engine::kRight * std::sin(steer);
+  return engine::LookRotation(forward, up);
 }
 
 void Wheel::Render(const Vector3& pointVelocity, float steerAngle) {
@@ -129,20 +187,20 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
   // World queries are read once: each one walks the hierarchy when the car has moved.
   const engine::Transform* parent = self.parent();
   if (!frame.Describes(parent)) frame = ParentFrame::Of(parent);
-  const Vector3 parentUp = frame.up;
-  const Vector3 parentForward = frame.forward;
-  const Vector3 parentRight = frame.right;
-  const engine::Quaternion selfRotation = self.rotation();
   const Gearbox* box = gearbox.get();
   const float wheelTurns = box ? box->WheelRotationSpeed() : 0.0f;
 
-  Vector3 camberTarget;
+  // Where the wheel leans to, in the parent's frame: the ground normal seen from behind the car
+  // (its forward part dropped), or the parent's up in the air.
+  Vector3 camberTarget = engine::kUp;
   if (grounded) {
+    const engine::Quaternion selfRotation = self.rotation();
     const Vector3 n = groundHit.normal;
     const Vector3 f = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kForward, n));
     const Vector3 r = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kRight, n));
     const Vector3 v = engine::ProjectOnPlane(pointVelocity, n);
-    camberTarget = engine::Normalized(engine::ProjectOnPlane(n, parentForward));
+    const Vector3 across = frame.toParent * n;
+    camberTarget = engine::Normalized(Vector3(across.x, across.y, 0.0f));
     speed = engine::Dot(v, f);
     lateralSpeed = engine::Dot(v, r);
     const float rolling = speed * 57.29578f / common.WheelRadius;
@@ -162,7 +220,6 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
       tireSlip = lateralSpeed;
     }
   } else {
-    camberTarget = parentUp;
     tireSlip = 0;
     visualSpinSpeed = wheelTurns * 360.0f;
   }
@@ -178,20 +235,13 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
     if (engine::Transform* shaft = driveShaft.get()) shaft->SetLocalRotation(shaft->localRotation() * turn);
   }
 
-  const Vector3 u = engine::RotateTowards(parentUp, camberTarget,
-                                          common.WheelCamberMax * engine::kDeg2Rad, 0.0f);
-  const Vector3 up = engine::RotateTowards(
-      selfRotation * engine::kUp, u, common.WheelCamberChangeSpeed * dt * engine::kDeg2Rad, 0.0f);
-  // The parent's forward turned toward its right (or left) by the steering angle, at most a
-  // quarter turn: the two are perpendicular, so the turn stays in their plane.
-  const float steer = std::min(std::abs(steerAngle), 90.0f) * engine::kDeg2Rad;
-  const Vector3 forward = parentForward * std::cos(steer) +
-                          engine::Sign(steerAngle) * parentRight * std::sin(steer);
-  const engine::Quaternion rotation = engine::LookRotation(forward, up);
+  camberMax_.Set(common.WheelCamberMax * engine::kDeg2Rad);
+  camberStep_.Set(common.WheelCamberChangeSpeed * dt * engine::kDeg2Rad);
+  const engine::Quaternion rotation =
+      PoseRotation(self.localRotation(), camberTarget, steerAngle, camberMax_, camberStep_);
   if (parent) {
     // The car's objects are unscaled, so the parent's frame is its rotation and position.
-    const engine::Quaternion& toParent = frame.toParent;
-    self.SetLocalPositionAndRotation(toParent * (position - frame.position), toParent * rotation);
+    self.SetLocalPositionAndRotation(frame.toParent * (position - frame.position), rotation);
   } else {
     self.SetPositionAndRotation(position, rotation);
   }

@@ -5,7 +5,9 @@
 // frame the car hands it its point velocity and steering angle so it poses its visible parts.
 // The wheel object is separate from the collider's, so posing it never moves the probe.
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "engine/component.h"
@@ -33,14 +35,35 @@ class Wheel : public engine::Component {
     engine::Quaternion rotation = engine::Identity();
     engine::Quaternion toParent = engine::Identity();  // the inverse rotation
     engine::Vector3 position = engine::kZero;
-    engine::Vector3 up = engine::kUp;
-    engine::Vector3 forward = engine::kForward;
-    engine::Vector3 right = engine::kRight;
 
     static ParentFrame Of(const engine::Transform* parent);
     // Whether this still holds the present world pose of `parent`.
     bool Describes(const engine::Transform* parent) const;
   };
+
+  // A turn limit (radians) with its cosine and sine, worked out again only when the angle changes
+  // (the camber limits are tuning values and the frame time rarely changes).
+  struct TurnLimit {
+    float radians = std::numeric_limits<float>::quiet_NaN();  // not yet set
+    float cos = 1;
+    float sin = 0;
+
+    void Set(float angle) {
+      if (angle == radians) return;
+      radians = angle;
+      cos = std::cos(angle);
+      sin = std::sin(angle);
+    }
+  };
+
+  // The visible wheel's rotation in its parent's frame. Its up turns from that of `previous` (its
+  // rotation there last frame) by at most `camberStep` toward the camber target: `camberTarget`
+  // (unit, or zero for none: then the parent's up), itself at most `camberMax` away from the
+  // parent's up. Its forward is the parent's forward steered about the parent's up by
+  // `steerAngle` degrees (at most a quarter turn either way).
+  static engine::Quaternion PoseRotation(const engine::Quaternion& previous,
+                                         const engine::Vector3& camberTarget, float steerAngle,
+                                         const TurnLimit& camberMax, const TurnLimit& camberStep);
 
   // Above this wheel speed (m/s) the collider gets no motor torque; below it the tiny one.
   static constexpr float kSpeedThreshold = 1.0f;
@@ -86,6 +109,10 @@ class Wheel : public engine::Component {
   int executionOrder() const override { return execution_order::kWheel; }
   void Start() override;
   void FixedUpdate() override;
+
+ private:
+  TurnLimit camberMax_;
+  TurnLimit camberStep_;
 };
 
 }  // namespace kolvex
