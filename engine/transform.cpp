@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -24,7 +25,17 @@ glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up) {
 
 }  // namespace detail
 
+// Equal bits, not equal values: a write of -0 over +0 changes what the pose works out to.
+static bool SameBits(const glm::vec3& a, const glm::vec3& b) {
+  return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0;
+}
+
 void Transform::SetLocalPosition(const glm::vec3& p) {
+  // Writing the position held leaves the world pose, its version and the caches keyed on it.
+  if (SameBits(p, localPosition_)) {
+    hasChanged = true;
+    return;
+  }
   localPosition_ = p;
   MarkDirty();
 }

@@ -236,6 +236,43 @@ TEST_F(TransformTest, PositionReadsGiveTheBitsOfTheWholeMatrix) {
   }
 }
 
+// Writing the local position already held keeps the world pose and its version (caches keyed on
+// it keep their copies); a write that differs in any bit, a signed zero included, is a change.
+TEST_F(TransformTest, RewritingTheLocalPositionChangesThePoseOnlyWhenABitDiffers) {
+  struct Case {
+    const char* what;
+    glm::vec3 held;
+    glm::vec3 written;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"the same value", {1, 2, 3}, {1, 2, 3}, false},
+      {"zeros of the same sign", {0, 0, -0.0f}, {0, 0, -0.0f}, false},
+      {"a negative zero over a positive one", {1, 0, 3}, {1, -0.0f, 3}, true},
+      {"a positive zero over a negative one", {-0.0f, 2, 3}, {0, 2, 3}, true},
+      {"another value", {1, 2, 3}, {1, 2, 3.0001f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& parent = GameObject::Create("parent");
+    auto& child = GameObject::Create("child", parent.transform());
+    parent.transform().SetLocalEulerAngles({0, 180, 0});
+    Transform& t = child.transform();
+    t.SetLocalPosition(c.held);
+    (void)t.localToWorldMatrix();
+    const uint64_t version = t.poseVersion();
+    t.hasChanged = false;
+    t.SetLocalPosition(c.written);
+    EXPECT_TRUE(t.hasChanged);
+    EXPECT_EQ(t.poseVersion() != version, c.changes);
+    EXPECT_EQ(Bits(t.localPosition()), Bits(c.written));
+    // The world position is what a fresh object given the written value works out.
+    auto& twin = GameObject::Create("twin", parent.transform());
+    twin.transform().SetLocalPosition(c.written);
+    EXPECT_EQ(Bits(t.position()), Bits(twin.transform().position()));
+  }
+}
+
 TEST_F(TransformTest, SetParentKeepsWorldPoseOrLocalPose) {
   auto& a = GameObject::Create("a");
   a.transform().SetPosition({1, 2, 3});
