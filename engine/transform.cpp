@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -24,7 +25,17 @@ glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up) {
 
 }  // namespace detail
 
+// Equal bits, not equal values: a write of -0 over +0 changes what the pose works out to.
+static bool SameBits(const glm::vec3& a, const glm::vec3& b) {
+  return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0;
+}
+
 void Transform::SetLocalPosition(const glm::vec3& p) {
+  // Writing the position held leaves the world pose, its version and the caches keyed on it.
+  if (SameBits(p, localPosition_)) {
+    hasChanged = true;
+    return;
+  }
   localPosition_ = p;
   MarkDirty();
 }
@@ -58,13 +69,14 @@ Transform* Transform::parent() const {
 
 void Transform::MarkDirty() {
   hasChanged = true;
-  // A dirty rotation means a dirty matrix, here and in every descendant: nothing left to mark.
+  // A dirty rotation means a dirty position and matrix, here and in every descendant: nothing
+  // left to mark.
   if (rotationDirty_) return;
   rotationDirty_ = true;
-  if (!dirty_) {
-    dirty_ = true;
-    // A clean world matrix can only change through here (a dirty one is worked out again before
-    // it is read), so counting these turns tells every change apart.
+  if (!dirty_ || !positionDirty_) {
+    dirty_ = positionDirty_ = true;
+    // A clean world matrix or position can only change through here (a dirty one is worked out
+    // again before it is read), so counting these turns tells every change apart.
     ++poseVersion_;
     OnPoseChanged();
   }
@@ -74,7 +86,7 @@ void Transform::MarkDirty() {
 void Transform::UpdateRotation() const {
   if (!rotationDirty_) return;
   if (Transform* p = parent()) {
-    p->UpdateRotation();
+    if (p->rotationDirty_) p->UpdateRotation();
     worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
   } else {
     worldRotation_ = localRotation_;
@@ -101,6 +113,26 @@ void Transform::UpdateWorld() const {
     worldRotation_ = localRotation_;
   }
   dirty_ = false;
+  positionDirty_ = false;
+  rotationDirty_ = false;
+}
+
+void Transform::UpdatePosition() const {
+  if (!positionDirty_) return;
+  if (Transform* p = parent()) {
+    p->UpdateWorld();
+    // The translation column of p->world_ * local, as the matrix product works it out.
+    const glm::mat4& m = p->world_;
+    world_[3] = m[0] * localPosition_.x + m[1] * localPosition_.y + m[2] * localPosition_.z +
+                m[3] * 1.0f;
+    // Most readers of the position read the rotation next, and a clean position with a dirty
+    // rotation would let a change stop short of the descendants.
+    if (rotationDirty_) worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
+  } else {
+    world_[3] = glm::vec4(localPosition_, 1.0f);
+    worldRotation_ = localRotation_;
+  }
+  positionDirty_ = false;
   rotationDirty_ = false;
 }
 
@@ -324,7 +356,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
   }
   // Force the walk: the parent changed even if this node was dirty.
-  dirty_ = rotationDirty_ = false;
+  dirty_ = positionDirty_ = rotationDirty_ = false;
   MarkDirty();
 }
 

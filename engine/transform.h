@@ -31,7 +31,7 @@ class Transform : public Component {
 
   // World pose. The reads are inline so that one of an up-to-date pose costs no call.
   glm::vec3 position() const {
-    if (dirty_) UpdateWorld();
+    if (positionDirty_) UpdatePosition();
     return glm::vec3(world_[3]);
   }
   void SetPosition(const glm::vec3& p);
@@ -108,21 +108,26 @@ class Transform : public Component {
  private:
   void MarkDirty();
   void UpdateWorld() const;
+  void UpdatePosition() const;
   void UpdateRotation() const;
 
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
 
-  // The world pose is worked out lazily, in two parts: the world rotation alone (a chain of
-  // quaternion products, all that rotation(), forward() and the direction transforms need) and
-  // the whole matrix (which brings the rotation up to date as well). A dirty rotation implies a
-  // dirty matrix, and a dirty flag on a transform implies the same flag on all its descendants.
+  // The world pose is worked out lazily, in three steps: the world rotation alone (a chain of
+  // quaternion products, all that rotation(), forward() and the direction transforms need), the
+  // world position with it (the translation column of the matrix: the parent's matrix applied to
+  // the local position, the same operations in the same order as in the whole product, so the
+  // same bits) and the whole matrix (which brings the other two up to date as well). A dirty
+  // rotation implies a dirty position, a dirty position a dirty matrix, and a dirty flag on a
+  // transform implies the same flag on all its descendants.
   mutable bool dirty_ = true;          // world_ (and the inverse) need working out again
+  mutable bool positionDirty_ = true;  // world_[3] needs working out again
   mutable bool rotationDirty_ = true;  // worldRotation_ needs working out again
   // The inverse of world_ for the inverse transforms, worked out on first use after world_ was.
   mutable bool inverseDirty_ = true;
-  uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world matrix
+  uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world matrix or position
   mutable glm::mat4 world_{1.0f};
   mutable glm::mat4 inverseWorld_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

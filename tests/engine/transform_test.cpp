@@ -2,6 +2,9 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -148,6 +151,125 @@ TEST_F(TransformTest, PartReadsOfTheWorldPoseFollowEveryChange) {
     EXPECT_EQ(whole.mid->rotation(), partly.mid->rotation());
     EXPECT_EQ(whole.mid->InverseTransformPoint(point), partly.mid->InverseTransformPoint(point));
     ExpectVec(partly.leaf->TransformPoint(local), point);
+  }
+}
+
+// The bits of a vector, so that a signed zero differs from its opposite.
+std::array<uint32_t, 3> Bits(const glm::vec3& v) {
+  return {std::bit_cast<uint32_t>(v.x), std::bit_cast<uint32_t>(v.y), std::bit_cast<uint32_t>(v.z)};
+}
+
+// The position alone is worked out without the rest of the matrix when it is all that is read. It
+// must give the very bits of the matrix's translation, signed zeros included, and leave the
+// rotation, the matrix and the pose version as a whole read would.
+TEST_F(TransformTest, PositionReadsGiveTheBitsOfTheWholeMatrix) {
+  struct Pose {
+    glm::vec3 position;
+    glm::vec3 euler;
+    glm::vec3 scale;
+  };
+  struct Case {
+    const char* what;
+    Pose top, mid, leaf;
+    Pose topAfter;  // the top's pose after a change
+  };
+  const Pose identity{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}};
+  const std::vector<Case> cases = {
+      {"signed zeros through a mirror",
+       {{0, -0.0f, 0}, {0, 180, 0}, {-1, 1, 1}},
+       {{-0.0f, 0, -0.0f}, {0, 0, 0}, {1, 1, 1}},
+       {{0, -0.0f, 0}, {0, 90, 0}, {1, 1, 1}},
+       {{-0.0f, 0, 0}, {0, -180, 0}, {1, -1, 1}}},
+      {"turned and scaled",
+       {{1, 2, 3}, {10, 20, 30}, {2, 1, 0.5f}},
+       {{0, 1, 2}, {0, 45, 0}, {1, 3, 1}},
+       {{0.5f, 0, -1}, {5, 0, 15}, {1, 1, 1}},
+       {{-7, 0.25f, 9}, {33, -12, 80}, {0.1f, 4, 2}}},
+      {"far out with a tiny offset",
+       {{1e5f, -3e4f, 2e5f}, {0, 359, 0}, {1, 1, 1}},
+       {{1e-6f, 0, -1e-6f}, {90, 0, 0}, {1, 1, 1}},
+       identity,
+       {{-1e5f, 3e4f, 2e5f}, {1, 2, 3}, {1, 1, 1}}},
+  };
+  struct Chain {
+    Transform* top;
+    Transform* mid;
+    Transform* leaf;
+  };
+  auto apply = [](Transform& t, const Pose& p) {
+    t.SetLocalPosition(p.position);
+    t.SetLocalEulerAngles(p.euler);
+    t.SetLocalScale(p.scale);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto make = [&](const char* name) {
+      auto& top = GameObject::Create(name);
+      auto& mid = GameObject::Create("mid", top.transform());
+      auto& leaf = GameObject::Create("leaf", mid.transform());
+      apply(top.transform(), c.top);
+      apply(mid.transform(), c.mid);
+      apply(leaf.transform(), c.leaf);
+      return Chain{&top.transform(), &mid.transform(), &leaf.transform()};
+    };
+    const Chain partly = make("partly");
+    const Chain whole = make("whole");
+    auto wholePosition = [](const Transform& t) { return glm::vec3(t.localToWorldMatrix()[3]); };
+
+    // The leaf's position first, with the whole chain dirty; then the mid's, its parent done.
+    EXPECT_EQ(Bits(partly.leaf->position()), Bits(wholePosition(*whole.leaf)));
+    EXPECT_EQ(Bits(partly.mid->position()), Bits(wholePosition(*whole.mid)));
+    const uint64_t version = partly.leaf->poseVersion();
+    apply(*partly.top, c.topAfter);
+    apply(*whole.top, c.topAfter);
+    EXPECT_NE(partly.leaf->poseVersion(), version) << "a change after a position read was missed";
+    EXPECT_EQ(Bits(partly.leaf->position()), Bits(wholePosition(*whole.leaf)));
+    EXPECT_EQ(partly.leaf->rotation(), whole.leaf->rotation());
+    // The matrix worked out after the position alone holds the same translation.
+    EXPECT_EQ(Bits(wholePosition(*partly.leaf)), Bits(wholePosition(*whole.leaf)));
+    EXPECT_EQ(partly.leaf->localToWorldMatrix(), whole.leaf->localToWorldMatrix());
+    // A change of the leaf alone, read back by position only.
+    partly.leaf->SetLocalPosition({-0.0f, 3, -0.0f});
+    whole.leaf->SetLocalPosition({-0.0f, 3, -0.0f});
+    EXPECT_EQ(Bits(partly.leaf->position()), Bits(wholePosition(*whole.leaf)));
+    EXPECT_EQ(Bits(partly.top->position()), Bits(wholePosition(*whole.top)));
+  }
+}
+
+// Writing the local position already held keeps the world pose and its version (caches keyed on
+// it keep their copies); a write that differs in any bit, a signed zero included, is a change.
+TEST_F(TransformTest, RewritingTheLocalPositionChangesThePoseOnlyWhenABitDiffers) {
+  struct Case {
+    const char* what;
+    glm::vec3 held;
+    glm::vec3 written;
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"the same value", {1, 2, 3}, {1, 2, 3}, false},
+      {"zeros of the same sign", {0, 0, -0.0f}, {0, 0, -0.0f}, false},
+      {"a negative zero over a positive one", {1, 0, 3}, {1, -0.0f, 3}, true},
+      {"a positive zero over a negative one", {-0.0f, 2, 3}, {0, 2, 3}, true},
+      {"another value", {1, 2, 3}, {1, 2, 3.0001f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto& parent = GameObject::Create("parent");
+    auto& child = GameObject::Create("child", parent.transform());
+    parent.transform().SetLocalEulerAngles({0, 180, 0});
+    Transform& t = child.transform();
+    t.SetLocalPosition(c.held);
+    (void)t.localToWorldMatrix();
+    const uint64_t version = t.poseVersion();
+    t.hasChanged = false;
+    t.SetLocalPosition(c.written);
+    EXPECT_TRUE(t.hasChanged);
+    EXPECT_EQ(t.poseVersion() != version, c.changes);
+    EXPECT_EQ(Bits(t.localPosition()), Bits(c.written));
+    // The world position is what a fresh object given the written value works out.
+    auto& twin = GameObject::Create("twin", parent.transform());
+    twin.transform().SetLocalPosition(c.written);
+    EXPECT_EQ(Bits(t.position()), Bits(twin.transform().position()));
   }
 }
 
