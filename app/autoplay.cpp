@@ -197,9 +197,7 @@ int Autoplay::Fail(std::string message) {
 }
 
 float Autoplay::FrameSeconds() const {
-  if (options_.frameSeconds) return *options_.frameSeconds;
-  const int fps = engine::Application::targetFrameRate();
-  return 1.0f / static_cast<float>(fps > 0 ? fps : 60);
+  return options_.frameSeconds ? *options_.frameSeconds : engine::Application::TargetFrameSeconds();
 }
 
 bool Autoplay::ValidFrameLength() {

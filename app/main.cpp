@@ -87,8 +87,7 @@ int RunHeadless(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
   int64_t frame = 0;
   while (!engine::Application::quitRequested() && (options.frames < 0 || frame < options.frames)) {
-    const int fps = engine::Application::targetFrameRate();
-    app.Frame(1.0f / static_cast<float>(fps > 0 ? fps : 60));
+    app.Frame(engine::Application::TargetFrameSeconds());
     ++frame;
   }
   const double seconds =

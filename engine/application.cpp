@@ -154,6 +154,10 @@ void Application::Pause(bool paused) { world_->SendApplicationPause(paused); }
 
 int Application::targetFrameRate() { return Current().targetFrameRate_; }
 void Application::SetTargetFrameRate(int fps) { Current().targetFrameRate_ = fps; }
+float Application::TargetFrameSeconds() {
+  const int fps = targetFrameRate();
+  return 1.0f / static_cast<float>(fps > 0 ? fps : 60);
+}
 void Application::Quit() { Current().quit_ = true; }
 bool Application::quitRequested() { return Current().quit_; }
 bool Application::isHeadless() { return Current().options_.headless; }

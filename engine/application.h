@@ -76,6 +76,9 @@ class Application {
 
   static int targetFrameRate();
   static void SetTargetFrameRate(int fps);
+  // How long a frame lasts at the target frame rate: what a headless loop steps (1/60 s while
+  // no rate is set).
+  static float TargetFrameSeconds();
   static void Quit();
   static bool quitRequested();
   static bool isHeadless();

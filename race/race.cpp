@@ -590,7 +590,7 @@ void Race::HandleRaceEnd() {
   if (CarMovement::trackSurfaceDistances) LogSurfaceReport();
   const RaceTimer* timer = RaceTimer::Latest();
   // Without an opponent run nobody else is coming: the end need not wait for the stoppage time.
-  const bool opponentDone = !opponentReplay || !timer || !timer->opponentInProgress;
+  const bool opponentDone = !timer || !timer->OpponentStillComing();
   if (!IsLocal() && !DuelSession::Instance().watchingReplay && opponentDone) ScheduleEnd();
 }
 

@@ -72,6 +72,9 @@ class RaceTimer : public LightComponentSingleton<RaceTimer> {
   float StoppageTime() const;
   bool RaceEnded() const { return raceStarted && !inProgress; }
   bool OpponentInProgress() const;
+  // The opponent is racing and can still arrive: in progress with a run on the clock. Without a
+  // run (none could be played) it never finishes by itself, so nobody waits for it.
+  bool OpponentStillComing() const { return opponentInProgress && replay_ != nullptr; }
   static float RoundTime(float t) { return t; }
 
   // The clock advances before the cars read it.

@@ -181,10 +181,9 @@ void RaceResultsHud::HandleOpponentRaceEnd() {
 void RaceResultsHud::ShowDifference() {
   engine::Log::Info("ShowDifference");
   const RaceTimer* timer = RaceTimer::Latest();
-  // An opponent with no run on the clock (none could be played) never arrives, and the race
-  // ends without waiting for the stoppage time: the difference is shown at once, against the
-  // time such an opponent is given, or the race would never count as shown.
-  if (timer && timer->opponentInProgress && timer->replay()) return;
+  // The race ends without waiting for an opponent that is not coming (no run could be played):
+  // neither does the difference, or the race would never count as shown.
+  if (timer && timer->OpponentStillComing()) return;
   differenceFilled = true;
   HandleRaceFinished();
 }

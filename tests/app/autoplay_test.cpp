@@ -172,6 +172,9 @@ TEST(AutoplayPreparedDuelTest, ADuelWhoseOpponentRunCannotBePlayedIsStillConclud
   StoredSettings::ResetCache();
   StoredSettings::SetGameMode(kServerMode);
   DuelSession& session = DuelSession::Instance();
+  // The player leads race 1, which the opponent chases with the broken run: that race must be
+  // counted before the second begins.
+  session.playerLeads = true;
   session.ResetDuel();
   OpponentDto opponent;
   opponent.set_playername("Ronja");
@@ -182,9 +185,6 @@ TEST(AutoplayPreparedDuelTest, ADuelWhoseOpponentRunCannotBePlayedIsStillConclud
   tail->set_data("not a run");
   session.SetOpponentTailReplayDto(tail);
   session.SetPersonalBestReplayDto(SeedRun("lead", "Tavi_001_", "3"));
-  // The player leads race 1, which the opponent chases with the broken run: that race must be
-  // counted before the second begins.
-  ASSERT_TRUE(session.playerLeads);
 
   engine::LogCapture log;
   std::ostringstream out;
