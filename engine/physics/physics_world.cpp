@@ -1006,7 +1006,11 @@ void WorldImpl::StepWheels(float dt) {
         bodyCom = body->worldCenterOfMass();
       }
       glm::vec3 relative = body ? body->PointVelocityAbout(h.point, bodyCom) : glm::vec3(0.0f);
-      if (ground) relative -= ground->GetPointVelocity(h.point);
+      // Ground at rest (a lifter or platform posed by hand) adds nothing, and needs no centre of
+      // mass worked out.
+      if (ground && (ground->velocity() != glm::vec3(0.0f) || ground->angularVelocity() != glm::vec3(0.0f))) {
+        relative -= ground->GetPointVelocity(h.point);
+      }
       // The damper works on how fast the spring shortens. Ground rising under a wheel at speed
       // (a ramp's foot) compresses it without the body moving yet, so the body's own velocity
       // alone would leave the spring undamped there; at touch-down there is no previous
