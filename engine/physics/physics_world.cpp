@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <exception>
@@ -534,18 +535,19 @@ bool WorldImpl::VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& 
     layerListsTree = treeVersion;
     layerListsLayers = layerVersion;
   }
+  // The layers of the mask, lowest first (the bits set, not every layer tried).
+  const uint32_t layerBits = static_cast<uint32_t>(mask);
   size_t count = 0;
-  for (int layer = 0; layer < kLayerCount; ++layer) {
-    if (LayerMask(mask).Contains(layer)) count += layerLists[static_cast<size_t>(layer)].size();
+  for (uint32_t m = layerBits; m; m &= m - 1) {
+    count += layerLists[static_cast<size_t>(std::countr_zero(m))].size();
   }
   if (count > kFewColliders) return false;
   // The tree holds each collider by its bounds widened a little; a small margin here keeps this
   // test as wide as the exact tests that follow can ever need.
   const glm::vec3 margin(0.01f);
   const glm::vec3 qlo = lo - margin, qhi = hi + margin;
-  for (int layer = 0; layer < kLayerCount; ++layer) {
-    if (!LayerMask(mask).Contains(layer)) continue;
-    for (ColliderProxy* p : layerLists[static_cast<size_t>(layer)]) {
+  for (uint32_t m = layerBits; m; m &= m - 1) {
+    for (ColliderProxy* p : layerLists[static_cast<size_t>(std::countr_zero(m))]) {
       const Bounds& b = p->bounds;
       if (b.max.x < qlo.x || b.min.x > qhi.x || b.max.y < qlo.y || b.min.y > qhi.y ||
           b.max.z < qlo.z || b.min.z > qhi.z) {
@@ -1122,7 +1124,7 @@ void WorldImpl::StepTriggers() {
       }
       for (size_t k = 0; k < movers.size(); ++k) {
         ColliderProxy* q = movers[k];
-        if (q->body.get() != body && MeetsBounds(q->bounds, g->bounds.min, g->bounds.max, kMoverSlack)) {
+        if (MeetsBounds(q->bounds, g->bounds.min, g->bounds.max, kMoverSlack) && q->body.get() != body) {
           meet(g, *q);
         }
       }
