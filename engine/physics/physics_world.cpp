@@ -28,6 +28,14 @@ inline btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline glm::vec3 Apply(const glm::mat4& m, const glm::vec3& p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
+// q * v, with glm's own operations in its order (so the same bits), always inlined: the step
+// turns a few axes per collider and wheel, and the call costs more than the arithmetic.
+[[gnu::always_inline]] inline glm::vec3 Rotate(const glm::quat& q, const glm::vec3& v) {
+  const glm::vec3 u(q.x, q.y, q.z);
+  const glm::vec3 uv = glm::cross(u, v);
+  const glm::vec3 uuv = glm::cross(u, uv);
+  return v + ((uv * q.w) + uuv) * 2.0f;
+}
 
 // Closest front-face hit of a ray on a triangle mesh, in the mesh's own frame.
 struct MeshRayCallback : btTriangleRaycastCallback {
@@ -357,9 +365,9 @@ void WorldImpl::Sync(ColliderProxy& p) {
   if (c.kind() == Collider::Kind::Box) {
     const auto& b = static_cast<const BoxCollider&>(c);
     p.obb.center = Apply(m, b.center());
-    p.obb.axis[0] = q * glm::vec3(1, 0, 0);
-    p.obb.axis[1] = q * glm::vec3(0, 1, 0);
-    p.obb.axis[2] = q * glm::vec3(0, 0, 1);
+    p.obb.axis[0] = Rotate(q, glm::vec3(1, 0, 0));
+    p.obb.axis[1] = Rotate(q, glm::vec3(0, 1, 0));
+    p.obb.axis[2] = Rotate(q, glm::vec3(0, 0, 1));
     p.obb.half = glm::abs(b.size() * p.scale) * 0.5f;
     bt.setOrigin(ToBt(p.obb.center));
   } else {
@@ -914,7 +922,7 @@ void WorldImpl::StepWheels(float dt) {
     const WheelCollider& w = *live[i];
     const Transform& t = w.transform();
     rots[i] = t.rotation();
-    ups[i] = rots[i] * glm::vec3(0, 1, 0);  // as Transform::up()
+    ups[i] = Rotate(rots[i], glm::vec3(0, 1, 0));  // as Transform::up()
     tops[i] = t.TransformPoint(w.center_);
     masks[i] = layers.MaskOf(w.gameObject().layer());
   }
@@ -1028,10 +1036,10 @@ void WorldImpl::StepWheels(float dt) {
         body->springForce_ += F;
         body->springTorque_ += glm::cross(h.point - bodyCom, F);
       }
-      glm::vec3 forward = wheelRotation * glm::vec3(0, 0, 1);
+      glm::vec3 forward = Rotate(wheelRotation, glm::vec3(0, 0, 1));
       forward -= h.normal * glm::dot(forward, h.normal);
       const float fl = glm::length(forward);
-      forward = fl > 1e-6f ? forward / fl : wheelRotation * glm::vec3(0, 0, 1);
+      forward = fl > 1e-6f ? forward / fl : Rotate(wheelRotation, glm::vec3(0, 0, 1));
       w->grounded_ = true;
       w->hit_.point = h.point;
       w->hit_.normal = h.normal;
