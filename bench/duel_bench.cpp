@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/autoplay.h"
 #include "app/game_scenes.h"
@@ -65,11 +66,25 @@ fs::path SeedFile(const std::string& role, const std::string& driver, const std:
   return {};
 }
 
+// A digest of the player's two recorded runs (FNV-1a of their bytes): any change to how the
+// cars move shows here, far below the precision of the times.
+uint32_t RunsDigest(const kolvex::DuelSession& session) {
+  uint32_t h = 2166136261u;
+  for (const auto& run : {session.playerLeadReplay, session.playerTailReplay}) {
+    if (!run) continue;
+    std::vector<uint8_t> bytes;
+    run->Write(bytes);
+    for (uint8_t b : bytes) h = (h ^ b) * 16777619u;
+  }
+  return h;
+}
+
 void BM_WholeDuel(benchmark::State& state) {
   engine::Log::SetConsoleLevel(engine::LogLevel::Error);
   const fs::path data = fs::temp_directory_path() / ("kolvex-duel-bench-" + std::to_string(::getpid()));
   double gameSeconds = 0;
   int frames = 0;
+  uint32_t digest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(data);
@@ -101,6 +116,7 @@ void BM_WholeDuel(benchmark::State& state) {
     state.PauseTiming();
     gameSeconds += engine::Time::timeAsDouble() - start;
     frames += autoplay.frames();
+    digest = RunsDigest(session);
     kolvex::ApiClient::Configure({});
     app.reset();
     state.ResumeTiming();
@@ -111,6 +127,7 @@ void BM_WholeDuel(benchmark::State& state) {
   // Game seconds per second of this thread's CPU time.
   state.counters["x_realtime"] = benchmark::Counter(gameSeconds, benchmark::Counter::kIsRate);
   state.counters["peak_rss_mb"] = PeakResidentMegabytes();
+  state.counters["runs_digest"] = digest;
 }
 BENCHMARK(BM_WholeDuel)->Unit(benchmark::kMillisecond)->Iterations(3);
 

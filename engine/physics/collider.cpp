@@ -20,6 +20,7 @@ Collider::~Collider() {
 }
 
 void Collider::SetIsTrigger(bool trigger) {
+  if (trigger != isTrigger_) physics_internal::NoteTriggerFlagChange();
   isTrigger_ = trigger;
   physics_internal::InvalidateMassProperties();
 }

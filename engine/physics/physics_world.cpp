@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <exception>
@@ -27,6 +28,14 @@ inline btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
 inline glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion ToBt(const glm::quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline glm::vec3 Apply(const glm::mat4& m, const glm::vec3& p) { return glm::vec3(m * glm::vec4(p, 1.0f)); }
+// q * v, with glm's own operations in its order (so the same bits), always inlined: the step
+// turns a few axes per collider and wheel, and the call costs more than the arithmetic.
+[[gnu::always_inline]] inline glm::vec3 Rotate(const glm::quat& q, const glm::vec3& v) {
+  const glm::vec3 u(q.x, q.y, q.z);
+  const glm::vec3 uv = glm::cross(u, v);
+  const glm::vec3 uuv = glm::cross(u, uv);
+  return v + ((uv * q.w) + uuv) * 2.0f;
+}
 
 // Closest front-face hit of a ray on a triangle mesh, in the mesh's own frame.
 struct MeshRayCallback : btTriangleRaycastCallback {
@@ -86,6 +95,42 @@ struct MeshOverlapCallback : btTriangleCallback {
 
 bool Finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// How far beyond its bounds a mover is looked for, as the tree's enlarged volumes do for the
+// colliders in it (the contact threshold and more): the exact tests that follow decide.
+constexpr float kMoverSlack = 0.05f;
+
+bool MeetsBounds(const Bounds& b, const glm::vec3& lo, const glm::vec3& hi, float slack) {
+  return !(b.max.x + slack < lo.x || b.min.x - slack > hi.x || b.max.y + slack < lo.y ||
+           b.min.y - slack > hi.y || b.max.z + slack < lo.z || b.min.z - slack > hi.z);
+}
+
+// Whether the segment from `a` along the unit `d` for `len` comes within `slack` of the bounds
+// (a slab test; anything not finite counts as meeting them, for the exact test to decide).
+bool SegmentMeetsBounds(const glm::vec3& a, const glm::vec3& d, float len, const Bounds& b, float slack) {
+  float t0 = 0.0f, t1 = len;
+  for (int i = 0; i < 3; ++i) {
+    const float lo = b.min[i] - slack, hi = b.max[i] + slack;
+    if (d[i] == 0.0f) {
+      if (a[i] < lo || a[i] > hi) return false;
+      continue;
+    }
+    const float inv = 1.0f / d[i];
+    float ta = (lo - a[i]) * inv, tb = (hi - a[i]) * inv;
+    if (ta > tb) std::swap(ta, tb);
+    if (ta > t0) t0 = ta;
+    if (tb < t1) t1 = tb;
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+uint64_t g_triggerFlags = 1;
+
+// The volume the tree holds a collider in it by.
+const btDbvtVolume& TreeVolume(const ColliderProxy& p) {
+  return static_cast<const btDbvtProxy*>(p.object.getBroadphaseHandle())->leaf->volume;
+}
+
 // The tree holds each collider by a volume enlarged beyond its bounds, and Bullet's update of a
 // collider whose bounds (widened by the contact threshold, as Bullet widens them) still lie inside
 // that volume leaves the tree as it is and only notes the bounds on the collider's handle. This
@@ -135,6 +180,9 @@ bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& d
 
 }  // namespace
 
+uint64_t TriggerFlagsVersion() { return g_triggerFlags; }
+void NoteTriggerFlagChange() { ++g_triggerFlags; }
+
 ColliderProxy::~ColliderProxy() = default;
 
 WorldImpl::WorldImpl() {
@@ -150,11 +198,13 @@ WorldImpl::WorldImpl() {
 
 WorldImpl::~WorldImpl() {
   for (ColliderProxy* p : proxies) {
-    if (p->inWorld) world->removeCollisionObject(&p->object);
-    p->inWorld = false;
+    if (p->inTree) world->removeCollisionObject(&p->object);
+    p->inWorld = p->inTree = false;
+    p->moverIndex = ColliderProxy::kNotMover;
     p->registered = false;
   }
   proxies.clear();
+  movers.clear();
   ++treeVersion;
   world.reset();
   broadphase.reset();
@@ -183,8 +233,7 @@ void WorldImpl::Add(Collider& c) {
 void WorldImpl::Remove(Collider& c) {
   if (!c.proxy_ || !c.proxy_->registered) return;
   ColliderProxy& p = *c.proxy_;
-  if (p.inWorld) world->removeCollisionObject(&p.object);
-  p.inWorld = false;
+  Leave(p);
   p.registered = false;
   ++treeVersion;
   const size_t i = p.index;
@@ -214,6 +263,7 @@ void WorldImpl::RemoveBody(Rigidbody& b) {
     if (p->body.get() == &b) {
       p->attachEpoch = 0;
       ResolveBody(*p);
+      Rehome(*p);
     }
   }
 }
@@ -250,11 +300,7 @@ void WorldImpl::ResolveBody(ColliderProxy& p) {
 }
 
 void WorldImpl::BuildShape(ColliderProxy& p) {
-  if (p.inWorld) {
-    world->removeCollisionObject(&p.object);
-    p.inWorld = false;
-    ++treeVersion;
-  }
+  Leave(p);
   p.box.reset();
   p.scaled.reset();
   p.bvh = nullptr;
@@ -309,11 +355,7 @@ void WorldImpl::Sync(ColliderProxy& p) {
   p.syncedVersion = t.poseVersion();
   p.poseKnown = true;
   if (!p.hasShape || !Finite(glm::vec3(m[3]))) {
-    if (p.inWorld) {
-      world->removeCollisionObject(&p.object);
-      ++treeVersion;
-    }
-    p.inWorld = false;
+    Leave(p);
     return;
   }
   const glm::quat q = t.rotation();
@@ -323,9 +365,9 @@ void WorldImpl::Sync(ColliderProxy& p) {
   if (c.kind() == Collider::Kind::Box) {
     const auto& b = static_cast<const BoxCollider&>(c);
     p.obb.center = Apply(m, b.center());
-    p.obb.axis[0] = q * glm::vec3(1, 0, 0);
-    p.obb.axis[1] = q * glm::vec3(0, 1, 0);
-    p.obb.axis[2] = q * glm::vec3(0, 0, 1);
+    p.obb.axis[0] = Rotate(q, glm::vec3(1, 0, 0));
+    p.obb.axis[1] = Rotate(q, glm::vec3(0, 1, 0));
+    p.obb.axis[2] = Rotate(q, glm::vec3(0, 0, 1));
     p.obb.half = glm::abs(b.size() * p.scale) * 0.5f;
     bt.setOrigin(ToBt(p.obb.center));
   } else {
@@ -338,10 +380,35 @@ void WorldImpl::Sync(ColliderProxy& p) {
   btVector3 mn, mx;
   p.object.getCollisionShape()->getAabb(bt, mn, mx);
   p.bounds = {ToGlm(mn), ToGlm(mx)};
+  Place(p, mn, mx);
+}
+
+void WorldImpl::Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx) {
   if (!p.inWorld) {
-    world->addCollisionObject(&p.object);
     p.inWorld = true;
     ++treeVersion;
+  }
+  if (p.body.get()) {
+    if (p.inTree) {
+      world->removeCollisionObject(&p.object);
+      p.inTree = false;
+    }
+    if (p.moverIndex == ColliderProxy::kNotMover) {
+      p.moverIndex = movers.size();
+      movers.push_back(&p);
+    }
+    return;
+  }
+  if (p.moverIndex != ColliderProxy::kNotMover) {
+    ColliderProxy* last = movers.back();
+    movers[p.moverIndex] = last;
+    last->moverIndex = p.moverIndex;
+    movers.pop_back();
+    p.moverIndex = ColliderProxy::kNotMover;
+  }
+  if (!p.inTree) {
+    world->addCollisionObject(&p.object);
+    p.inTree = true;
     ++addsSinceOptimize;
     // The insert takes the shape's bare bounds; an update widens them by the contact threshold
     // as every later move does, so a ray grazing a face is not lost in the tree.
@@ -349,6 +416,31 @@ void WorldImpl::Sync(ColliderProxy& p) {
   } else if (!NoteBoundsInsideTreeVolume(p.object, mn, mx)) {
     world->updateSingleAabb(&p.object);
   }
+}
+
+void WorldImpl::Leave(ColliderProxy& p) {
+  if (p.inTree) {
+    world->removeCollisionObject(&p.object);
+    p.inTree = false;
+  }
+  if (p.moverIndex != ColliderProxy::kNotMover) {
+    ColliderProxy* last = movers.back();
+    movers[p.moverIndex] = last;
+    last->moverIndex = p.moverIndex;
+    movers.pop_back();
+    p.moverIndex = ColliderProxy::kNotMover;
+  }
+  if (p.inWorld) {
+    p.inWorld = false;
+    ++treeVersion;
+  }
+}
+
+void WorldImpl::Rehome(ColliderProxy& p) {
+  if (!p.inWorld) return;
+  const bool moving = p.body.get() != nullptr;
+  if (moving == (p.moverIndex != ColliderProxy::kNotMover)) return;
+  Place(p, ToBt(p.bounds.min), ToBt(p.bounds.max));
 }
 
 void WorldImpl::SyncAll() {
@@ -363,8 +455,11 @@ void WorldImpl::SyncAll() {
 void WorldImpl::PrepareQueries() {
   if (addsSinceOptimize >= 64) {
     // A freshly built track: rebuild the tree top-down once instead of keeping the shape
-    // of many single inserts.
-    broadphase->optimize();
+    // of many single inserts. Bullet builds groups of up to the given size bottom-up, which
+    // takes time cubic in that size: its default of 128 costs a few milliseconds on a track,
+    // and 32 leaves the queries as quick. The colliders that move never enter the tree, so
+    // the other set (Bullet's "fixed" one) stays empty.
+    broadphase->m_sets[0].optimizeTopDown(32);
     addsSinceOptimize = 0;
   }
 }
@@ -405,10 +500,13 @@ void WorldImpl::VisitRay(const glm::vec3& origin, const glm::vec3& dir, float ma
   const btVector3 to = ToBt(origin + dir * maxDistance);
   Callback cb(f, from, to);
   broadphase->rayTest(from, to, cb);
+  for (size_t i = 0; i < movers.size(); ++i) {
+    if (SegmentMeetsBounds(origin, dir, maxDistance, movers[i]->bounds, kMoverSlack)) f(*movers[i]);
+  }
 }
 
 template <class F>
-void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const {
+void WorldImpl::VisitTreeAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const {
   struct Callback : btBroadphaseAabbCallback {
     explicit Callback(F& fn) : visit(fn) {}
     bool process(const btBroadphaseProxy* proxy) override {
@@ -420,6 +518,14 @@ void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) con
   };
   Callback cb(f);
   broadphase->aabbTest(ToBt(min), ToBt(max), cb);
+}
+
+template <class F>
+void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const {
+  VisitTreeAabb(min, max, f);
+  for (size_t i = 0; i < movers.size(); ++i) {
+    if (MeetsBounds(movers[i]->bounds, min, max, kMoverSlack)) f(*movers[i]);
+  }
 }
 
 template <class F>
@@ -437,18 +543,19 @@ bool WorldImpl::VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& 
     layerListsTree = treeVersion;
     layerListsLayers = layerVersion;
   }
+  // The layers of the mask, lowest first (the bits set, not every layer tried).
+  const uint32_t layerBits = static_cast<uint32_t>(mask);
   size_t count = 0;
-  for (int layer = 0; layer < kLayerCount; ++layer) {
-    if (LayerMask(mask).Contains(layer)) count += layerLists[static_cast<size_t>(layer)].size();
+  for (uint32_t m = layerBits; m; m &= m - 1) {
+    count += layerLists[static_cast<size_t>(std::countr_zero(m))].size();
   }
   if (count > kFewColliders) return false;
   // The tree holds each collider by its bounds widened a little; a small margin here keeps this
   // test as wide as the exact tests that follow can ever need.
   const glm::vec3 margin(0.01f);
   const glm::vec3 qlo = lo - margin, qhi = hi + margin;
-  for (int layer = 0; layer < kLayerCount; ++layer) {
-    if (!LayerMask(mask).Contains(layer)) continue;
-    for (ColliderProxy* p : layerLists[static_cast<size_t>(layer)]) {
+  for (uint32_t m = layerBits; m; m &= m - 1) {
+    for (ColliderProxy* p : layerLists[static_cast<size_t>(std::countr_zero(m))]) {
       const Bounds& b = p->bounds;
       if (b.max.x < qlo.x || b.min.x > qhi.x || b.max.y < qlo.y || b.min.y > qhi.y ||
           b.max.z < qlo.z || b.min.z > qhi.z) {
@@ -463,9 +570,17 @@ bool WorldImpl::VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& 
 float WorldImpl::FiniteLength(const glm::vec3& origin, float maxDistance) const {
   if (std::isfinite(maxDistance)) return std::max(maxDistance, 0.0f);
   if (proxies.empty()) return 0;
-  btVector3 mn, mx;
-  broadphase->getBroadphaseAabb(mn, mx);
-  const glm::vec3 lo = ToGlm(mn), hi = ToGlm(mx);
+  glm::vec3 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+  if (broadphase->m_sets[0].m_root || broadphase->m_sets[1].m_root) {
+    btVector3 mn, mx;
+    broadphase->getBroadphaseAabb(mn, mx);
+    lo = ToGlm(mn);
+    hi = ToGlm(mx);
+  }
+  for (const ColliderProxy* m : movers) {
+    lo = glm::min(lo, m->bounds.min);
+    hi = glm::max(hi, m->bounds.max);
+  }
   if (!Finite(lo) || !Finite(hi) || lo.x > hi.x) return 0;
   return glm::length(origin - (lo + hi) * 0.5f) + glm::length(hi - lo) * 0.5f + 1.0f;
 }
@@ -601,34 +716,32 @@ bool WorldImpl::RayProxyNear(ColliderProxy& p, const glm::vec3& origin, const gl
   return MeshHit(p, origin, dir, len, cb, hit);
 }
 
-bool WorldImpl::Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
-                        const QueryFilter& f, RawHit* hit) {
-  PrepareQueries();
-  const float len = FiniteLength(origin, maxDistance);
-  if (!(len > 0)) return false;
-  float best = len;
-  bool found = false;
-  VisitRay(origin, dir, len, [&](ColliderProxy& p) {
-    if (!Accept(p, f)) return;
-    RawHit h;
-    if (RayProxy(p, origin, dir, best, &h) && h.distance <= best) {
-      if (found && h.distance == best && h.proxy->owner->GetInstanceID() > hit->proxy->owner->GetInstanceID()) {
-        return;  // equal distances: the older collider, so results do not depend on the tree
-      }
-      best = h.distance;
-      *hit = h;
-      found = true;
-    }
-  });
-  return found;
-}
-
 namespace {
 bool NearerHit(const RawHit& a, const RawHit& b) {
   if (a.distance != b.distance) return a.distance < b.distance;
   return a.proxy->owner->GetInstanceID() < b.proxy->owner->GetInstanceID();
 }
 }  // namespace
+
+bool WorldImpl::Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
+                        const QueryFilter& f, RawHit* hit) {
+  PrepareQueries();
+  const float len = FiniteLength(origin, maxDistance);
+  if (!(len > 0)) return false;
+  // Every candidate is tested along the whole ray, so that its hit does not depend on which
+  // candidates the tree happened to offer before it; the nearest wins, and of equally near ones
+  // the older collider.
+  bool found = false;
+  VisitRay(origin, dir, len, [&](ColliderProxy& p) {
+    if (!Accept(p, f)) return;
+    RawHit h;
+    if (RayProxy(p, origin, dir, len, &h) && (!found || NearerHit(h, *hit))) {
+      *hit = h;
+      found = true;
+    }
+  });
+  return found;
+}
 
 void WorldImpl::All(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                     const QueryFilter& f, std::vector<RawHit>& out) {
@@ -737,7 +850,10 @@ void WorldImpl::Step(float dt) {
   // every collider is resolved already.
   const uint64_t hierarchy = engine::detail::HierarchyVersion();
   if (resolvedEpoch != bodyEpoch || resolvedHierarchy != hierarchy) {
-    for (ColliderProxy* p : proxies) ResolveBody(*p);
+    for (ColliderProxy* p : proxies) {
+      ResolveBody(*p);
+      Rehome(*p);
+    }
     resolvedEpoch = bodyEpoch;
     resolvedHierarchy = hierarchy;
   }
@@ -806,7 +922,7 @@ void WorldImpl::StepWheels(float dt) {
     const WheelCollider& w = *live[i];
     const Transform& t = w.transform();
     rots[i] = t.rotation();
-    ups[i] = rots[i] * glm::vec3(0, 1, 0);  // as Transform::up()
+    ups[i] = Rotate(rots[i], glm::vec3(0, 1, 0));  // as Transform::up()
     tops[i] = t.TransformPoint(w.center_);
     masks[i] = layers.MaskOf(w.gameObject().layer());
   }
@@ -869,7 +985,6 @@ void WorldImpl::StepWheels(float dt) {
     bool hitSomething = false;
     if (length > 0) {
       if (body && nearValid && std::isfinite(length) && Finite(top) && Finite(up)) {
-        float best = length;
         // The body's candidates are near any of its probes; a box this probe's path does not come
         // near (its bounds, with a slack far beyond rounding) it cannot hit. With only a couple of
         // boxes (a body on box ground) the bounds test costs more than the exact tests it spares.
@@ -878,13 +993,11 @@ void WorldImpl::StepWheels(float dt) {
         const PathBounds path = filterBoxes ? PathBounds(top, top - up * length) : PathBounds();
         for (ColliderProxy* p : near) {
           if (filterBoxes && p->box && path.Misses(p->bounds)) continue;
+          // Each along the whole probe, as the general query does: the answer is the nearest
+          // hit, whatever order the candidates came in.
           RawHit c;
-          if (!RayProxyNear(*p, top, -up, best, nearLo, nearHi, &c) || c.distance > best) continue;
-          if (hitSomething && c.distance == best &&
-              c.proxy->owner->GetInstanceID() > h.proxy->owner->GetInstanceID()) {
-            continue;  // equal distances: the older collider, as the general query decides
-          }
-          best = c.distance;
+          if (!RayProxyNear(*p, top, -up, length, nearLo, nearHi, &c)) continue;
+          if (hitSomething && !NearerHit(c, h)) continue;
           h = c;
           hitSomething = true;
         }
@@ -903,7 +1016,11 @@ void WorldImpl::StepWheels(float dt) {
         bodyCom = body->worldCenterOfMass();
       }
       glm::vec3 relative = body ? body->PointVelocityAbout(h.point, bodyCom) : glm::vec3(0.0f);
-      if (ground) relative -= ground->GetPointVelocity(h.point);
+      // Ground at rest (a lifter or platform posed by hand) adds nothing, and needs no centre of
+      // mass worked out.
+      if (ground && (ground->velocity() != glm::vec3(0.0f) || ground->angularVelocity() != glm::vec3(0.0f))) {
+        relative -= ground->GetPointVelocity(h.point);
+      }
       // The damper works on how fast the spring shortens. Ground rising under a wheel at speed
       // (a ramp's foot) compresses it without the body moving yet, so the body's own velocity
       // alone would leave the spring undamped there; at touch-down there is no previous
@@ -919,10 +1036,10 @@ void WorldImpl::StepWheels(float dt) {
         body->springForce_ += F;
         body->springTorque_ += glm::cross(h.point - bodyCom, F);
       }
-      glm::vec3 forward = wheelRotation * glm::vec3(0, 0, 1);
+      glm::vec3 forward = Rotate(wheelRotation, glm::vec3(0, 0, 1));
       forward -= h.normal * glm::dot(forward, h.normal);
       const float fl = glm::length(forward);
-      forward = fl > 1e-6f ? forward / fl : wheelRotation * glm::vec3(0, 0, 1);
+      forward = fl > 1e-6f ? forward / fl : Rotate(wheelRotation, glm::vec3(0, 0, 1));
       w->grounded_ = true;
       w->hit_.point = h.point;
       w->hit_.normal = h.normal;
@@ -969,46 +1086,55 @@ void WorldImpl::StepTriggers() {
     pair.cb = pid < qid ? q.owner : p->owner;
     now.push_back(std::move(pair));
   };
-  std::vector<ColliderProxy*>& triggers = stepTriggers;
-  triggers.clear();
-  for (ColliderProxy* p : proxies) {
-    if (p->hasShape && p->inWorld && p->owner->isTrigger()) triggers.push_back(p);
+  if (triggerListTree != treeVersion || triggerListFlags != TriggerFlagsVersion()) {
+    triggerList.clear();
+    for (ColliderProxy* p : proxies) {
+      if (p->hasShape && p->inWorld && p->owner->isTrigger()) triggerList.push_back(p);
+    }
+    triggerListTree = treeVersion;
+    triggerListFlags = TriggerFlagsVersion();
   }
+  std::vector<ColliderProxy*>& triggers = stepTriggers;
+  triggers.assign(triggerList.begin(), triggerList.end());
   // The pairs are sorted below, so the order in which they are found does not matter.
   std::vector<ColliderProxy*>& group = stepGroupTriggers;
-  std::vector<ColliderProxy*>& candidates = stepCandidates;
   for (size_t i = 0; i < triggers.size(); ++i) {
     ColliderProxy* p = triggers[i];
     if (!p) continue;  // met with its body's others
     Rigidbody* body = p->body.get();
-    group.assign(1, p);
-    glm::vec3 lo = p->bounds.min, hi = p->bounds.max;
-    if (body) {
-      for (size_t j = i + 1; j < triggers.size(); ++j) {
-        if (!triggers[j] || triggers[j]->body.get() != body) continue;
-        group.push_back(triggers[j]);
-        lo = glm::min(lo, triggers[j]->bounds.min);
-        hi = glm::max(hi, triggers[j]->bounds.max);
-        triggers[j] = nullptr;
+    if (!body) {
+      // A static trigger meets only colliders that move with a body.
+      for (size_t k = 0; k < movers.size(); ++k) {
+        if (MeetsBounds(movers[k]->bounds, p->bounds.min, p->bounds.max, kMoverSlack)) meet(p, *movers[k]);
       }
-    }
-    if (group.size() == 1) {
-      VisitAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) { meet(p, q); });
       continue;
     }
+    group.assign(1, p);
+    glm::vec3 lo = p->bounds.min, hi = p->bounds.max;
+    for (size_t j = i + 1; j < triggers.size(); ++j) {
+      if (!triggers[j] || triggers[j]->body.get() != body) continue;
+      group.push_back(triggers[j]);
+      lo = glm::min(lo, triggers[j]->bounds.min);
+      hi = glm::max(hi, triggers[j]->bounds.max);
+      triggers[j] = nullptr;
+    }
     // The triggers of one body lie together (a car's volumes): one walk of the tree for the
-    // bounds of all of them, then each takes the candidates whose tree volume meets its own
-    // bounds, which are just those a walk for its bounds alone visits. The body's own colliders
-    // are left out once for all.
-    candidates.clear();
-    VisitAabb(lo, hi, [&](ColliderProxy& q) {
-      if (q.body.get() != body) candidates.push_back(&q);
-    });
+    // bounds of all of them, then each takes the static colliders whose tree volume meets its own
+    // bounds, just those a walk for its bounds alone visits; then the colliders of the other
+    // bodies near it.
+    std::vector<ColliderProxy*>& statics = stepStatics;
+    statics.clear();
+    VisitTreeAabb(lo, hi, [&](ColliderProxy& q) { statics.push_back(&q); });
     for (ColliderProxy* g : group) {
       const btDbvtVolume own = btDbvtVolume::FromMM(ToBt(g->bounds.min), ToBt(g->bounds.max));
-      for (ColliderProxy* q : candidates) {
-        const auto* handle = static_cast<const btDbvtProxy*>(q->object.getBroadphaseHandle());
-        if (Intersect(handle->leaf->volume, own)) meet(g, *q);
+      for (ColliderProxy* q : statics) {
+        if (Intersect(TreeVolume(*q), own)) meet(g, *q);
+      }
+      for (size_t k = 0; k < movers.size(); ++k) {
+        ColliderProxy* q = movers[k];
+        if (MeetsBounds(q->bounds, g->bounds.min, g->bounds.max, kMoverSlack) && q->body.get() != body) {
+          meet(g, *q);
+        }
       }
     }
   }

@@ -261,6 +261,11 @@ void Rigidbody::ClearAccumulators() {
 
 void Rigidbody::Integrate(float dt, const glm::vec3& gravity) {
   Transform& t = transform();
+  if (isKinematic_ && !hasMovePosition_ && !hasMoveRotation_) {
+    // A kinematic body goes where it is put: without a move asked for, nothing to do.
+    ClearAccumulators();
+    return;
+  }
   glm::vec3 pos = t.position();
   glm::quat rot = t.rotation();
 

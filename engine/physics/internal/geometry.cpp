@@ -11,12 +11,16 @@ namespace {
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 void BoxVertices(const Obb& b, glm::vec3 out[8]) {
+  // Each corner is the centre plus or minus each half axis, added in that order; a half axis
+  // times -1 is the negated product exactly, so each product is formed once.
+  const glm::vec3 e[3] = {b.axis[0] * b.half.x, b.axis[1] * b.half.y, b.axis[2] * b.half.z};
   int k = 0;
-  for (int sx = -1; sx <= 1; sx += 2) {
-    for (int sy = -1; sy <= 1; sy += 2) {
-      for (int sz = -1; sz <= 1; sz += 2) {
-        out[k++] = b.center + b.axis[0] * (b.half.x * sx) + b.axis[1] * (b.half.y * sy) +
-                   b.axis[2] * (b.half.z * sz);
+  for (int sx = 0; sx < 2; ++sx) {
+    const glm::vec3 x = sx ? e[0] : -e[0];
+    for (int sy = 0; sy < 2; ++sy) {
+      const glm::vec3 y = sy ? e[1] : -e[1];
+      for (int sz = 0; sz < 2; ++sz) {
+        out[k++] = b.center + x + y + (sz ? e[2] : -e[2]);
       }
     }
   }

@@ -31,6 +31,10 @@ namespace engine::physics_internal {
 // colliders come, go or change shape).
 void InvalidateMassProperties();
 
+// Counts the changes of any collider's trigger flag, for lists that sort colliders by it.
+uint64_t TriggerFlagsVersion();
+void NoteTriggerFlagChange();
+
 // Shares of a load among supports at the given points so that they sum to 1 and balance at
 // `centre` (least-norm solution, negative shares cut to 0).
 std::vector<double> BalanceWeights(const std::vector<glm::vec2>& points, const glm::vec2& centre);
@@ -64,7 +68,12 @@ struct ColliderProxy {
   std::unique_ptr<btScaledBvhTriangleMeshShape> scaled;
 
   bool registered = false;
+  // In the queries' reach: either in Bullet's tree (a static collider, `inTree`) or, moving with
+  // a body, in the world's list of movers (`moverIndex` is its place there).
   bool inWorld = false;
+  bool inTree = false;
+  size_t moverIndex = kNotMover;
+  static constexpr size_t kNotMover = ~size_t{0};
   bool shapeDirty = true;
   bool poseKnown = false;
   bool hasShape = false;
@@ -117,6 +126,12 @@ struct WorldImpl {
   void AddWheel(WheelCollider& w);
   void RemoveWheel(WheelCollider& w);
   void Sync(ColliderProxy& p);
+  // Puts a synced collider with a shape where it belongs (the tree when static, the movers when
+  // it moves with a body), or takes it out of the queries' reach altogether.
+  void Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx);
+  void Leave(ColliderProxy& p);
+  // After the collider's body changed: moves it between the tree and the movers.
+  void Rehome(ColliderProxy& p);
   void SyncAll();
   void ResolveBody(ColliderProxy& p);
   void BuildShape(ColliderProxy& p);
@@ -130,11 +145,16 @@ struct WorldImpl {
   // `nearHi` (its body's probes): a mesh is tested through the patch around that box.
   bool RayProxyNear(ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                     const glm::vec3& nearLo, const glm::vec3& nearHi, RawHit* hit);
-  // Visits the proxies whose bounds the ray crosses within maxDistance (finite).
+  // Visits the proxies whose bounds the ray crosses within maxDistance (finite): the tree's,
+  // then the movers.
   template <class F>
   void VisitRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, F&& f) const;
+  // Visits the colliders whose bounds (with a slack) meet min..max: the static ones the tree
+  // holds, then the movers; VisitTreeAabb the static ones only.
   template <class F>
   void VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const;
+  template <class F>
+  void VisitTreeAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const;
   float FiniteLength(const glm::vec3& origin, float maxDistance) const;
   bool Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                const QueryFilter& f, RawHit* hit);
@@ -172,6 +192,13 @@ struct WorldImpl {
   std::unique_ptr<btCollisionWorld> world;
 
   std::vector<ColliderProxy*> proxies;  // registered; each unregisters itself before it dies
+  // The colliders that move with a body: they stay out of the tree, whose every query visits
+  // them from this short list instead (so the tree holds the track only, and moving cars never
+  // rebuild it).
+  std::vector<ColliderProxy*> movers;
+  // The triggers among the colliders in reach, kept while none comes, goes or changes its flag.
+  std::vector<ColliderProxy*> triggerList;
+  uint64_t triggerListTree = 0, triggerListFlags = 0;
   std::vector<Ref<Rigidbody>> bodies;
   std::vector<Ref<WheelCollider>> wheels;
   std::vector<TriggerPair> pairs;  // sorted by (a, b)
@@ -191,7 +218,7 @@ struct WorldImpl {
   std::vector<glm::quat> stepRotations;     // each live wheel's world rotation
   std::vector<int> stepMasks;               // each live wheel's layer mask
   std::vector<TriggerPair> stepPairs;       // the trigger pairs found this step
-  std::vector<ColliderProxy*> stepTriggers, stepGroupTriggers, stepCandidates;
+  std::vector<ColliderProxy*> stepTriggers, stepGroupTriggers, stepStatics;
   int addsSinceOptimize = 0;
   uint64_t stepCount = 0;  // steps taken, for the patches' last use
   // The colliders in the tree by layer, for queries that ask for a few layers holding a few

@@ -10,13 +10,13 @@ using namespace testing_physics;
 
 glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 
-// A moved collider whose bounds stay inside the volume the tree holds it by is only noted on its
-// handle, not updated in the tree: what is noted must be what Bullet's own update notes, and a
-// move beyond the volume must still reach the tree, or queries miss the collider.
+// A static collider moved by hand whose bounds stay inside the volume the tree holds it by is
+// only noted on its handle, not updated in the tree: what is noted must be what Bullet's own
+// update notes, and a move beyond the volume must still reach the tree, or queries miss the
+// collider.
 TEST(TreeSyncTest, MovesInsideTheTreeVolumeAreNotedAsBulletNotesThem) {
   Application app;
-  GameObject& o = GameObject::Create("Mover");
-  o.AddComponent<Rigidbody>().SetIsKinematic(true);
+  GameObject& o = GameObject::Create("Moved");
   BoxCollider& box = o.AddComponent<BoxCollider>();
   box.SetSize({2, 2, 2});
   PhysicsWorld& physics = PhysicsWorld::Get();

@@ -224,6 +224,44 @@ TEST_F(TriggerTest, ACollidersBodyFollowsReparentingAndBodiesComingAndGoing) {
   }
 }
 
+// A body standing still meets the track's colliders that come, move, change layer or go around
+// its volume, each at the next step.
+TEST_F(TriggerTest, AStandingBodyMeetsWhatComesMovesAndGoesAroundIt) {
+  Volume v = MakeVolume("Car", {0, 0, 0}, "Default");
+  for (int i = 0; i < 3; ++i) app.Frame(kDt);
+  BoxCollider* rock = nullptr;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    const char* event;  // what the car hears at the next step (empty: nothing)
+  };
+  const std::vector<Step> steps = {
+      {"a rock put inside", [&] { rock = &StaticBox("Rock", {0, 0, 1}, {0.5f, 0.5f, 0.5f}); }, "enter Rock"},
+      {"the rock moved out", [&] { rock->transform().SetPosition({0, 0, 3}); }, "exit Rock"},
+      {"the rock moved back", [&] { rock->transform().SetPosition({0.5f, 0, -1}); }, "enter Rock"},
+      {"the rock's layer ignored",
+       [&] {
+         rock->gameObject().SetLayer(Layer("CarBody"));
+         Physics::IgnoreLayerCollision(Layer("Default"), Layer("CarBody"));
+       },
+       "exit Rock"},
+      {"the layer met again", [&] { Physics::IgnoreLayerCollision(Layer("Default"), Layer("CarBody"), false); },
+       "enter Rock"},
+      {"the rock disabled", [&] { rock->SetEnabled(false); }, "exit Rock"},
+      {"the rock enabled", [&] { rock->SetEnabled(true); }, "enter Rock"},
+      {"the rock destroyed", [&] { DestroyImmediate(rock->gameObject()); }, "exit Rock"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const size_t before = v.log->events.size();
+    s.change();
+    app.Frame(kDt);
+    app.Frame(kDt);
+    ASSERT_EQ(v.log->events.size(), before + 1);
+    EXPECT_EQ(v.log->events.back(), s.event);
+  }
+}
+
 TEST_F(TriggerTest, AColliderThatLeavesEndsItsOverlaps) {
   Volume a = MakeVolume("A", {0, 0, 0});
   Volume b = MakeVolume("B", {0, 0, 1});

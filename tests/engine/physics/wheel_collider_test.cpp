@@ -365,6 +365,49 @@ TEST_F(WheelOnMeshTest, ProbesFindWhatARayFindsWhateverMovesOrChanges) {
   }
 }
 
+// A standing body's probes keep finding what lies under them while the track around them
+// changes without the body moving: a box put under a wheel, made a trigger and solid again,
+// carried by a body of its own and let go, and moved away.
+TEST_F(WheelOnMeshTest, ProbesOfAStandingBodySeeCollidersComeChangeAndGo) {
+  StaticMesh("Ground", Bumps(20, 0.0f, 0.0f), {0, 0, 0});
+  // Standing low enough for its probes to reach the flat ground.
+  Car car = MakeProbe({0, 0.8f, 0});
+  StepAndCompare({car}, "on the ground");
+  WheelCollider& wheel = *car.wheels[0];
+  const glm::vec3 top = wheel.transform().TransformPoint(wheel.center());
+  BoxCollider* box = nullptr;
+  const auto standsOn = [&](const Collider* expected) {
+    WheelHit hit;
+    ASSERT_TRUE(wheel.GetGroundHit(hit));
+    if (expected) {
+      EXPECT_EQ(hit.collider.get(), expected);
+    } else {
+      EXPECT_NE(hit.collider.get(), box);
+    }
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+    bool onBox;  // whether the wheel then stands on the box
+  };
+  const std::vector<Change> changes = {
+      {"a box put under a wheel", [&] { box = &StaticBox("Box", top - glm::vec3(0, 0.45f, 0), {0.3f, 0.2f, 0.3f}); },
+       true},
+      {"the box made a trigger", [&] { box->SetIsTrigger(true); }, false},
+      {"the box solid again", [&] { box->SetIsTrigger(false); }, true},
+      {"the box carried by a body", [&] { box->gameObject().AddComponent<Rigidbody>().SetIsKinematic(true); }, true},
+      {"the carrier lifting it", [&] { box->transform().SetPosition(top - glm::vec3(0, 0.40f, 0)); }, true},
+      {"the body gone", [&] { DestroyImmediate(*box->gameObject().GetComponent<Rigidbody>()); }, true},
+      {"the box moved away", [&] { box->transform().SetPosition(top + glm::vec3(3, -0.45f, 0)); }, false},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.apply();
+    StepAndCompare({car}, c.what);
+    standsOn(c.onBox ? box : nullptr);
+  }
+}
+
 // The boxes near a body are tested against each probe only where the probe's path comes near
 // them: boxes whose faces, edges or corners lie right on a probe's path, or just clear of it,
 // must give what a ray down the probe gives.
