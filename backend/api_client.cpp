@@ -59,15 +59,20 @@ std::shared_ptr<platform::HttpClient> HttpClientNow() {
 // Receives the body of a 200 answer on the worker thread, with the main thread's queue.
 using OnBytes = std::function<void(std::string body, const QueuePtr& queue)>;
 
+// One attempt: a resend is a copy with one retry less. The body is encoded once, when the
+// operation is called, and every attempt sends those bytes.
 struct PendingRequest {
   std::string method;
   std::string path;  // relative to the base URL, query included
-  std::shared_ptr<const google::protobuf::MessageLite> message;
+  std::string body;
+  bool hasBody = false;
   OnBytes onBytes;
   ApiClient::OnError onError;
   int retriesLeft = 0;
   // The complete Authorization value in place of the player's credential.
   std::optional<std::string> authorization;
+  // The main thread's queue, taken when the attempt is sent; read by the worker after that.
+  QueuePtr queue;
 };
 
 void PostError(const QueuePtr& queue, const ApiClient::OnError& onError, std::string text) {
@@ -75,10 +80,11 @@ void PostError(const QueuePtr& queue, const ApiClient::OnError& onError, std::st
   queue->Post([onError, text = std::move(text)] { onError(text); });
 }
 
-void Send(std::shared_ptr<const PendingRequest> pending);
+void Send(std::shared_ptr<PendingRequest> pending);
 
-void Complete(const std::shared_ptr<const PendingRequest>& pending, const QueuePtr& queue,
+void Complete(const std::shared_ptr<const PendingRequest>& pending,
               platform::HttpResponse response) {
+  const QueuePtr& queue = pending->queue;
   std::optional<std::string> error = ApiClient::GetError(response);
   if (!error) {
     if (pending->onBytes) pending->onBytes(std::move(response.body), queue);
@@ -87,6 +93,7 @@ void Complete(const std::shared_ptr<const PendingRequest>& pending, const QueueP
   if (pending->retriesLeft >= 1) {
     auto next = std::make_shared<PendingRequest>(*pending);
     next->retriesLeft = pending->retriesLeft - 1;
+    next->queue.reset();
     // The resend is made on the main thread, where the stored credential is read again.
     queue->Post([next] {
       MainThreadInvoker::Instance().Invoke([next] { Send(next); }, ApiClient::retryDelay);
@@ -99,21 +106,23 @@ void Complete(const std::shared_ptr<const PendingRequest>& pending, const QueueP
 }
 
 // Main thread: builds the request of one attempt and sends it.
-void Send(std::shared_ptr<const PendingRequest> pending) {
-  QueuePtr queue = MainThreadInvoker::Instance().queue();
+void Send(std::shared_ptr<PendingRequest> pending) {
+  pending->queue = MainThreadInvoker::Instance().queue();
   platform::HttpRequest request;
   request.method = pending->method;
   request.path = pending->path;
-  request.headers.emplace_back(
-      "Authorization", pending->authorization
-                           ? *pending->authorization
-                           : "Basic " + StoredSettings::GetAuthorization().value_or(""));
-  if (pending->message) {
-    if (!pending->message->SerializeToString(&request.body)) {
-      Log::Error("{} {}: the request body could not be encoded", pending->method, pending->path);
-      PostError(queue, pending->onError, ApiClient::kUnknownError);
-      return;
-    }
+  std::string& authorization = request.headers.emplace_back("Authorization", std::string()).second;
+  if (pending->authorization) {
+    authorization = *pending->authorization;
+  } else {
+    const std::optional<std::string> credential = StoredSettings::GetAuthorization();
+    constexpr std::string_view kBasic = "Basic ";
+    authorization.reserve(kBasic.size() + (credential ? credential->size() : 0));
+    authorization += kBasic;
+    if (credential) authorization += *credential;
+  }
+  if (pending->hasBody) {
+    request.body = pending->body;
     request.contentType = kProtobufType;
   }
   std::shared_ptr<platform::HttpClient> client;
@@ -121,32 +130,34 @@ void Send(std::shared_ptr<const PendingRequest> pending) {
     client = HttpClientNow();
   } catch (const std::exception& e) {
     Log::Error("The backend client cannot be made: {}", e.what());
-    PostError(queue, pending->onError, e.what());
+    PostError(pending->queue, pending->onError, e.what());
     return;
   }
-  client->Send(std::move(request), [pending, queue](platform::HttpResponse response) {
-    Complete(pending, queue, std::move(response));
-  });
+  client->Send(std::move(request),
+               [attempt = std::shared_ptr<const PendingRequest>(std::move(pending))](
+                   platform::HttpResponse response) { Complete(attempt, std::move(response)); });
 }
 
-void Start(std::string method, std::string path,
-           std::shared_ptr<const google::protobuf::MessageLite> message, OnBytes onBytes,
-           ApiClient::OnError onError, int retriesLeft,
+// `message` (may be null: no body) is encoded here, once for every attempt.
+void Start(std::string method, std::string path, const google::protobuf::MessageLite* message,
+           OnBytes onBytes, ApiClient::OnError onError, int retriesLeft,
            std::optional<std::string> authorization = std::nullopt) {
   auto pending = std::make_shared<PendingRequest>();
   pending->method = std::move(method);
   pending->path = std::move(path);
-  pending->message = std::move(message);
   pending->onBytes = std::move(onBytes);
   pending->onError = std::move(onError);
   pending->retriesLeft = retriesLeft;
   pending->authorization = std::move(authorization);
+  if (message) {
+    if (!message->SerializeToString(&pending->body)) {
+      Log::Error("{} {}: the request body could not be encoded", pending->method, pending->path);
+      PostError(MainThreadInvoker::Instance().queue(), pending->onError, ApiClient::kUnknownError);
+      return;
+    }
+    pending->hasBody = true;
+  }
   Send(std::move(pending));
-}
-
-template <class T>
-std::shared_ptr<const T> MessageOf(const T& message) {
-  return std::make_shared<const T>(message);
 }
 
 // Messages of one type kept for the next answer of that type: parsing into a message that held
@@ -285,7 +296,7 @@ ApiClient::Settings ApiClient::settings() {
 
 void ApiClient::Login(OnSuccess<UserDto> onSuccess, OnError onError) {
   EnsureDispatcher();
-  auto user = MessageOf(Credentials::BuildLoginUser());
+  const UserDto user = Credentials::BuildLoginUser();
   OnBytes onBytes = [onSuccess, onError](std::string body, const QueuePtr& queue) {
     Log::Info("User data loaded");
     std::shared_ptr<UserDtoResponse> answer = Decode<UserDtoResponse>(body, "user/login");
@@ -306,8 +317,7 @@ void ApiClient::Login(OnSuccess<UserDto> onSuccess, OnError onError) {
       if (onSuccess) onSuccess(answer->userdto());
     });
   };
-  Start("POST", "user/login", std::move(user), std::move(onBytes), std::move(onError),
-        maxRetries);
+  Start("POST", "user/login", &user, std::move(onBytes), std::move(onError), maxRetries);
 }
 
 void ApiClient::GetOpponent(const std::string& tourId, OnSuccess<OpponentDto> onSuccess,
@@ -349,10 +359,10 @@ void ApiClient::DownloadReplays(const std::string& replayId, OnReplay onSuccess,
 void ApiClient::DownloadReplays(const std::string& firstId, std::optional<std::string> secondId,
                                 std::optional<std::string> thirdId, OnReplay onSuccess,
                                 OnError onError, std::optional<std::string> authorization) {
-  auto request = std::make_shared<GetReplaysRequestDto>();
-  request->add_replayids(firstId);
-  if (secondId) request->add_replayids(*secondId);
-  if (thirdId) request->add_replayids(*thirdId);
+  GetReplaysRequestDto request;
+  request.add_replayids(firstId);
+  if (secondId) request.add_replayids(*secondId);
+  if (thirdId) request.add_replayids(*thirdId);
 
   DuelSession& session = DuelSession::Instance();
   const DuelSession::DuelId duel = session.duelId();
@@ -400,25 +410,25 @@ void ApiClient::DownloadReplays(const std::string& firstId, std::optional<std::s
     }
     if (onSuccess) queue->Post([onSuccess, first] { onSuccess(first); });
   };
-  Start("POST", "replay/download", std::move(request), std::move(onBytes), std::move(failed), 0,
+  Start("POST", "replay/download", &request, std::move(onBytes), std::move(failed), 0,
         std::move(authorization));
 }
 
 void ApiClient::UploadReplay(const Replay& replay, bool lead) {
   Log::Info("Upload replay for {}", replay.trackName);
-  std::shared_ptr<const ReplayDto> dto;
+  ReplayDto dto;
   try {
-    dto = MessageOf(Credentials::ToReplayDto(replay, lead));
+    dto = Credentials::ToReplayDto(replay, lead);
   } catch (const std::exception& e) {
     Log::Error("The replay cannot be uploaded: {}", e.what());
     return;
   }
   OnBytes onBytes = [](std::string, const QueuePtr&) { Log::Info("Replay upload success"); };
-  Start("POST", "replay", std::move(dto), std::move(onBytes), nullptr, maxRetries);
+  Start("POST", "replay", &dto, std::move(onBytes), nullptr, maxRetries);
 }
 
 void ApiClient::ReportRaceStarted(const MatchStartedDto& match) {
-  Start("POST", "race/started", MessageOf(match), nullptr, nullptr, maxRetries);
+  Start("POST", "race/started", &match, nullptr, nullptr, maxRetries);
 }
 
 void ApiClient::ReportRaceCompleted(const MatchCompletedDto& match) {
@@ -439,7 +449,7 @@ void ApiClient::ReportRaceCompleted(const MatchCompletedDto& match) {
       Log::Warning("Rewards of an earlier duel arrived after a new duel began; dropped");
     }
   };
-  Start("POST", "race/completed", MessageOf(match), std::move(onBytes), nullptr, maxRetries);
+  Start("POST", "race/completed", &match, std::move(onBytes), nullptr, maxRetries);
 }
 
 void ApiClient::GetReplays(OnSuccess<ReplayDtoList> onSuccess) {
@@ -453,13 +463,13 @@ void ApiClient::GetLeaderboard(std::optional<std::string> track,
                                std::optional<std::string> region, std::optional<std::string> city,
                                int32_t pageSize, OnLeaderboard onSuccess, OnError onError,
                                std::string tag, bool trophies) {
-  auto request = std::make_shared<LeaderboardRequestDto>();
-  request->set_pagesize(pageSize);
-  request->set_trophies(trophies);
-  if (track) request->set_track(*track);
-  if (country) request->set_country(*country);
-  if (region) request->set_region(*region);
-  if (city) request->set_city(*city);
+  LeaderboardRequestDto request;
+  request.set_pagesize(pageSize);
+  request.set_trophies(trophies);
+  if (track) request.set_track(std::move(*track));
+  if (country) request.set_country(std::move(*country));
+  if (region) request.set_region(std::move(*region));
+  if (city) request.set_city(std::move(*city));
   OnBytes onBytes = [onSuccess, onError, tag = std::move(tag)](std::string body,
                                                                const QueuePtr& queue) {
     std::shared_ptr<LeaderboardDto> board = Decode<LeaderboardDto>(body, "leaderboard/get");
@@ -467,11 +477,15 @@ void ApiClient::GetLeaderboard(std::optional<std::string> track,
       PostError(queue, onError, kUnreadableAnswer);
       return;
     }
-    Log::Info("Leader Board fetched, entries: {}", board->leaderboardentry_size());
+    // Formatted on the stack: this line is written for every page, on the way to the callback.
+    char line[64];
+    const auto formatted = fmt::format_to_n(line, sizeof line, "Leader Board fetched, entries: {}",
+                                            board->leaderboardentry_size());
+    Log::Write(engine::LogLevel::Info,
+               std::string_view(line, std::min(formatted.size, sizeof line)));
     if (onSuccess) queue->Post([onSuccess, board, tag] { onSuccess(*board, tag); });
   };
-  Start("POST", "leaderboard/get", std::move(request), std::move(onBytes), std::move(onError),
-        maxRetries);
+  Start("POST", "leaderboard/get", &request, std::move(onBytes), std::move(onError), maxRetries);
 }
 
 void ApiClient::GetLeaderboardTracks(OnSuccess<TrackListDto> onSuccess, OnError onError) {
@@ -488,16 +502,16 @@ void ApiClient::AddMoneyForAd(OnSuccess<UserDto> onSuccess, OnError onError) {
 }
 
 void ApiClient::UpdateUser(const UserDto& user, OnSuccess<UserDto> onSuccess, OnError onError) {
-  Start("PUT", "auth", MessageOf(user), DecodeOnMain<UserDto>("auth", std::move(onSuccess), onError),
+  Start("PUT", "auth", &user, DecodeOnMain<UserDto>("auth", std::move(onSuccess), onError),
         onError, maxRetries);
 }
 
 void ApiClient::BuyStatLevel(const std::string& carName, Part part, OnSuccess<UserDto> onSuccess,
                              OnError onError) {
-  auto request = std::make_shared<BuyStatLevelDto>();
-  request->set_carname(carName);
-  request->set_part(part);
-  Start("PUT", "car/buyLevel", std::move(request),
+  BuyStatLevelDto request;
+  request.set_carname(carName);
+  request.set_part(part);
+  Start("PUT", "car/buyLevel", &request,
         DecodeOnWorker<UserDto>("car/buyLevel", std::move(onSuccess), onError), onError, 0);
 }
 
@@ -511,14 +525,14 @@ void ApiClient::GetShop() {
 
 void ApiClient::BuyTokens(const BuyTokensDto& purchase, OnSuccess<UserDto> onSuccess,
                           OnError onError) {
-  Start("POST", "shop/buyTokens", MessageOf(purchase),
+  Start("POST", "shop/buyTokens", &purchase,
         DecodeOnWorker<UserDto>("shop/buyTokens", std::move(onSuccess), onError), onError,
         maxRetries);
 }
 
 void ApiClient::BuyMoneyWithTokens(const BuyMoneyDto& purchase, OnSuccess<UserDto> onSuccess,
                                    OnError onError) {
-  Start("POST", "shop/buyMoneyWithTokens", MessageOf(purchase),
+  Start("POST", "shop/buyMoneyWithTokens", &purchase,
         DecodeOnWorker<UserDto>("shop/buyMoneyWithTokens", std::move(onSuccess), onError),
         onError, maxRetries);
 }

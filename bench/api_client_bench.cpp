@@ -13,6 +13,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -157,6 +158,28 @@ void BM_ApiClientLeaderboardCredentialInMemory(benchmark::State& state) {
   RunClientRequests(state, world);
 }
 BENCHMARK(BM_ApiClientLeaderboardCredentialInMemory)->UseRealTime();
+
+// The credential read each attempt makes on the main thread before it sends (part of the figures
+// above): from the 0600 file (one lstat while the file is unchanged), and held in memory.
+void CredentialRead(benchmark::State& state, std::shared_ptr<platform::CredentialStore> store) {
+  ClientWorld world(std::move(store));
+  for (auto _ : state) {
+    std::optional<std::string> credential = kolvex::StoredSettings::GetAuthorization();
+    if (!credential) {
+      state.SkipWithError("no credential");
+      break;
+    }
+    benchmark::DoNotOptimize(credential);
+  }
+}
+
+void BM_ApiClientCredentialRead(benchmark::State& state) { CredentialRead(state, nullptr); }
+BENCHMARK(BM_ApiClientCredentialRead);
+
+void BM_ApiClientCredentialReadInMemory(benchmark::State& state) {
+  CredentialRead(state, std::make_shared<platform::MemoryCredentialStore>());
+}
+BENCHMARK(BM_ApiClientCredentialReadInMemory);
 
 // The transport alone: the same request bytes through platform::HttpClient, the answer taken from
 // its worker thread. The difference to the client above is the client's own cost.

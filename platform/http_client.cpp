@@ -77,10 +77,10 @@ std::string CheckHeader(const std::string& name, const std::string& value) {
   return {};
 }
 
-// A header as curl takes it. "Name:" alone would tell curl to drop the header; "Name;" sends it
-// with an empty value.
-std::string HeaderLine(std::string_view name, std::string_view value) {
-  std::string line;
+// A header as curl takes it, written into `line`. "Name:" alone would tell curl to drop the
+// header; "Name;" sends it with an empty value.
+void WriteHeaderLine(std::string& line, std::string_view name, std::string_view value) {
+  line.clear();
   line.reserve(name.size() + 2 + value.size());
   line += name;
   if (value.empty()) {
@@ -89,8 +89,30 @@ std::string HeaderLine(std::string_view name, std::string_view value) {
     line += ": ";
     line += value;
   }
+}
+
+std::string HeaderLine(std::string_view name, std::string_view value) {
+  std::string line;
+  WriteHeaderLine(line, name, value);
   return line;
 }
+
+// Writes lines over the ones a vector already holds, so that a request's header lines reuse the
+// memory of the last request's (the worker prepares every request into the same vector).
+class LineWriter {
+ public:
+  explicit LineWriter(std::vector<std::string>& lines) : lines_(lines) {}
+  std::string& Next() {
+    if (count_ == lines_.size()) lines_.emplace_back();
+    return lines_[count_++];
+  }
+  // Drops the lines an earlier, longer list left behind.
+  void Finish() { lines_.resize(count_); }
+
+ private:
+  std::vector<std::string>& lines_;
+  std::size_t count_ = 0;
+};
 
 // A default header, checked once when the client is made, with its line.
 struct DefaultHeader {
@@ -200,7 +222,7 @@ std::string ParseBaseAddress(const std::string& text, BaseAddress& out) {
 }
 
 // Applies the request-level checks; on success fills the URL and the header lines as curl takes
-// them.
+// them (over what `url` and `lines` held, reusing their memory).
 std::string PrepareRequest(const BaseAddress& base, const std::vector<DefaultHeader>& defaults,
                            const HttpRequest& request, std::string& url,
                            std::vector<std::string>& lines) {
@@ -241,19 +263,18 @@ std::string PrepareRequest(const BaseAddress& base, const std::vector<DefaultHea
     }
     return EqualsIgnoreCase(name, "Content-Type") && !request.contentType.empty();
   };
+  LineWriter writer(lines);
   auto addLine = [&](const std::string& name, const std::string& value) -> std::string {
     if (std::string e = CheckHeader(name, value); !e.empty()) return e;
     if (IsTransportHeader(name)) return "header \"" + name + "\" is set by the HTTP client itself";
-    lines.push_back(HeaderLine(name, value));
+    WriteHeaderLine(writer.Next(), name, value);
     return {};
   };
-  lines.clear();
-  lines.reserve(defaults.size() + request.headers.size() + 3);
   bool hasContentType = !request.contentType.empty();
   for (const DefaultHeader& header : defaults) {
     if (overridden(header.name)) continue;
     if (EqualsIgnoreCase(header.name, "Content-Type")) hasContentType = true;
-    lines.push_back(header.line);
+    writer.Next() = header.line;
   }
   for (const auto& [name, value] : request.headers) {
     if (EqualsIgnoreCase(name, "Content-Type") && !request.contentType.empty()) continue;
@@ -264,10 +285,11 @@ std::string PrepareRequest(const BaseAddress& base, const std::vector<DefaultHea
     if (std::string e = addLine("Content-Type", request.contentType); !e.empty()) return e;
   } else if (!hasContentType) {
     // curl would label a body as a form otherwise.
-    lines.emplace_back("Content-Type:");
+    writer.Next() = "Content-Type:";
   }
   // A large body would otherwise wait up to a second for a "100 Continue" first.
-  lines.emplace_back("Expect:");
+  writer.Next() = "Expect:";
+  writer.Finish();
   return {};
 }
 
@@ -326,11 +348,7 @@ struct HttpClient::Impl {
   // A request handed to the worker, which checks it and makes it ready for the wire there (the
   // sender's thread, often the game's main thread, only queues it).
   struct Queued {
-    HttpRequest request;  // as given to Send; its method and body move below when prepared
-    std::string method;
-    std::string url;
-    std::vector<std::string> headerLines;
-    std::string body;
+    HttpRequest request;
     std::function<void(HttpResponse)> onComplete;
   };
 
@@ -343,7 +361,9 @@ struct HttpClient::Impl {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::vector<std::string> headerLines;  // what `headers` was built from
-    Queued queued;
+    HttpRequest request;                   // in flight: its body is sent from here
+    std::function<void(HttpResponse)> onComplete;
+    std::string url;
     HttpResponse response;
     std::size_t maxBytes = 0;
     std::size_t activeIndex = 0;  // its place in `active` while in flight
@@ -388,6 +408,10 @@ struct HttpClient::Impl {
   std::vector<std::unique_ptr<Transfer>> active;  // in flight; each knows its index
   std::vector<std::unique_ptr<Transfer>> idle;    // finished, ready for the next request
   std::vector<Queued> batch;                      // swapped with `incoming`, keeping both buffers
+  // What PrepareRequest fills for the next request; the lines stay here while a transfer's list
+  // already holds the same, so their memory serves the next request too.
+  std::string preparedUrl;
+  std::vector<std::string> preparedLines;
 
   ~Impl() {
     for (auto& transfer : active) curl_multi_remove_handle(multi, transfer->easy);
@@ -470,7 +494,7 @@ struct HttpClient::Impl {
         batch.swap(incoming);
         attention.store(false, std::memory_order_relaxed);
       }
-      for (Queued& queued : batch) Start(std::move(queued));
+      for (Queued& queued : batch) Start(queued);
       int running = 0;
       curl_multi_perform(multi, &running);
       const bool finishedSome = CollectFinished();
@@ -484,15 +508,13 @@ struct HttpClient::Impl {
     CancelEverything();
   }
 
-  void Start(Queued queued) {
-    std::string refusal = PrepareRequest(base, defaultHeaders, queued.request, queued.url,
-                                         queued.headerLines);
+  void Start(Queued& queued) {
+    std::string refusal =
+        PrepareRequest(base, defaultHeaders, queued.request, preparedUrl, preparedLines);
     if (!refusal.empty()) {
       Complete(queued.onComplete, FailedResponse(HttpFailure::Other, std::move(refusal)));
       return;
     }
-    queued.method = std::move(queued.request.method);
-    queued.body = std::move(queued.request.body);
     std::unique_ptr<Transfer> transfer;
     if (!idle.empty()) {
       transfer = std::move(idle.back());
@@ -505,14 +527,16 @@ struct HttpClient::Impl {
       return;
     }
     Transfer& t = *transfer;
-    t.queued = std::move(queued);
+    t.request = std::move(queued.request);
+    t.onComplete = std::move(queued.onComplete);
+    t.url.swap(preparedUrl);
     t.response = HttpResponse{};
     t.tooLarge = false;
     t.errorBuffer[0] = '\0';
-    if (t.queued.headerLines != t.headerLines) BuildHeaderList(t);
+    if (preparedLines != t.headerLines) BuildHeaderList(t, preparedLines);
     ConfigureRequest(t);
     if (curl_multi_add_handle(multi, t.easy) != CURLM_OK) {
-      std::function<void(HttpResponse)> onComplete = std::move(t.queued.onComplete);
+      std::function<void(HttpResponse)> onComplete = std::move(t.onComplete);
       transfer.reset();
       Complete(onComplete, FailedResponse(HttpFailure::Other, "the request could not be started"));
       return;
@@ -551,24 +575,25 @@ struct HttpClient::Impl {
     return transfer;
   }
 
-  static void BuildHeaderList(Transfer& t) {
+  // The list of `lines`, which then change places with the transfer's old lines.
+  static void BuildHeaderList(Transfer& t, std::vector<std::string>& lines) {
     curl_slist_free_all(t.headers);
     t.headers = nullptr;
     t.headerLines.clear();
-    for (const std::string& line : t.queued.headerLines) {
+    for (const std::string& line : lines) {
       curl_slist* next = curl_slist_append(t.headers, line.c_str());
       // Out of memory: this request goes with the lines so far, and the next builds the list anew.
       if (next == nullptr) return;
       t.headers = next;
     }
-    t.headerLines.swap(t.queued.headerLines);
+    t.headerLines.swap(lines);
   }
 
   // Every option that differs between requests, each set whether or not the last request used it.
   static void ConfigureRequest(Transfer& t) {
     CURL* e = t.easy;
-    const Queued& q = t.queued;
-    curl_easy_setopt(e, CURLOPT_URL, q.url.c_str());
+    const HttpRequest& q = t.request;
+    curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
     bool withBody = q.method == "POST" || q.method == "PUT" || !q.body.empty();
     if (q.method != "GET" && withBody) {
@@ -621,7 +646,8 @@ struct HttpClient::Impl {
 
   // Back to the idle handles without what the request held (its body, its callback's captures).
   void Retire(std::unique_ptr<Transfer> transfer) {
-    transfer->queued = Queued{};
+    transfer->request = HttpRequest{};
+    transfer->onComplete = nullptr;
     transfer->response = HttpResponse{};
     idle.push_back(std::move(transfer));
   }
@@ -660,7 +686,7 @@ struct HttpClient::Impl {
           response.error = curl_easy_strerror(code);
         }
       }
-      std::function<void(HttpResponse)> onComplete = std::move(transfer->queued.onComplete);
+      std::function<void(HttpResponse)> onComplete = std::move(transfer->onComplete);
       finished = true;
       // The answer first: taking the handle out of the multi handle and putting it away can wait
       // until the callback has returned (it can only queue requests, never start one).
@@ -677,7 +703,7 @@ struct HttpClient::Impl {
     cancelled.swap(active);
     for (auto& transfer : cancelled) {
       curl_multi_remove_handle(multi, transfer->easy);
-      callbacks.push_back(std::move(transfer->queued.onComplete));
+      callbacks.push_back(std::move(transfer->onComplete));
       Retire(std::move(transfer));
     }
     std::vector<Queued> queued;
