@@ -109,7 +109,7 @@ bool Wheel::ParentFrame::Describes(const engine::Transform* parent) const {
 
 engine::Quaternion Wheel::PoseRotation(const engine::Quaternion& previous, const Vector3& camberTarget,
                                        float steerAngle, const TurnLimit& camberMax,
-                                       const TurnLimit& camberStep) {
+                                       const TurnLimit& camberStep, TurnLimit& halfSteer) {
   const float steer = std::min(std::abs(steerAngle), 90.0f) * engine::kDeg2Rad;
   const Vector3 previousUp = previous * engine::kUp;
   // Both turns are between unit vectors by limits below half a turn, and the wheel stands less
@@ -143,9 +143,9 @@ engine::Quaternion Wheel::PoseRotation(const engine::Quaternion& previous, const
     }
     // Steering turns about the parent's up by `yaw`; the lean about the steered forward then
     // brings up (seen in the steered frame) to its part across the forward.
-    const float halfYaw = 0.5f * engine::Sign(steerAngle) * steer;
-    const float ch = std::cos(halfYaw);
-    const float sh = std::sin(halfYaw);
+    halfSteer.Set(0.5f * engine::Sign(steerAngle) * steer);
+    const float ch = halfSteer.cos;
+    const float sh = halfSteer.sin;
     const float cosYaw = ch * ch - sh * sh;
     const float sinYaw = 2.0f * sh * ch;
     const float x = up.x * cosYaw - up.z * sinYaw;
@@ -237,8 +237,8 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
 
   camberMax_.Set(common.WheelCamberMax * engine::kDeg2Rad);
   camberStep_.Set(common.WheelCamberChangeSpeed * dt * engine::kDeg2Rad);
-  const engine::Quaternion rotation =
-      PoseRotation(self.localRotation(), camberTarget, steerAngle, camberMax_, camberStep_);
+  const engine::Quaternion rotation = PoseRotation(self.localRotation(), camberTarget, steerAngle,
+                                                   camberMax_, camberStep_, halfSteer_);
   if (parent) {
     // The car's objects are unscaled, so the parent's frame is its rotation and position.
     self.SetLocalPositionAndRotation(frame.toParent * (position - frame.position), rotation);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -41,15 +42,17 @@ class Wheel : public engine::Component {
     bool Describes(const engine::Transform* parent) const;
   };
 
-  // A turn limit (radians) with its cosine and sine, worked out again only when the angle changes
-  // (the camber limits are tuning values and the frame time rarely changes).
+  // A turn (radians) with its cosine and sine, worked out again only when the angle's bits change
+  // (the camber limits are tuning values, the frame time rarely changes, and a wheel often keeps
+  // its steering from frame to frame: the rear wheels never steer). The bits, not the value: the
+  // sine of -0 is -0.
   struct TurnLimit {
     float radians = std::numeric_limits<float>::quiet_NaN();  // not yet set
     float cos = 1;
     float sin = 0;
 
     void Set(float angle) {
-      if (angle == radians) return;
+      if (std::memcmp(&angle, &radians, sizeof(float)) == 0) return;
       radians = angle;
       cos = std::cos(angle);
       sin = std::sin(angle);
@@ -60,10 +63,18 @@ class Wheel : public engine::Component {
   // rotation there last frame) by at most `camberStep` toward the camber target: `camberTarget`
   // (unit, or zero for none: then the parent's up), itself at most `camberMax` away from the
   // parent's up. Its forward is the parent's forward steered about the parent's up by
-  // `steerAngle` degrees (at most a quarter turn either way).
+  // `steerAngle` degrees (at most a quarter turn either way). `halfSteer` keeps the half of that
+  // turn with its cosine and sine between calls.
   static engine::Quaternion PoseRotation(const engine::Quaternion& previous,
                                          const engine::Vector3& camberTarget, float steerAngle,
-                                         const TurnLimit& camberMax, const TurnLimit& camberStep);
+                                         const TurnLimit& camberMax, const TurnLimit& camberStep,
+                                         TurnLimit& halfSteer);
+  static engine::Quaternion PoseRotation(const engine::Quaternion& previous,
+                                         const engine::Vector3& camberTarget, float steerAngle,
+                                         const TurnLimit& camberMax, const TurnLimit& camberStep) {
+    TurnLimit halfSteer;
+    return PoseRotation(previous, camberTarget, steerAngle, camberMax, camberStep, halfSteer);
+  }
 
   // Above this wheel speed (m/s) the collider gets no motor torque; below it the tiny one.
   static constexpr float kSpeedThreshold = 1.0f;
@@ -113,6 +124,7 @@ class Wheel : public engine::Component {
  private:
   TurnLimit camberMax_;
   TurnLimit camberStep_;
+  TurnLimit halfSteer_;
 };
 
 }  // namespace kolvex
