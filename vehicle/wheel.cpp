@@ -19,6 +19,13 @@ Vector3 Wheel::GroundContactPointVisual() const {
   return p ? p->position() : transform().position();
 }
 
+float Wheel::lateralSpeed() const {
+  if (!lateral_.known) return 0;
+  const LateralInputs& in = lateral_;
+  const Vector3 r = engine::Normalized(engine::ProjectOnPlane(in.rotation * engine::kRight, in.normal));
+  return engine::Dot(in.velocity, r);
+}
+
 bool Wheel::IsLocked() const {
   const float x = engine::Time::timeSinceLevelLoad() - brakeStartTime;
   if (x <= 0) return true;
@@ -197,30 +204,31 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
     const engine::Quaternion selfRotation = self.rotation();
     const Vector3 n = groundHit.normal;
     const Vector3 f = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kForward, n));
-    const Vector3 r = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kRight, n));
     const Vector3 v = engine::ProjectOnPlane(pointVelocity, n);
     const Vector3 across = frame.toParent * n;
     camberTarget = engine::Normalized(Vector3(across.x, across.y, 0.0f));
     speed = engine::Dot(v, f);
-    lateralSpeed = engine::Dot(v, r);
+    lateral_ = {true, selfRotation, n, v};
     const float rolling = speed * 57.29578f / common.WheelRadius;
+    slipIsLateral_ = false;
     if (car->wheelspin <= 0) {
-      tireSlip = 0;
+      tireSlip_ = 0;
       visualSpinSpeed = rolling;
     } else if (car->accelerating) {
       visualSpinSpeed = wheelTurns * 360.0f;
-      tireSlip = dt > 0 ? (visualSpinSpeed - rolling) / -360.0f *
-                              (2.0f * common.WheelRadius * engine::kPi) / dt
-                        : 0.0f;
+      tireSlip_ = dt > 0 ? (visualSpinSpeed - rolling) / -360.0f *
+                               (2.0f * common.WheelRadius * engine::kPi) / dt
+                         : 0.0f;
     } else if (car->braking) {
       visualSpinSpeed = 0;
-      tireSlip = engine::Magnitude(v);
+      tireSlip_ = engine::Magnitude(v);
     } else {
       visualSpinSpeed = rolling;
-      tireSlip = lateralSpeed;
+      slipIsLateral_ = true;
     }
   } else {
-    tireSlip = 0;
+    tireSlip_ = 0;
+    slipIsLateral_ = false;
     visualSpinSpeed = wheelTurns * 360.0f;
   }
 

@@ -96,15 +96,19 @@ class Wheel : public engine::Component {
   float normalForce = 0;
   float groundedPercent = 0;
   engine::Vector3 velocity = engine::kZero;
-  float tireSlip = 0;
   float speed = 0;
-  float lateralSpeed = 0;
   float visualSpinSpeed = 0;
   bool wasBraking = false;
   float brakeStartTime = 0;
   float restNormalForce = 0;
   engine::Vector3 colliderOffset = engine::kZero;  // car frame
   engine::Vector3 lifterOffset = engine::kZero;    // wheel frame
+
+  // The wheel's speed across its rolling direction over the ground, as of its last frame on the
+  // ground (0 before any), and its tyre slip as of the last frame. Nothing in the game reads them
+  // every frame, so a frame keeps what they are made of and they are worked out when read.
+  float lateralSpeed() const;
+  float tireSlip() const { return slipIsLateral_ ? lateralSpeed() : tireSlip_; }
 
   engine::Vector3 GroundNormal() const { return groundHit.normal; }
   engine::Vector3 GroundContactPointVisual() const;
@@ -125,6 +129,17 @@ class Wheel : public engine::Component {
   TurnLimit camberMax_;
   TurnLimit camberStep_;
   TurnLimit halfSteer_;
+  // The last grounded frame's world rotation of the wheel, ground normal and point velocity in
+  // the ground's plane: the lateral speed's inputs.
+  struct LateralInputs {
+    bool known = false;
+    engine::Quaternion rotation = engine::Identity();
+    engine::Vector3 normal = engine::kUp;
+    engine::Vector3 velocity = engine::kZero;
+  };
+  LateralInputs lateral_;
+  float tireSlip_ = 0;
+  bool slipIsLateral_ = false;  // the slip is the lateral speed
 };
 
 }  // namespace kolvex
