@@ -194,8 +194,12 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
   // World queries are read once: each one walks the hierarchy when the car has moved.
   const engine::Transform* parent = self.parent();
   if (!frame.Describes(parent)) frame = ParentFrame::Of(parent);
-  const Gearbox* box = gearbox.get();
-  const float wheelTurns = box ? box->WheelRotationSpeed() : 0.0f;
+  // The driveline's turn rate, asked for only where the wheel spins with it (in the air, or
+  // spinning under throttle).
+  const auto wheelTurns = [this] {
+    const Gearbox* box = gearbox.get();
+    return box ? box->WheelRotationSpeed() : 0.0f;
+  };
 
   // Where the wheel leans to, in the parent's frame: the ground normal seen from behind the car
   // (its forward part dropped), or the parent's up in the air.
@@ -215,7 +219,7 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
       tireSlip_ = 0;
       visualSpinSpeed = rolling;
     } else if (car->accelerating) {
-      visualSpinSpeed = wheelTurns * 360.0f;
+      visualSpinSpeed = wheelTurns() * 360.0f;
       tireSlip_ = dt > 0 ? (visualSpinSpeed - rolling) / -360.0f *
                                (2.0f * common.WheelRadius * engine::kPi) / dt
                          : 0.0f;
@@ -229,7 +233,7 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
   } else {
     tireSlip_ = 0;
     slipIsLateral_ = false;
-    visualSpinSpeed = wheelTurns * 360.0f;
+    visualSpinSpeed = wheelTurns() * 360.0f;
   }
 
   Vector3 position = c->GetWorldPosition();
