@@ -105,6 +105,7 @@ void CarMovement::SetupForReplay(std::shared_ptr<const Replay> run, bool useCarB
   replay = std::move(run);
   replayRateRun_ = nullptr;
   replayRatePointer_ = -1;
+  replayEulerSample_ = -1;
   isPlayerControlled = false;
   if (engine::Rigidbody* rb = body.get()) {
     rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousSpeculative);

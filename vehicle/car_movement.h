@@ -240,6 +240,10 @@ class CarMovement : public engine::Component {
   const Replay* replayRateRun_ = nullptr;
   int replayRatePointer_ = -1;
   engine::Vector3 replayRate_ = engine::kZero;
+  // The Euler angles of the later sample of that pair: moving on to the next pair starts from
+  // them, so each sample's angles are worked out once.
+  int replayEulerSample_ = -1;
+  engine::Vector3 replayEuler_ = engine::kZero;
 };
 
 }  // namespace kolvex

@@ -16,11 +16,11 @@ using engine::Vector3;
 
 namespace {
 
-// The turn from one sample's orientation to the next as Euler angle rates, in radians per second:
-// each angle's change taken the short way round, so a yaw from 179 to -179 degrees is +2, not
-// -358 (which would spin the car away at the hand-over).
-Vector3 EulerRate(const engine::Quaternion& from, const engine::Quaternion& to, float seconds) {
-  Vector3 d = engine::EulerAngles(to) - engine::EulerAngles(from);
+// The turn from one sample's orientation to the next (given by their Euler angles) as Euler angle
+// rates, in radians per second: each angle's change taken the short way round, so a yaw from 179
+// to -179 degrees is +2, not -358 (which would spin the car away at the hand-over).
+Vector3 EulerRate(const Vector3& from, const Vector3& to, float seconds) {
+  Vector3 d = to - from;
   for (int i = 0; i < 3; ++i) {
     while (d[i] >= 180.0f) d[i] -= 360.0f;
     while (d[i] < -180.0f) d[i] += 360.0f;
@@ -58,7 +58,18 @@ void CarMovement::PlayReplay() {
 
   SampleGround();
   if (replayRateRun_ != run.get() || replayRatePointer_ != replayPointer) {
-    replayRate_ = delta == 0 ? engine::kZero : EulerRate(p.rotation, q.rotation, delta);
+    if (replayRateRun_ != run.get()) replayEulerSample_ = -1;
+    if (delta == 0) {
+      replayRate_ = engine::kZero;
+    } else {
+      // The playback walks the samples in order: this pair's first sample was the last pair's
+      // second.
+      const Vector3 from =
+          replayEulerSample_ == replayPointer ? replayEuler_ : engine::EulerAngles(p.rotation);
+      replayEuler_ = engine::EulerAngles(q.rotation);
+      replayEulerSample_ = replayPointer + 1;
+      replayRate_ = EulerRate(from, replayEuler_, delta);
+    }
     replayRateRun_ = run.get();
     replayRatePointer_ = replayPointer;
   }

@@ -19,6 +19,13 @@ Vector3 Wheel::GroundContactPointVisual() const {
   return p ? p->position() : transform().position();
 }
 
+float Wheel::lateralSpeed() const {
+  if (!lateral_.known) return 0;
+  const LateralInputs& in = lateral_;
+  const Vector3 r = engine::Normalized(engine::ProjectOnPlane(in.rotation * engine::kRight, in.normal));
+  return engine::Dot(in.velocity, r);
+}
+
 bool Wheel::IsLocked() const {
   const float x = engine::Time::timeSinceLevelLoad() - brakeStartTime;
   if (x <= 0) return true;
@@ -109,7 +116,7 @@ bool Wheel::ParentFrame::Describes(const engine::Transform* parent) const {
 
 engine::Quaternion Wheel::PoseRotation(const engine::Quaternion& previous, const Vector3& camberTarget,
                                        float steerAngle, const TurnLimit& camberMax,
-                                       const TurnLimit& camberStep) {
+                                       const TurnLimit& camberStep, TurnLimit& halfSteer) {
   const float steer = std::min(std::abs(steerAngle), 90.0f) * engine::kDeg2Rad;
   const Vector3 previousUp = previous * engine::kUp;
   // Both turns are between unit vectors by limits below half a turn, and the wheel stands less
@@ -143,9 +150,9 @@ engine::Quaternion Wheel::PoseRotation(const engine::Quaternion& previous, const
     }
     // Steering turns about the parent's up by `yaw`; the lean about the steered forward then
     // brings up (seen in the steered frame) to its part across the forward.
-    const float halfYaw = 0.5f * engine::Sign(steerAngle) * steer;
-    const float ch = std::cos(halfYaw);
-    const float sh = std::sin(halfYaw);
+    halfSteer.Set(0.5f * engine::Sign(steerAngle) * steer);
+    const float ch = halfSteer.cos;
+    const float sh = halfSteer.sin;
     const float cosYaw = ch * ch - sh * sh;
     const float sinYaw = 2.0f * sh * ch;
     const float x = up.x * cosYaw - up.z * sinYaw;
@@ -187,8 +194,12 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
   // World queries are read once: each one walks the hierarchy when the car has moved.
   const engine::Transform* parent = self.parent();
   if (!frame.Describes(parent)) frame = ParentFrame::Of(parent);
-  const Gearbox* box = gearbox.get();
-  const float wheelTurns = box ? box->WheelRotationSpeed() : 0.0f;
+  // The driveline's turn rate, asked for only where the wheel spins with it (in the air, or
+  // spinning under throttle).
+  const auto wheelTurns = [this] {
+    const Gearbox* box = gearbox.get();
+    return box ? box->WheelRotationSpeed() : 0.0f;
+  };
 
   // Where the wheel leans to, in the parent's frame: the ground normal seen from behind the car
   // (its forward part dropped), or the parent's up in the air.
@@ -197,31 +208,32 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
     const engine::Quaternion selfRotation = self.rotation();
     const Vector3 n = groundHit.normal;
     const Vector3 f = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kForward, n));
-    const Vector3 r = engine::Normalized(engine::ProjectOnPlane(selfRotation * engine::kRight, n));
     const Vector3 v = engine::ProjectOnPlane(pointVelocity, n);
     const Vector3 across = frame.toParent * n;
     camberTarget = engine::Normalized(Vector3(across.x, across.y, 0.0f));
     speed = engine::Dot(v, f);
-    lateralSpeed = engine::Dot(v, r);
+    lateral_ = {true, selfRotation, n, v};
     const float rolling = speed * 57.29578f / common.WheelRadius;
+    slipIsLateral_ = false;
     if (car->wheelspin <= 0) {
-      tireSlip = 0;
+      tireSlip_ = 0;
       visualSpinSpeed = rolling;
     } else if (car->accelerating) {
-      visualSpinSpeed = wheelTurns * 360.0f;
-      tireSlip = dt > 0 ? (visualSpinSpeed - rolling) / -360.0f *
-                              (2.0f * common.WheelRadius * engine::kPi) / dt
-                        : 0.0f;
+      visualSpinSpeed = wheelTurns() * 360.0f;
+      tireSlip_ = dt > 0 ? (visualSpinSpeed - rolling) / -360.0f *
+                               (2.0f * common.WheelRadius * engine::kPi) / dt
+                         : 0.0f;
     } else if (car->braking) {
       visualSpinSpeed = 0;
-      tireSlip = engine::Magnitude(v);
+      tireSlip_ = engine::Magnitude(v);
     } else {
       visualSpinSpeed = rolling;
-      tireSlip = lateralSpeed;
+      slipIsLateral_ = true;
     }
   } else {
-    tireSlip = 0;
-    visualSpinSpeed = wheelTurns * 360.0f;
+    tireSlip_ = 0;
+    slipIsLateral_ = false;
+    visualSpinSpeed = wheelTurns() * 360.0f;
   }
 
   Vector3 position = c->GetWorldPosition();
@@ -237,8 +249,8 @@ void Wheel::Render(const Vector3& pointVelocity, float steerAngle, ParentFrame& 
 
   camberMax_.Set(common.WheelCamberMax * engine::kDeg2Rad);
   camberStep_.Set(common.WheelCamberChangeSpeed * dt * engine::kDeg2Rad);
-  const engine::Quaternion rotation =
-      PoseRotation(self.localRotation(), camberTarget, steerAngle, camberMax_, camberStep_);
+  const engine::Quaternion rotation = PoseRotation(self.localRotation(), camberTarget, steerAngle,
+                                                   camberMax_, camberStep_, halfSteer_);
   if (parent) {
     // The car's objects are unscaled, so the parent's frame is its rotation and position.
     self.SetLocalPositionAndRotation(frame.toParent * (position - frame.position), rotation);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -41,15 +42,17 @@ class Wheel : public engine::Component {
     bool Describes(const engine::Transform* parent) const;
   };
 
-  // A turn limit (radians) with its cosine and sine, worked out again only when the angle changes
-  // (the camber limits are tuning values and the frame time rarely changes).
+  // A turn (radians) with its cosine and sine, worked out again only when the angle's bits change
+  // (the camber limits are tuning values, the frame time rarely changes, and a wheel often keeps
+  // its steering from frame to frame: the rear wheels never steer). The bits, not the value: the
+  // sine of -0 is -0.
   struct TurnLimit {
     float radians = std::numeric_limits<float>::quiet_NaN();  // not yet set
     float cos = 1;
     float sin = 0;
 
     void Set(float angle) {
-      if (angle == radians) return;
+      if (std::memcmp(&angle, &radians, sizeof(float)) == 0) return;
       radians = angle;
       cos = std::cos(angle);
       sin = std::sin(angle);
@@ -60,10 +63,18 @@ class Wheel : public engine::Component {
   // rotation there last frame) by at most `camberStep` toward the camber target: `camberTarget`
   // (unit, or zero for none: then the parent's up), itself at most `camberMax` away from the
   // parent's up. Its forward is the parent's forward steered about the parent's up by
-  // `steerAngle` degrees (at most a quarter turn either way).
+  // `steerAngle` degrees (at most a quarter turn either way). `halfSteer` keeps the half of that
+  // turn with its cosine and sine between calls.
   static engine::Quaternion PoseRotation(const engine::Quaternion& previous,
                                          const engine::Vector3& camberTarget, float steerAngle,
-                                         const TurnLimit& camberMax, const TurnLimit& camberStep);
+                                         const TurnLimit& camberMax, const TurnLimit& camberStep,
+                                         TurnLimit& halfSteer);
+  static engine::Quaternion PoseRotation(const engine::Quaternion& previous,
+                                         const engine::Vector3& camberTarget, float steerAngle,
+                                         const TurnLimit& camberMax, const TurnLimit& camberStep) {
+    TurnLimit halfSteer;
+    return PoseRotation(previous, camberTarget, steerAngle, camberMax, camberStep, halfSteer);
+  }
 
   // Above this wheel speed (m/s) the collider gets no motor torque; below it the tiny one.
   static constexpr float kSpeedThreshold = 1.0f;
@@ -85,15 +96,19 @@ class Wheel : public engine::Component {
   float normalForce = 0;
   float groundedPercent = 0;
   engine::Vector3 velocity = engine::kZero;
-  float tireSlip = 0;
   float speed = 0;
-  float lateralSpeed = 0;
   float visualSpinSpeed = 0;
   bool wasBraking = false;
   float brakeStartTime = 0;
   float restNormalForce = 0;
   engine::Vector3 colliderOffset = engine::kZero;  // car frame
   engine::Vector3 lifterOffset = engine::kZero;    // wheel frame
+
+  // The wheel's speed across its rolling direction over the ground, as of its last frame on the
+  // ground (0 before any), and its tyre slip as of the last frame. Nothing in the game reads them
+  // every frame, so a frame keeps what they are made of and they are worked out when read.
+  float lateralSpeed() const;
+  float tireSlip() const { return slipIsLateral_ ? lateralSpeed() : tireSlip_; }
 
   engine::Vector3 GroundNormal() const { return groundHit.normal; }
   engine::Vector3 GroundContactPointVisual() const;
@@ -113,6 +128,18 @@ class Wheel : public engine::Component {
  private:
   TurnLimit camberMax_;
   TurnLimit camberStep_;
+  TurnLimit halfSteer_;
+  // The last grounded frame's world rotation of the wheel, ground normal and point velocity in
+  // the ground's plane: the lateral speed's inputs.
+  struct LateralInputs {
+    bool known = false;
+    engine::Quaternion rotation = engine::Identity();
+    engine::Vector3 normal = engine::kUp;
+    engine::Vector3 velocity = engine::kZero;
+  };
+  LateralInputs lateral_;
+  float tireSlip_ = 0;
+  bool slipIsLateral_ = false;  // the slip is the lateral speed
 };
 
 }  // namespace kolvex

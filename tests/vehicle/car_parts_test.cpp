@@ -178,13 +178,49 @@ TEST_F(CarPartsTest, WheelsPoseForSteeringAndStandStillUnderBraking) {
   const engine::Quaternion rim = wheel.wheelRenderer->localRotation();
   wheel.Render({0, 0, 12}, 0);
   EXPECT_EQ(wheel.visualSpinSpeed, 0.0f);
-  EXPECT_NEAR(wheel.tireSlip, 12.0f, 1e-3f);
+  EXPECT_NEAR(wheel.tireSlip(), 12.0f, 1e-3f);
   EXPECT_EQ(wheel.wheelRenderer->localRotation(), rim);
   // Rolling freely it spins at its ground speed.
   car.braking = false;
   car.wheelspin = 0;
   wheel.Render({0, 0, 12}, 0);
   EXPECT_NEAR(wheel.visualSpinSpeed, 12 * 57.29578f / bed.assets().carStatsCommon->WheelRadius, 0.5f);
+}
+
+// The lateral speed is worked out when read, from what the last grounded frame kept: a later
+// contact or pose does not change it, a frame in the air keeps it, and the slip follows the
+// frame's case (the lateral speed only while coasting with wheelspin).
+TEST_F(CarPartsTest, AWheelsLateralSpeedAndSlipAreThoseOfItsLastFrames) {
+  CarMovement& car = bed.SpawnPlayer({0, 0.05f, 0});
+  bed.Run(0.5f);
+  Wheel& wheel = *car.wheelFL;
+  ASSERT_TRUE(wheel.grounded);
+  EXPECT_EQ(wheel.lateralSpeed(), 0.0f) << "nothing rendered yet";
+  car.braking = false;
+  car.accelerating = false;
+  car.wheelspin = 0.5f;
+  const Vector3 sideways = car.transform().right() * 3.0f + car.transform().forward() * 12.0f;
+  wheel.Render(sideways, 0);
+  const float lateral = wheel.lateralSpeed();
+  EXPECT_NEAR(lateral, 3.0f, 0.05f);
+  EXPECT_EQ(wheel.tireSlip(), lateral);
+  EXPECT_NEAR(wheel.speed, 12.0f, 0.05f);
+
+  wheel.groundHit.normal = engine::Normalized(Vector3(1, 1, 0));  // the next step's contact
+  wheel.transform().Rotate(Vector3(0, 40, 0));
+  EXPECT_EQ(wheel.lateralSpeed(), lateral);
+
+  wheel.grounded = false;
+  wheel.Render(sideways * 2.0f, 0);
+  EXPECT_EQ(wheel.tireSlip(), 0.0f);
+  EXPECT_EQ(wheel.lateralSpeed(), lateral) << "in the air it keeps the last grounded one";
+
+  wheel.grounded = true;
+  wheel.groundHit.normal = engine::kUp;
+  car.braking = true;
+  wheel.Render(sideways, 0);
+  EXPECT_NEAR(wheel.tireSlip(), engine::Magnitude(sideways), 0.05f) << "braking: the ground speed";
+  EXPECT_NEAR(wheel.lateralSpeed(), 3.0f, 0.05f);
 }
 
 // The car reads its body's pose once for its four wheels and hands it to each. A wheel handed a

@@ -110,6 +110,24 @@ TEST_F(CarReplayPlaybackTest, TheTurnRateIsThatOfThePairAroundTheClock) {
   EXPECT_NEAR(car->angularVelocity.y, 30 * engine::kDeg2Rad, 1e-3f);
 }
 
+// Each sample's angles are worked out once while the playback walks the run in order; a pointer
+// that goes back or skips a pair still gets the rate of the pair it lands on.
+TEST_F(CarReplayPlaybackTest, TheTurnRateFollowsThePointerBackAndOverPairs) {
+  struct Case {
+    int pointer;
+    float yawRate;  // degrees per second
+  };
+  bed.StartRace(1.0f);
+  for (const Case c : {Case{0, 20}, Case{2, 0}, Case{1, 10}, Case{2, 0}, Case{0, 20}, Case{1, 10}}) {
+    SCOPED_TRACE(c.pointer);
+    car->replayPointer = c.pointer;
+    bed.timer().currentTime = static_cast<float>(c.pointer) + 0.5f;
+    car->PlayReplay();
+    ASSERT_EQ(car->replayPointer, c.pointer);
+    EXPECT_NEAR(car->angularVelocity.y, c.yawRate * engine::kDeg2Rad, 1e-3f);
+  }
+}
+
 TEST_F(CarReplayPlaybackTest, AClockJumpOverSeveralSamplesStopsAtTheLastPair) {
   bed.StartRace(1.0f);
   bed.app().Frame(0.3f);  // frames may be long; the clock still moves at most 1/3 s per frame

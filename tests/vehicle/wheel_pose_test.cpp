@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -101,11 +103,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WheelTurnLimit, FollowsItsAngle) {
   Wheel::TurnLimit limit;
-  for (const float angle : {0.3f, 0.3f, -1.2f, 0.0f, 2.5f}) {
+  for (const float angle : {0.3f, 0.3f, -1.2f, 0.0f, -0.0f, 0.0f, 2.5f}) {
     limit.Set(angle);
     EXPECT_EQ(limit.radians, angle);
     EXPECT_EQ(limit.cos, std::cos(angle));
     EXPECT_EQ(limit.sin, std::sin(angle));
+    EXPECT_EQ(std::signbit(limit.sin), std::signbit(angle)) << angle;
+  }
+}
+
+// A wheel keeps its steering's half turn between frames; whatever the steering did meanwhile, the
+// pose is the one worked out afresh, to the bit.
+TEST(WheelPose, AKeptHalfSteerTurnPosesAsAFreshOne) {
+  Wheel::TurnLimit camberMax;
+  Wheel::TurnLimit step;
+  camberMax.Set(4 * engine::kDeg2Rad);
+  step.Set(1.5f * engine::kDeg2Rad);
+  Wheel::TurnLimit kept;
+  Quaternion previous = engine::Euler(0, 3, 1);
+  const Vector3 camberTarget = engine::Normalized(Vector3(0.03f, 1, 0));
+  // The last: a steering to the left so slight that its half turn rounds to -0, after +0.
+  const float slightlyLeft = -std::numeric_limits<float>::denorm_min();
+  for (const float steer : {0.0f, 0.0f, 12.0f, 12.0f, -12.0f, -0.0f, 90.0f, 130.0f, 0.0f, slightlyLeft}) {
+    SCOPED_TRACE(steer);
+    const Quaternion got = Wheel::PoseRotation(previous, camberTarget, steer, camberMax, step, kept);
+    const Quaternion want = Wheel::PoseRotation(previous, camberTarget, steer, camberMax, step);
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof(Quaternion)), 0);
+    previous = got;
   }
 }
 

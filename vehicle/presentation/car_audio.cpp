@@ -53,7 +53,7 @@ void CarAudio::SetupForOffroad() { ActivateParts(false); }
 void CarAudio::UpdateVolume() {
   const bool paused = engine::Approximately(engine::Time::timeScale(), 0.0f);
   if ((paused && !TutorialController::keepSoundOnTimeStop) ||
-      (StoredSettings::IsServerMode() && DuelSession::Instance().tourState == TourSelectionState::Completed)) {
+      (DuelSession::Instance().tourState == TourSelectionState::Completed && StoredSettings::IsServerMode())) {
     currentVolume = 0;
     return;
   }

@@ -10,6 +10,14 @@
 
 namespace kolvex {
 
+namespace {
+engine::Material* FirstMaterial(const engine::Renderer* r) {
+  if (!r) return nullptr;
+  const auto& slots = r->sharedMaterials();
+  return slots.empty() ? nullptr : slots.front().get();
+}
+}  // namespace
+
 const int CarLight::EmissionColorProperty = engine::Shader::PropertyToID("_EmissionColor");
 
 void CarLight::Awake() {
@@ -37,15 +45,14 @@ void CarLight::Update() {
       lit = std::fmod(phase, 2.0) == 0.0;
     }
   }
-  if (engine::Renderer* r = light.get()) {
-    if (const auto& m = r->sharedMaterial()) m->SetColor(EmissionColorProperty, lit ? colorOn : colorOff);
+  // The first slot read in place: a copy of its handle costs two reference-count updates a frame.
+  if (engine::Material* m = FirstMaterial(light.get())) {
+    m->SetColor(EmissionColorProperty, lit ? colorOn : colorOff);
   }
-  if (engine::Renderer* r = glow.get()) {
-    if (const auto& m = r->sharedMaterial()) {
-      const float carAlpha = carVisuals ? carVisuals->alpha() : 1.0f;
-      const engine::Color c = m->GetColor(CarVisuals::BaseColor);
-      m->SetColor(CarVisuals::BaseColor, c.WithAlpha((lit ? glowOn : glowOff) * carAlpha));
-    }
+  if (engine::Material* m = FirstMaterial(glow.get())) {
+    const float carAlpha = carVisuals ? carVisuals->alpha() : 1.0f;
+    const engine::Color c = m->GetColor(CarVisuals::BaseColor);
+    m->SetColor(CarVisuals::BaseColor, c.WithAlpha((lit ? glowOn : glowOff) * carAlpha));
   }
   wasBlinking = blinking;
 }

@@ -386,7 +386,7 @@ void FollowCamera::LateUpdate() {
   const float dt = FrameTime();
   const DuelSession& duel = DuelSession::Instance();
 
-  if (StoredSettings::IsServerMode() && duel.duelResult) {
+  if (duel.duelResult && StoredSettings::IsServerMode()) {
     transform().RotateAround(p->position(), engine::kUp, -duelResultsAnimationSpeed * dt);
     stage_ = Stage::ResultsSpin;
     return;

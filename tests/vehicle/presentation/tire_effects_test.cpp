@@ -203,6 +203,24 @@ TEST_F(TireParticlesTest, DustOnLooseGroundFollowsSpeedAndSlipAndHardGroundSmoke
   EXPECT_LT(smoke.tireTemperaturePercent, hot);
 }
 
+// The curve's value at the slip is kept between frames; a curve set or edited meanwhile (at the
+// same slip) still takes effect at once.
+TEST_F(TireParticlesTest, TheTyreHeatsTowardTheCurveAsItIsNow) {
+  TireParticlesShuriken& smoke = *Smoke(0);
+  Ground(asphalt);
+  car->wheelspin = 1;
+  car->tractionFromSideslip = 1;  // full slip
+  smoke.tireTempPerSlip = engine::AnimationCurve::Constant(0, 1, 0.25f);
+  bed().Run(5.0f);
+  EXPECT_NEAR(smoke.tireTemperaturePercent, 0.25f, 1e-5f);
+  smoke.tireTempPerSlip.SetKeys({{0, 0.75f}, {1, 0.75f}});
+  bed().Run(5.0f);
+  EXPECT_NEAR(smoke.tireTemperaturePercent, 0.75f, 1e-5f);
+  smoke.tireTempPerSlip.AddKey(1, 0.5f);  // a jump at the slip itself: the later key applies
+  bed().Run(5.0f);
+  EXPECT_NEAR(smoke.tireTemperaturePercent, 0.5f, 1e-5f);
+}
+
 TEST_F(TireParticlesTest, TheParticleLevelScalesEmissionAndLevelZeroSwitchesTheEmittersOff) {
   TireParticlesShuriken& smoke = *Smoke(1);
   engine::ParticleSystem& ps = *System(smoke, "Dirt");
