@@ -389,23 +389,14 @@ void WorldImpl::Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx
     ++treeVersion;
   }
   if (p.body.get()) {
-    if (p.inTree) {
-      world->removeCollisionObject(&p.object);
-      p.inTree = false;
-    }
+    LeaveTree(p);
     if (p.moverIndex == ColliderProxy::kNotMover) {
       p.moverIndex = movers.size();
       movers.push_back(&p);
     }
     return;
   }
-  if (p.moverIndex != ColliderProxy::kNotMover) {
-    ColliderProxy* last = movers.back();
-    movers[p.moverIndex] = last;
-    last->moverIndex = p.moverIndex;
-    movers.pop_back();
-    p.moverIndex = ColliderProxy::kNotMover;
-  }
+  LeaveMovers(p);
   if (!p.inTree) {
     world->addCollisionObject(&p.object);
     p.inTree = true;
@@ -418,18 +409,25 @@ void WorldImpl::Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx
   }
 }
 
+void WorldImpl::LeaveTree(ColliderProxy& p) {
+  if (!p.inTree) return;
+  world->removeCollisionObject(&p.object);
+  p.inTree = false;
+}
+
+void WorldImpl::LeaveMovers(ColliderProxy& p) {
+  if (p.moverIndex == ColliderProxy::kNotMover) return;
+  // The last mover takes its place.
+  ColliderProxy* last = movers.back();
+  movers[p.moverIndex] = last;
+  last->moverIndex = p.moverIndex;
+  movers.pop_back();
+  p.moverIndex = ColliderProxy::kNotMover;
+}
+
 void WorldImpl::Leave(ColliderProxy& p) {
-  if (p.inTree) {
-    world->removeCollisionObject(&p.object);
-    p.inTree = false;
-  }
-  if (p.moverIndex != ColliderProxy::kNotMover) {
-    ColliderProxy* last = movers.back();
-    movers[p.moverIndex] = last;
-    last->moverIndex = p.moverIndex;
-    movers.pop_back();
-    p.moverIndex = ColliderProxy::kNotMover;
-  }
+  LeaveTree(p);
+  LeaveMovers(p);
   if (p.inWorld) {
     p.inWorld = false;
     ++treeVersion;

@@ -130,6 +130,8 @@ struct WorldImpl {
   // it moves with a body), or takes it out of the queries' reach altogether.
   void Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx);
   void Leave(ColliderProxy& p);
+  void LeaveTree(ColliderProxy& p);
+  void LeaveMovers(ColliderProxy& p);
   // After the collider's body changed: moves it between the tree and the movers.
   void Rehome(ColliderProxy& p);
   void SyncAll();
