@@ -14,6 +14,7 @@
 #include "platform/http_client.h"
 #include "race/replay.h"
 #include "support/fault_server.h"
+#include "support/refusing_port.h"
 
 namespace kolvex {
 namespace {
@@ -242,12 +243,8 @@ TEST_F(ApiClientTest, CreatedOnceIsResentAndThenSucceeds) {
 }
 
 TEST_F(ApiClientTest, ARefusedConnectionTakesTheFailurePath) {
-  std::string closed;
-  {
-    FaultServer gone;
-    closed = gone.baseUrl();
-  }
-  PointAt(closed);
+  kolvex_test::RefusingPort refusing;
+  PointAt(refusing.baseUrl());
   engine::LogCapture log;
   Outcome<OpponentDto> resent;
   Outcome<TrackListDto> once;

@@ -27,6 +27,7 @@
 
 #include "engine/log.h"
 #include "support/fault_server.h"
+#include "support/refusing_port.h"
 
 extern char** environ;
 
@@ -272,20 +273,9 @@ TEST_F(HttpClientTest, NoAnswerWithinTheTimeoutIsATimeout) {
 }
 
 TEST(HttpClientFailureTest, RefusedConnectionIsAConnectFailure) {
-  // A bound socket that never listens refuses connections, and keeps its port from being reused.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  socklen_t size = sizeof address;
-  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
-  int port = ntohs(address.sin_port);
-
-  HttpClient client(OptionsFor("http://127.0.0.1:" + std::to_string(port), 2.0));
+  kolvex_test::RefusingPort refusing;
+  HttpClient client(OptionsFor(refusing.baseUrl(), 2.0));
   HttpResponse response = SendAndWait(client, Request("GET", "user/login"));
-  ::close(fd);
   EXPECT_EQ(response.failure, HttpFailure::Connect);
   EXPECT_EQ(response.status, 0);
   EXPECT_FALSE(response.error.empty());
