@@ -58,7 +58,8 @@ class PhysicsWorld : public System {
   // Trigger overlaps currently known (pairs).
   size_t triggerPairCount() const;
 
-  // Bullet's own closest-hit ray test on the same collision world, without our filters or
+  // Bullet's own closest-hit ray test on the same collision world (which holds the static
+  // colliders only: those that move with a body stay out of it), without our filters or
   // conversions; for measuring what the queries add to it.
   bool RawClosestRayTest(const glm::vec3& from, const glm::vec3& to, glm::vec3* point) const;
 
