@@ -409,22 +409,6 @@ void WorldImpl::Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx
   }
 }
 
-void WorldImpl::LeaveTree(ColliderProxy& p) {
-  if (!p.inTree) return;
-  world->removeCollisionObject(&p.object);
-  p.inTree = false;
-}
-
-void WorldImpl::LeaveMovers(ColliderProxy& p) {
-  if (p.moverIndex == ColliderProxy::kNotMover) return;
-  // The last mover takes its place.
-  ColliderProxy* last = movers.back();
-  movers[p.moverIndex] = last;
-  last->moverIndex = p.moverIndex;
-  movers.pop_back();
-  p.moverIndex = ColliderProxy::kNotMover;
-}
-
 void WorldImpl::Leave(ColliderProxy& p) {
   LeaveTree(p);
   LeaveMovers(p);

@@ -130,8 +130,21 @@ struct WorldImpl {
   // it moves with a body), or takes it out of the queries' reach altogether.
   void Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx);
   void Leave(ColliderProxy& p);
-  void LeaveTree(ColliderProxy& p);
-  void LeaveMovers(ColliderProxy& p);
+  // Inline: every sync of a moving collider passes here.
+  void LeaveTree(ColliderProxy& p) {
+    if (!p.inTree) return;
+    world->removeCollisionObject(&p.object);
+    p.inTree = false;
+  }
+  void LeaveMovers(ColliderProxy& p) {
+    if (p.moverIndex == ColliderProxy::kNotMover) return;
+    // The last mover takes its place.
+    ColliderProxy* last = movers.back();
+    movers[p.moverIndex] = last;
+    last->moverIndex = p.moverIndex;
+    movers.pop_back();
+    p.moverIndex = ColliderProxy::kNotMover;
+  }
   // After the collider's body changed: moves it between the tree and the movers.
   void Rehome(ColliderProxy& p);
   void SyncAll();
