@@ -1,5 +1,7 @@
 #include "app/game_scenes.h"
 
+#include <vector>
+
 #include "engine/scene.h"
 #include "race/race_scene.h"
 #include "race/screens/duel_screens.h"
@@ -8,17 +10,28 @@
 
 namespace kolvex::app {
 
+namespace {
+// The track-scene extensions of the game while registered, in the order they were added.
+std::vector<int> g_extensions;
+}  // namespace
+
 void RegisterGameScenes() {
   RegisterTrackScenes();
-  // Every track scene gets its race camera, skid-mark holders and camera switches.
-  static const int presentation = RegisterTrackPresentation();
-  // ... and then its race: the controller, the clock, the recorder, the HUD's driving controls.
-  static const int race = RegisterRaceScene();
-  // ... and the duel's screens: "Duel", "TrackLoading", the start banners' step and the result
-  // overlay that reports the duel.
-  RegisterDuelScreens();
-  (void)presentation;
-  (void)race;
+  // The duel's scenes: "Duel" and "TrackLoading".
+  RegisterDuelScenes();
+  if (!g_extensions.empty()) return;
+  // Every track scene gets its race camera, skid-mark holders and camera switches ...
+  g_extensions.push_back(RegisterTrackPresentation());
+  // ... and then its race: the controller, the clock, the recorder, the HUD's driving controls ...
+  g_extensions.push_back(RegisterRaceScene());
+  // ... and the duel's screens: the start banners' step and the result overlay that reports the
+  // duel.
+  g_extensions.push_back(AddDuelScreensToTracks());
+}
+
+void UnregisterGameScenes() {
+  for (auto it = g_extensions.rbegin(); it != g_extensions.rend(); ++it) RemoveTrackSceneExtension(*it);
+  g_extensions.clear();
 }
 
 std::string StartScene() { return engine::SceneRegistry::Resolve("Initial"); }

@@ -35,11 +35,11 @@ void AddDuelScreens(const TrackData&, const TrackSceneObjects&) {
 
 }  // namespace
 
-int RegisterDuelScreens() {
+void RegisterDuelScenes() {
   RegisterDuelScene();
   RegisterTrackLoadingScene();
-  static const int extension = AddTrackSceneExtension(AddDuelScreens);
-  return extension;
 }
+
+int AddDuelScreensToTracks() { return AddTrackSceneExtension(AddDuelScreens); }
 
 }  // namespace kolvex

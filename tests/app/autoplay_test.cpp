@@ -65,6 +65,11 @@ class AutoplayDuelTest : public kolvex_test::DevbackendClientTest {
     DevbackendClientTest::SetUp();
     app::RegisterGameScenes();
   }
+  // Later tests in the same process build track scenes of their own.
+  void TearDown() override {
+    app::UnregisterGameScenes();
+    DevbackendClientTest::TearDown();
+  }
 };
 
 TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
@@ -165,7 +170,11 @@ std::shared_ptr<ReplayDto> SeedRun(const std::string& role, const std::string& p
 TEST(AutoplayPreparedDuelTest, ADuelWhoseOpponentRunCannotBePlayedIsStillConcluded) {
   kolvex_test::ScratchFolder data;
   engine::Application app(engine::ApplicationOptions::InFolder(data.path()));
-  app::RegisterGameScenes();
+  // The game's scenes for this test only: later tests in the process build their own.
+  struct GameScenes {
+    GameScenes() { app::RegisterGameScenes(); }
+    ~GameScenes() { app::UnregisterGameScenes(); }
+  } scenes;
   ApiClient::Settings nowhere;
   nowhere.backendBaseUrl = "http://127.0.0.1:9";
   ApiClient::Configure(nowhere);
