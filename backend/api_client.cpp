@@ -477,12 +477,7 @@ void ApiClient::GetLeaderboard(std::optional<std::string> track,
       PostError(queue, onError, kUnreadableAnswer);
       return;
     }
-    // Formatted on the stack: this line is written for every page, on the way to the callback.
-    char line[64];
-    const auto formatted = fmt::format_to_n(line, sizeof line, "Leader Board fetched, entries: {}",
-                                            board->leaderboardentry_size());
-    Log::Write(engine::LogLevel::Info,
-               std::string_view(line, std::min(formatted.size, sizeof line)));
+    Log::Info("Leader Board fetched, entries: {}", board->leaderboardentry_size());
     if (onSuccess) queue->Post([onSuccess, board, tag] { onSuccess(*board, tag); });
   };
   Start("POST", "leaderboard/get", &request, std::move(onBytes), std::move(onError), maxRetries);

@@ -10,7 +10,9 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -234,38 +236,96 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 // The same request bytes (headers and body) and the same answer, on one reused easy handle.
+class BareCurl {
+ public:
+  BareCurl() : body_(BoardRequest().SerializeAsString()), url_(Server().baseUrl() + "/leaderboard/get") {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    easy_ = curl_easy_init();
+    headers_ = curl_slist_append(headers_, "Accept: application/x-protobuf");
+    headers_ = curl_slist_append(headers_, (std::string("Authorization: Basic ") + kCredential).c_str());
+    headers_ = curl_slist_append(headers_, "Content-Type: application/x-protobuf");
+    headers_ = curl_slist_append(headers_, "Expect:");
+    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body_.data());
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Collect);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &answer_);
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
+  }
+  ~BareCurl() {
+    curl_easy_cleanup(easy_);
+    curl_slist_free_all(headers_);
+  }
+  BareCurl(const BareCurl&) = delete;
+  BareCurl& operator=(const BareCurl&) = delete;
+
+  // One request; whether it brought the expected answer.
+  bool Request() {
+    answer_.clear();
+    return curl_easy_perform(easy_) == CURLE_OK && answer_ == Server().answer();
+  }
+
+ private:
+  std::string body_;
+  std::string url_;
+  std::string answer_;
+  CURL* easy_ = nullptr;
+  curl_slist* headers_ = nullptr;
+};
+
 void BM_BareCurlLeaderboard(benchmark::State& state) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  const std::string body = BoardRequest().SerializeAsString();
-  const std::string url = Server().baseUrl() + "/leaderboard/get";
-  std::string answer;
-  CURL* easy = curl_easy_init();
-  curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Accept: application/x-protobuf");
-  headers = curl_slist_append(headers, (std::string("Authorization: Basic ") + kCredential).c_str());
-  headers = curl_slist_append(headers, "Content-Type: application/x-protobuf");
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(easy, CURLOPT_POST, 1L);
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 5000L);
-  curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+  BareCurl curl;
   for (auto _ : state) {
-    answer.clear();
-    if (curl_easy_perform(easy) != CURLE_OK || answer != Server().answer()) {
+    if (!curl.Request()) {
       state.SkipWithError("bare curl request failed");
       break;
     }
   }
-  curl_easy_cleanup(easy);
-  curl_slist_free_all(headers);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareCurlLeaderboard)->UseRealTime();
+
+// The two above in pairs: each iteration one request through ApiClient, then one through bare
+// curl, each timed on its own, so that the machine's drift between two benchmarks run one after
+// the other (a core's clock, the server threads' wake-ups) falls on both alike. Counters: each
+// side's mean per request (µs) and their ratio.
+void BM_ApiClientAgainstBareCurlPaired(benchmark::State& state) {
+  ClientWorld world;
+  BareCurl curl;
+  const kolvex::LeaderboardRequestDto request = BoardRequest();
+  using Clock = std::chrono::steady_clock;
+  Clock::duration client{}, bare{};
+  for (auto _ : state) {
+    bool done = false;
+    bool failed = false;
+    const Clock::time_point start = Clock::now();
+    kolvex::ApiClient::GetLeaderboard(
+        request.track(), std::nullopt, request.region(), std::nullopt, request.pagesize(),
+        [&](const kolvex::LeaderboardDto& board, const std::string&) {
+          done = true;
+          failed = board.leaderboardentry_size() != kEntries;
+        },
+        [&](const std::string&) { done = failed = true; }, "tag", false);
+    while (!done) world.app().Frame(0.001f);
+    const Clock::time_point middle = Clock::now();
+    if (failed || !curl.Request()) {
+      state.SkipWithError("request failed");
+      break;
+    }
+    client += middle - start;
+    bare += Clock::now() - middle;
+  }
+  const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  const double clientUs = std::chrono::duration<double, std::micro>(client).count() / n;
+  const double bareUs = std::chrono::duration<double, std::micro>(bare).count() / n;
+  state.counters["client_us"] = clientUs;
+  state.counters["bare_curl_us"] = bareUs;
+  state.counters["ratio"] = bareUs > 0 ? clientUs / bareUs : 0;
+}
+BENCHMARK(BM_ApiClientAgainstBareCurlPaired)->UseRealTime();
 
 }  // namespace
