@@ -22,6 +22,7 @@
 
 #include "backend/api_client.h"
 #include "backend/credentials.h"
+#include "bench/bare_curl.h"
 #include "core/main_thread_invoker.h"
 #include "core/stored_settings.h"
 #include "engine/application.h"
@@ -126,20 +127,26 @@ class ClientWorld {
   std::unique_ptr<engine::Application> app_;
 };
 
+// One leaderboard page through the client, frames stepped until its callback ran; whether the
+// page came.
+bool ClientRequest(ClientWorld& world, const kolvex::LeaderboardRequestDto& request) {
+  bool done = false;
+  bool failed = false;
+  kolvex::ApiClient::GetLeaderboard(
+      request.track(), std::nullopt, request.region(), std::nullopt, request.pagesize(),
+      [&](const kolvex::LeaderboardDto& board, const std::string&) {
+        done = true;
+        failed = board.leaderboardentry_size() != kEntries;
+      },
+      [&](const std::string&) { done = failed = true; }, "tag", false);
+  while (!done) world.app().Frame(0.001f);
+  return !failed;
+}
+
 void RunClientRequests(benchmark::State& state, ClientWorld& world) {
   const kolvex::LeaderboardRequestDto request = BoardRequest();
   for (auto _ : state) {
-    bool done = false;
-    bool failed = false;
-    kolvex::ApiClient::GetLeaderboard(
-        request.track(), std::nullopt, request.region(), std::nullopt, request.pagesize(),
-        [&](const kolvex::LeaderboardDto& board, const std::string&) {
-          done = true;
-          failed = board.leaderboardentry_size() != kEntries;
-        },
-        [&](const std::string&) { done = failed = true; }, "tag", false);
-    while (!done) world.app().Frame(0.001f);
-    if (failed) {
+    if (!ClientRequest(world, request)) {
       state.SkipWithError("request failed");
       break;
     }
@@ -230,51 +237,22 @@ void BM_ApiClientIdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ApiClientIdleFrame);
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
-// The same request bytes (headers and body) and the same answer, on one reused easy handle.
+// The same request bytes (headers and body) and the same answer through bare curl.
 class BareCurl {
  public:
-  BareCurl() : body_(BoardRequest().SerializeAsString()), url_(Server().baseUrl() + "/leaderboard/get") {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    easy_ = curl_easy_init();
-    headers_ = curl_slist_append(headers_, "Accept: application/x-protobuf");
-    headers_ = curl_slist_append(headers_, (std::string("Authorization: Basic ") + kCredential).c_str());
-    headers_ = curl_slist_append(headers_, "Content-Type: application/x-protobuf");
-    headers_ = curl_slist_append(headers_, "Expect:");
-    curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(easy_, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
-    curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, body_.data());
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &answer_);
-    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, 5000L);
-    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
-  }
-  ~BareCurl() {
-    curl_easy_cleanup(easy_);
-    curl_slist_free_all(headers_);
-  }
-  BareCurl(const BareCurl&) = delete;
-  BareCurl& operator=(const BareCurl&) = delete;
+  BareCurl()
+      : body_(BoardRequest().SerializeAsString()),
+        post_(Server().baseUrl() + "/leaderboard/get",
+              {"Accept: application/x-protobuf", std::string("Authorization: Basic ") + kCredential,
+               "Content-Type: application/x-protobuf"},
+              body_) {}
 
   // One request; whether it brought the expected answer.
-  bool Request() {
-    answer_.clear();
-    return curl_easy_perform(easy_) == CURLE_OK && answer_ == Server().answer();
-  }
+  bool Request() { return post_.Perform() && post_.answer == Server().answer(); }
 
  private:
   std::string body_;
-  std::string url_;
-  std::string answer_;
-  CURL* easy_ = nullptr;
-  curl_slist* headers_ = nullptr;
+  bench::BareCurlPost post_;
 };
 
 void BM_BareCurlLeaderboard(benchmark::State& state) {
@@ -300,19 +278,10 @@ void BM_ApiClientAgainstBareCurlPaired(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   Clock::duration client{}, bare{};
   for (auto _ : state) {
-    bool done = false;
-    bool failed = false;
     const Clock::time_point start = Clock::now();
-    kolvex::ApiClient::GetLeaderboard(
-        request.track(), std::nullopt, request.region(), std::nullopt, request.pagesize(),
-        [&](const kolvex::LeaderboardDto& board, const std::string&) {
-          done = true;
-          failed = board.leaderboardentry_size() != kEntries;
-        },
-        [&](const std::string&) { done = failed = true; }, "tag", false);
-    while (!done) world.app().Frame(0.001f);
+    const bool paged = ClientRequest(world, request);
     const Clock::time_point middle = Clock::now();
-    if (failed || !curl.Request()) {
+    if (!paged || !curl.Request()) {
       state.SkipWithError("request failed");
       break;
     }

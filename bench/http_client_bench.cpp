@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_curl.h"
 #include "platform/http_client.h"
 
 namespace {
@@ -64,45 +65,19 @@ const std::string& RequestBody() {
 
 // --- bare libcurl -------------------------------------------------------------------------------
 
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
-struct BareRequest {
-  CURL* easy = curl_easy_init();
-  curl_slist* headers = nullptr;
-  std::string url;
-  std::string answer;
-
-  explicit BareRequest(const std::string& base) : url(base + "/race/completed") {
-    headers = curl_slist_append(headers, "Accept: application/x-protobuf");
-    headers = curl_slist_append(headers, (std::string("Authorization: ") + kAuthorization).c_str());
-    headers = curl_slist_append(headers, "Content-Type: application/x-protobuf");
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(kRequestBytes));
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, RequestBody().data());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, 5000L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-  }
-  ~BareRequest() {
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-  }
+// The same request bytes (headers and body) through bare curl.
+struct BareRequest : bench::BareCurlPost {
+  explicit BareRequest(const std::string& base)
+      : BareCurlPost(base + "/race/completed",
+                     {"Accept: application/x-protobuf", std::string("Authorization: ") + kAuthorization,
+                      "Content-Type: application/x-protobuf"},
+                     RequestBody()) {}
 };
 
 void BM_BareCurlEasyOneAtATime(benchmark::State& state) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
   BareRequest request(Server().baseUrl());
   for (auto _ : state) {
-    request.answer.clear();
-    if (curl_easy_perform(request.easy) != CURLE_OK || request.answer.size() != kAnswerBytes) {
+    if (!request.Perform() || request.answer.size() != kAnswerBytes) {
       state.SkipWithError("bare curl request failed");
       break;
     }
