@@ -503,11 +503,16 @@ void WorldImpl::VisitTreeAabb(const glm::vec3& min, const glm::vec3& max, F&& f)
 }
 
 template <class F>
-void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const {
-  VisitTreeAabb(min, max, f);
+void WorldImpl::VisitMoversAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const {
   for (size_t i = 0; i < movers.size(); ++i) {
     if (MeetsBounds(movers[i]->bounds, min, max, kMoverSlack)) f(*movers[i]);
   }
+}
+
+template <class F>
+void WorldImpl::VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const {
+  VisitTreeAabb(min, max, f);
+  VisitMoversAabb(min, max, f);
 }
 
 template <class F>
@@ -534,16 +539,10 @@ bool WorldImpl::VisitLayersAabb(int mask, const glm::vec3& lo, const glm::vec3& 
   if (count > kFewColliders) return false;
   // The tree holds each collider by its bounds widened a little; a small margin here keeps this
   // test as wide as the exact tests that follow can ever need.
-  const glm::vec3 margin(0.01f);
-  const glm::vec3 qlo = lo - margin, qhi = hi + margin;
+  constexpr float kMargin = 0.01f;
   for (uint32_t m = layerBits; m; m &= m - 1) {
     for (ColliderProxy* p : layerLists[static_cast<size_t>(std::countr_zero(m))]) {
-      const Bounds& b = p->bounds;
-      if (b.max.x < qlo.x || b.min.x > qhi.x || b.max.y < qlo.y || b.min.y > qhi.y ||
-          b.max.z < qlo.z || b.min.z > qhi.z) {
-        continue;
-      }
-      f(*p);
+      if (MeetsBounds(p->bounds, lo, hi, kMargin)) f(*p);
     }
   }
   return true;
@@ -998,11 +997,7 @@ void WorldImpl::StepWheels(float dt) {
         bodyCom = body->worldCenterOfMass();
       }
       glm::vec3 relative = body ? body->PointVelocityAbout(h.point, bodyCom) : glm::vec3(0.0f);
-      // Ground at rest (a lifter or platform posed by hand) adds nothing, and needs no centre of
-      // mass worked out.
-      if (ground && (ground->velocity() != glm::vec3(0.0f) || ground->angularVelocity() != glm::vec3(0.0f))) {
-        relative -= ground->GetPointVelocity(h.point);
-      }
+      if (ground) relative -= ground->GetPointVelocity(h.point);
       // The damper works on how fast the spring shortens. Ground rising under a wheel at speed
       // (a ramp's foot) compresses it without the body moving yet, so the body's own velocity
       // alone would leave the spring undamped there; at touch-down there is no previous
@@ -1086,9 +1081,7 @@ void WorldImpl::StepTriggers() {
     Rigidbody* body = p->body.get();
     if (!body) {
       // A static trigger meets only colliders that move with a body.
-      for (size_t k = 0; k < movers.size(); ++k) {
-        if (MeetsBounds(movers[k]->bounds, p->bounds.min, p->bounds.max, kMoverSlack)) meet(p, *movers[k]);
-      }
+      VisitMoversAabb(p->bounds.min, p->bounds.max, [&](ColliderProxy& q) { meet(p, q); });
       continue;
     }
     group.assign(1, p);
@@ -1112,12 +1105,9 @@ void WorldImpl::StepTriggers() {
       for (ColliderProxy* q : statics) {
         if (Intersect(TreeVolume(*q), own)) meet(g, *q);
       }
-      for (size_t k = 0; k < movers.size(); ++k) {
-        ColliderProxy* q = movers[k];
-        if (MeetsBounds(q->bounds, g->bounds.min, g->bounds.max, kMoverSlack) && q->body.get() != body) {
-          meet(g, *q);
-        }
-      }
+      VisitMoversAabb(g->bounds.min, g->bounds.max, [&](ColliderProxy& q) {
+        if (q.body.get() != body) meet(g, q);
+      });
     }
   }
   const auto before = [](const TriggerPair& x, const TriggerPair& y) {

@@ -239,6 +239,8 @@ void Rigidbody::AddRelativeTorque(const glm::vec3& localTorque, ForceMode mode) 
 }
 
 glm::vec3 Rigidbody::GetPointVelocity(const glm::vec3& worldPoint) const {
+  // A body at rest (a kinematic one posed by hand) moves no point: no centre of mass to work out.
+  if (velocity_ == glm::vec3(0.0f) && angularVelocity_ == glm::vec3(0.0f)) return glm::vec3(0.0f);
   return PointVelocityAbout(worldPoint, worldCenterOfMass());
 }
 

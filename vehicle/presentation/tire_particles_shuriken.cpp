@@ -1,7 +1,5 @@
 #include "vehicle/presentation/tire_particles_shuriken.h"
 
-#include <cstring>
-
 #include "core/stored_settings.h"
 #include "engine/game_object.h"
 #include "engine/math.h"
@@ -38,24 +36,9 @@ void TireParticlesShuriken::SetSmokeAlpha(engine::ParticleSystem& system, float 
   system.main.startColor = engine::Color::white.WithAlpha(alpha);
 }
 
-float TireParticlesShuriken::TemperatureLimit(float slip) {
-  const std::vector<engine::Keyframe>& keys = tireTempPerSlip.keys();
-  const bool same = limitKnown_ && std::memcmp(&slip, &limitSlip_, sizeof(float)) == 0 &&
-                    keys.size() == limitKeys_.size() &&
-                    (keys.empty() ||
-                     std::memcmp(keys.data(), limitKeys_.data(), keys.size() * sizeof(engine::Keyframe)) == 0);
-  if (!same) {
-    limit_ = tireTempPerSlip.Evaluate(slip);
-    limitSlip_ = slip;
-    limitKeys_ = keys;
-    limitKnown_ = true;
-  }
-  return limit_;
-}
-
 void TireParticlesShuriken::UpdateTireTemperature(bool solid, float slip) {
   const bool heating = slip > 0 && solid;
-  const float target = engine::Clamp(heating ? 1.0f : 0.0f, 0.0f, TemperatureLimit(slip));
+  const float target = engine::Clamp(heating ? 1.0f : 0.0f, 0.0f, tireTempPerSlip.Evaluate(slip));
   const float speed = carStatsCommon ? (heating ? carStatsCommon->tireWarmUpSpeed : carStatsCommon->tireCooldownSpeed)
                                      : 0.0f;
   tireTemperaturePercent =

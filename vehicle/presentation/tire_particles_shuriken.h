@@ -44,16 +44,6 @@ class TireParticlesShuriken : public engine::Component {
 
   void Awake() override;
   void Update() override;
-
- private:
-  // tireTempPerSlip at `slip`. The slip is the same from frame to frame for long stretches (0
-  // while the car runs straight, or while the wheel is off the ground), so the last value is
-  // kept with the slip and the keys it came from, and given again while both have the same bits.
-  float TemperatureLimit(float slip);
-  float limitSlip_ = 0;
-  float limit_ = 0;
-  std::vector<engine::Keyframe> limitKeys_;
-  bool limitKnown_ = false;
 };
 
 }  // namespace kolvex

@@ -165,11 +165,13 @@ struct WorldImpl {
   template <class F>
   void VisitRay(const glm::vec3& origin, const glm::vec3& dir, float maxDistance, F&& f) const;
   // Visits the colliders whose bounds (with a slack) meet min..max: the static ones the tree
-  // holds, then the movers; VisitTreeAabb the static ones only.
+  // holds, then the movers; VisitTreeAabb the static ones only, VisitMoversAabb the movers only.
   template <class F>
   void VisitAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const;
   template <class F>
   void VisitTreeAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const;
+  template <class F>
+  void VisitMoversAabb(const glm::vec3& min, const glm::vec3& max, F&& f) const;
   float FiniteLength(const glm::vec3& origin, float maxDistance) const;
   bool Closest(const glm::vec3& origin, const glm::vec3& dir, float maxDistance,
                const QueryFilter& f, RawHit* hit);

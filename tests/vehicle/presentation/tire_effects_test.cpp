@@ -203,8 +203,7 @@ TEST_F(TireParticlesTest, DustOnLooseGroundFollowsSpeedAndSlipAndHardGroundSmoke
   EXPECT_LT(smoke.tireTemperaturePercent, hot);
 }
 
-// The curve's value at the slip is kept between frames; a curve set or edited meanwhile (at the
-// same slip) still takes effect at once.
+// A curve set or edited while the slip stays the same takes effect at once.
 TEST_F(TireParticlesTest, TheTyreHeatsTowardTheCurveAsItIsNow) {
   TireParticlesShuriken& smoke = *Smoke(0);
   Ground(asphalt);
