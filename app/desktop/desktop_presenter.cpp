@@ -62,6 +62,7 @@ void DesktopPresenter::Present() {
   }
 
   audio_.Pump();
+  textures_.Collect();
 }
 
 std::optional<RgbImage> DesktopPresenter::TakeScreenshot() {

@@ -9,6 +9,7 @@
 
 #include "app/desktop/desktop_audio.h"
 #include "app/desktop/desktop_look.h"
+#include "app/desktop/gl_textures.h"
 #include "app/desktop/png_image.h"
 #include "app/desktop/scene_renderer.h"
 #include "app/desktop/scene_view.h"
@@ -35,12 +36,15 @@ class DesktopPresenter : public engine::System {
   std::optional<RgbImage> TakeScreenshot();
 
   DesktopAudio& audio() { return audio_; }
+  // The GPU copies of textures, shared by the scene and UI drawing.
+  GlTextures& textures() { return textures_; }
   int drawnSceneItems() const { return drawnSceneItems_; }
   size_t drawnUiItems() const { return uiItems_.size(); }
 
  private:
   DesktopWindow* window_ = nullptr;
   DesktopLook look_;
+  GlTextures textures_;
   SceneRenderer scene_;
   UiRenderer ui_;
   DesktopAudio audio_;

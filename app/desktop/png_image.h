@@ -1,7 +1,6 @@
 #pragma once
-// 8-bit RGB images written to and read from PNG files (zlib for the compression), for the
-// window's screenshots and the tests that look at them. The reader takes what the writer makes
-// and other plain PNGs: 8-bit greyscale, RGB or RGBA, not interlaced.
+// 8-bit RGB images written to and read from PNG files, for the window's screenshots and the tests
+// that look at them (engine/render/image_file.h does the PNG work: every kind of PNG reads).
 
 #include <cstdint>
 #include <filesystem>

@@ -60,6 +60,9 @@ class Texture2D : public Texture {
   // Uploads the pixel changes (counted, so tests can see a texture was applied).
   void Apply();
   int applyCount() const { return applyCount_; }
+  // The pixels written in code, pixel (x, y) at y · width + x as GetPixel counts them; empty while none
+  // were written (a texture loaded from a file keeps its pixels in the file: `resourcePath`).
+  const std::vector<Color32>& pixelData() const { return pixels_; }
   // The file this texture came from (resource path), empty for textures made in code.
   const std::string& resourcePath() const { return resourcePath_; }
 

@@ -79,7 +79,7 @@ TEST(PngImage, DamagedFilesAreRefusedWithAReason) {
   std::vector<char> cut(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
   std::vector<char> notPng = {'h', 'e', 'l', 'l', 'o'};
   const std::vector<Case> cases = {
-      {"flipped", flipped, "checksum"},
+      {"flipped", flipped, "damaged"},
       {"cut", cut, "cut short"},
       {"text", notPng, "not a PNG"},
   };

@@ -1,0 +1,183 @@
+#include "app/desktop/gl_textures.h"
+
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/render/image_file.h"
+
+namespace kolvex::app {
+
+namespace {
+
+void SetFiltering(const engine::Texture& texture, bool mipmaps) {
+  GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
+  switch (texture.filterMode) {
+    case engine::FilterMode::Point:
+      minFilter = magFilter = GL_NEAREST;
+      break;
+    case engine::FilterMode::Bilinear:
+      minFilter = mipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+      break;
+    case engine::FilterMode::Trilinear:
+      minFilter = mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+      break;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (texture.anisoLevel > 1) {
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(texture.anisoLevel));
+  }
+}
+
+}  // namespace
+
+GlTextures::~GlTextures() {
+  for (auto& [id, copy] : textures_) Free(copy);
+  for (auto& [id, target] : targets_) Free(target);
+}
+
+void GlTextures::Free(Copy& copy) {
+  if (copy.name) glDeleteTextures(1, &copy.name);
+  copy.name = 0;
+}
+
+void GlTextures::Free(Target& target) {
+  if (target.framebuffer) glDeleteFramebuffers(1, &target.framebuffer);
+  if (target.color) glDeleteTextures(1, &target.color);
+  if (target.depth) glDeleteRenderbuffers(1, &target.depth);
+  target.framebuffer = target.color = target.depth = 0;
+}
+
+void GlTextures::Upload(Copy& copy, const engine::Texture2D& texture) {
+  const int w = texture.width(), h = texture.height();
+  std::vector<uint8_t> rgba;
+  const std::vector<engine::Color32>& written = texture.pixelData();
+  if (!written.empty()) {
+    // Pixel (x, y) of the texture is row y of the upload: GL's rows count from the bottom too.
+    rgba.resize(written.size() * 4);
+    for (size_t i = 0; i < written.size(); ++i) {
+      rgba[i * 4 + 0] = written[i].r;
+      rgba[i * 4 + 1] = written[i].g;
+      rgba[i * 4 + 2] = written[i].b;
+      rgba[i * 4 + 3] = written[i].a;
+    }
+  } else if (!texture.resourcePath().empty()) {
+    if (copy.name) return;  // a file's picture does not change
+    std::string error;
+    const std::filesystem::path file = engine::Paths::ResourcePath(texture.resourcePath() + ".png");
+    std::optional<engine::RgbaImage> image = engine::ReadImageFile(file, &error);
+    if (!image || image->width != w || image->height != h) {
+      if (!copy.failed) {
+        engine::Log::Error("Texture {} can't be drawn: {}", texture.resourcePath(),
+                           image ? "its size changed since it was loaded" : error);
+      }
+      copy.failed = true;
+      return;
+    }
+    // The file's rows run from the top; the engine's (and GL's) from the bottom.
+    const size_t row = static_cast<size_t>(w) * 4;
+    rgba.resize(image->pixels.size());
+    for (int y = 0; y < h; ++y) {
+      std::copy_n(image->pixels.data() + row * (h - 1 - y), row, rgba.data() + row * y);
+    }
+  } else {
+    return;  // nothing written yet: nothing to show
+  }
+  if (w <= 0 || h <= 0) return;
+  if (!copy.name) glGenTextures(1, &copy.name);
+  glBindTexture(GL_TEXTURE_2D, copy.name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  const bool mipmaps = texture.filterMode != engine::FilterMode::Point;
+  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  SetFiltering(texture, mipmaps);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+GLuint GlTextures::Get(const std::shared_ptr<engine::Texture2D>& texture) {
+  if (!texture) return 0;
+  Copy& copy = textures_[texture->id()];
+  copy.source = texture;
+  if (copy.applyCount != texture->applyCount() && !copy.failed) {
+    Upload(copy, *texture);
+    copy.applyCount = texture->applyCount();
+  }
+  return copy.name;
+}
+
+GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTexture>& texture) {
+  Target& target = targets_[texture->id()];
+  target.source = texture;
+  const int w = texture->width(), h = texture->height();
+  if (target.framebuffer && target.width == w && target.height == h) return target;
+  Free(target);
+  target.width = w;
+  target.height = h;
+  if (w <= 0 || h <= 0) return target;
+  glGenTextures(1, &target.color);
+  glBindTexture(GL_TEXTURE_2D, target.color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  SetFiltering(*texture, false);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (texture->depth() > 0) {
+    glGenRenderbuffers(1, &target.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER,
+                          texture->depth() >= 32 ? GL_DEPTH_COMPONENT32F : GL_DEPTH24_STENCIL8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGenFramebuffers(1, &target.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
+  if (target.depth) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
+                              texture->depth() >= 32 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+                              GL_RENDERBUFFER, target.depth);
+  }
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    engine::Log::Error("Render texture {} ({} x {}) can't be drawn into: framebuffer status {:#x}",
+                       texture->name(), w, h, status);
+    Free(target);
+  }
+  return target;
+}
+
+GLuint GlTextures::Get(const std::shared_ptr<engine::RenderTexture>& texture) {
+  return texture ? TargetFor(texture).color : 0;
+}
+
+GLuint GlTextures::Framebuffer(const std::shared_ptr<engine::RenderTexture>& texture) {
+  return texture ? TargetFor(texture).framebuffer : 0;
+}
+
+int GlTextures::Collect() {
+  int freed = 0;
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.source.expired()) {
+      Free(it->second);
+      it = textures_.erase(it);
+      ++freed;
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = targets_.begin(); it != targets_.end();) {
+    if (it->second.source.expired()) {
+      Free(it->second);
+      it = targets_.erase(it);
+      ++freed;
+    } else {
+      ++it;
+    }
+  }
+  return freed;
+}
+
+}  // namespace kolvex::app
