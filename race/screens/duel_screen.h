@@ -76,8 +76,8 @@ class Duel : public engine::Component {
   engine::Routine DuelCountdown(int seconds);
 };
 
-// Registers the scene "scenes/Duel.scene": a canvas with the screen's texts, buttons and
-// overlays, and the `Duel` component.
+// Registers the scene "scenes/Duel.scene": the canvas of resources/ui/Duel.json (the screen's
+// texts, buttons and overlays) and the `Duel` component bound to its widgets.
 void RegisterDuelScene();
 
 }  // namespace kolvex
