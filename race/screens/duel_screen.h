@@ -30,7 +30,7 @@ namespace kolvex {
 
 class Duel : public engine::Component {
  public:
-  // ----- Editor-set references (the scene builder sets them; any may be absent).
+  // ----- Widgets of resources/ui/Duel.json, bound by the scene builder (any may be absent).
   engine::Ref<engine::Text> leftNameText, leftTrophiesText, leftPRText;
   engine::Ref<engine::Text> rightNameText, rightTrophiesText, rightPRText;
   engine::Ref<engine::Text> trackNameText, statusText, textAsphalt, textGravel;
