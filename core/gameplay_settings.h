@@ -10,58 +10,72 @@
 namespace kolvex {
 
 struct GameplaySettings {
-  float rpmOvershootMax = 0, rpmOvershootMin = 0;
+  // Every field is required in GameplaySettings.json except the three with a value below, whose
+  // value here is their one default (the file leaves them out). A record made in code starts at
+  // zero. Units and meanings: docs/tuning.md ("GameplaySettings"). Declaration order is the
+  // file's order.
+
+  // Launch windows (rpm, s) over the car's `acceleration` stat.
+  float rpmOvershootMax{}, rpmOvershootMin{};
   engine::AnimationCurve rpmOvershoot;
-  float rpmUndershootMax = 0, rpmUndershootMin = 0;
+  float rpmUndershootMax{}, rpmUndershootMin{};
   engine::AnimationCurve rpmUndershoot;
-  float perfectStartTimeMax = 0, perfectStartTimeMin = 0;
+  float perfectStartTimeMax{}, perfectStartTimeMin{};
   engine::AnimationCurve perfectStartTime;
-  float accelerationMin = 0, accelerationMax = 0;
-  float launchRevHoldTime = 0;
+  float accelerationMin{}, accelerationMax{};
+  float launchRevHoldTime{};
+  // Off track, lifters, tilt rig (s, m).
   float maxOfftrackTime = 2;
-  float maxLifterToWheelDistance = 0;
-  float offroadIntroStartDistance = 0, offroadIntroEndDistance = 0;
-  float opponentMinDistance = 0, opponentMaxDistance = 0;
-  float opponentMinAlpha = 0;
-  float opponentInvisibleAlpha = 0;
-  float overlapOpponentAlpha = 0;
-  float ghostMinDistance = 0, ghostMaxDistance = 0, ghostMaxDistanceToShow = 0;
-  float ghostMaxAlpha = 0;
-  float opponentIndicatorMinDistance = 0, opponentIndicatorMaxDistance = 0;
-  float opponentNameDistanceMin = 0, opponentNameDistanceMax = 0;
-  bool opponentNameEnabled = false;
-  float carAlphaChangeSpeed = 0;
-  float carAlphaFadeSpeed = 0;
-  float carAlphaFadeDurationStart = 0;
-  float lightMinBlinkSpeed = 0;
-  float lightBlinkPeriod = 0;
-  float audioMaxDistance = 0;
-  float maxMasterVolume = 0;
-  float carAudioChangeSpeed = 0;
-  float audioFadeDistancePercentage = 0;
-  float minAudioHitForce = 0, maxAudioHitForce = 0;
-  float minAudioScratchForce = 0;
-  float minAudioScratchSpeed = 0, maxAudioScratchSpeed = 0;
-  float audioScratchLingerTime = 0;
-  float audioScratchFadeInTime = 0, audioScratchFadeOutTime = 0;
-  int duelCountdownTime = 0;
-  float stoppageTime = 0;
-  float timeDisplayTime = 0;
-  float raceLingerTime = 0;
-  float reactionTimeDisplayTime = 0;
-  float goodStartDisplayTime = 0;
-  float raceNoDisplayTime = 0;
-  float tipsPresentationMinTime = 0;
-  bool uploadReplays = true;
-  bool keepAllReplays = false;
-  bool enableGhostForServer = false;
-  int interstitialAdPeriod = 0;
-  bool advertisementTestMode = false;
-  float exhaustFireMinRevs = 0, exhaustFireBigRevs = 0;
-  float finishBrakingFinalSpeed = 0;
-  int lowLevelRam = 2048;
+  float maxLifterToWheelDistance{};
+  float offroadIntroStartDistance{}, offroadIntroEndDistance{};
+  // Opponent and ghost car visibility (m, alpha 0..1, per s).
+  float opponentMinDistance{}, opponentMaxDistance{};
+  float opponentMinAlpha{};
+  float opponentInvisibleAlpha{};
+  float overlapOpponentAlpha{};
+  float ghostMinDistance{}, ghostMaxDistance{}, ghostMaxDistanceToShow{};
+  float ghostMaxAlpha{};
+  float opponentIndicatorMinDistance{}, opponentIndicatorMaxDistance{};
+  float opponentNameDistanceMin{}, opponentNameDistanceMax{};
+  bool opponentNameEnabled{};
+  float carAlphaChangeSpeed{};
+  float carAlphaFadeSpeed{};
+  float carAlphaFadeDurationStart{};
+  // Brake lights (m/s, s).
+  float lightMinBlinkSpeed{};
+  float lightBlinkPeriod{};
+  // Car audio (m, volume 0..1, per s, N, m/s, s).
+  float audioMaxDistance{};
+  float maxMasterVolume{};
+  float carAudioChangeSpeed{};
+  float audioFadeDistancePercentage{};
+  float minAudioHitForce{}, maxAudioHitForce{};
+  float minAudioScratchForce{};
+  float minAudioScratchSpeed{}, maxAudioScratchSpeed{};
+  float audioScratchLingerTime{};
+  float audioScratchFadeInTime{}, audioScratchFadeOutTime{};
+  // Duel and race timings (s).
+  int duelCountdownTime{};
+  float stoppageTime{};
+  float timeDisplayTime{};
+  float raceLingerTime{};
+  float reactionTimeDisplayTime{};
+  float goodStartDisplayTime{};
+  float raceNoDisplayTime{};
+  float tipsPresentationMinTime{};
+  // Replays, adverts.
+  bool uploadReplays{};
+  bool keepAllReplays{};
+  bool enableGhostForServer{};
+  int interstitialAdPeriod{};
+  bool advertisementTestMode{};
+  // Exhaust flames (rpm), finish braking (m/s).
+  float exhaustFireMinRevs{}, exhaustFireBigRevs{};
+  float finishBrakingFinalSpeed{};
+  // Device and tutorial.
+  int lowLevelRam = 2048;  // MB
   std::string tutorialTrackNumber = "051";
-  bool showSteeringFlow = false;
+  bool showSteeringFlow{};
 
   // The record of resources/tuning/GameplaySettings.json, loaded once.
   static const GameplaySettings& Get();
@@ -77,6 +91,7 @@ struct GameplaySettings {
   float GetTutorialPerfectStartTime(float acceleration) const {
     return 3 * GetPerfectStartTime(acceleration);
   }
+  // Replays are always uploaded; the field `uploadReplays` is not read.
   bool UploadReplays() const { return true; }
 };
 

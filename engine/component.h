@@ -50,8 +50,8 @@ class Component : public Object {
   T* GetComponentInParent() const;
 
   // The order of this component's lifecycle calls relative to other components (lower first),
-  // as an editor's script execution order; then creation order. Read once, when the component
-  // is added.
+  // then creation order; a class that must run before or after others overrides it. Read once,
+  // when the component is added.
   virtual int executionOrder() const { return 0; }
 
   // Lifecycle, called by the engine.

@@ -1,6 +1,6 @@
 #pragma once
-// A template for object trees (what a prefab asset is in an editor): a named builder that makes
-// a fresh copy on each Instantiate. Copies are built inside a ConstructionScope, so their
+// A template for object trees: a named builder function that makes a fresh copy of the tree on
+// each Instantiate. Copies are built inside a ConstructionScope, so their
 // components wake together once every field is set. Pools key their copies by the template's
 // instance id.
 

@@ -1,6 +1,7 @@
 #pragma once
-// Scenes: named sets of objects built by registered builder functions (what a scene file is in an
-// editor), loaded alone or additively, synchronously or asynchronously with held activation.
+// Scenes: named sets of objects built by registered builder functions (a builder creates the
+// objects, sets their fields and reads their data from resources/), loaded alone or additively,
+// synchronously or asynchronously with held activation.
 
 #include <functional>
 #include <map>
@@ -49,7 +50,8 @@ class Scene {
 
 using SceneBuilder = std::function<void(Scene&)>;
 
-// The scenes the game can load, keyed by path (as an editor's build list).
+// The scenes the game can load, keyed by path ("scenes/Duel.scene"); the game registers them
+// at start-up.
 class SceneRegistry {
  public:
   static void Register(std::string path, SceneBuilder builder);

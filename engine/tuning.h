@@ -1,5 +1,5 @@
 #pragma once
-// Tuning records (what designers set in an editor) are JSON files under resources/tuning/.
+// Tuning records (the values a designer tunes) are JSON files under resources/tuning/.
 // A reader names the file and the field in every error: a missing field without a default or a
 // value of the wrong type fails the load with a clear message.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Tours: groups of tracks with an entry fee, a prize and trophies, as set in the editor.
+// Tours: groups of tracks with an entry fee, a prize and trophies.
 
 #include <string>
 #include <vector>

@@ -17,7 +17,7 @@ namespace kolvex {
 class CarMovement;
 class Sensor;
 
-// The finish braking's editor-set values (resources/tuning/FinishBraking.json).
+// The finish braking's tuning, read from resources/tuning/FinishBraking.json.
 struct FinishBrakingTuning {
   float brakePercent = 0;  // 0..1
 

@@ -1,7 +1,7 @@
 #pragma once
 // A tuning tool for tracks: drops a point object every few metres along the path the player
-// car drives, as children of the recorder, so the racing line can be inspected in the editor.
-// Every race set-up clears the line.
+// car drives, as children of the recorder, so a test or a tool can read the racing line back
+// from the scene. Every race set-up clears the line.
 
 #include "core/component_singleton.h"
 #include "engine/color.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Builds a car's object tree the way an editor's car template would: the root with its rigid
+// Builds a car's object tree from the car template (CarTemplate.json): the root with its rigid
 // body, CarMovement and Gearbox; the ground frame; the body and volume boxes; four wheel colliders
 // and the four visible wheels that stand on them; the launch control on its own child object; the
 // air-brake flap; the suspension struts and the wings that follow the wheels. Every field and
@@ -33,7 +33,7 @@ namespace kolvex {
 
 class CarMovement;
 
-// The template's geometry and the CarMovement fields an editor sets on it
+// The template's geometry and the CarMovement fields the factory sets from it
 // (resources/tuning/CarTemplate.json).
 struct CarTemplate {
   // Wheel collider positions in the car's frame: front left, front right, rear left, rear right.

@@ -40,7 +40,8 @@ class CarMovement : public engine::Component {
   // Below this (m/s) a speed counts as zero in the step's thresholds.
   static constexpr float SpeedEpsilon = 0.01f;
 
-  // ----- Editor-set references and tuning (the car factory fills them; the code never writes).
+  // ----- References and tuning the car factory sets from CarTemplate.json, the car's stats and
+  // its tree; the car's own code never writes them.
   float suspensionTargetPosition = 0.5f;
   float rolloverForce = 0;
   float rollOverTorque = 0;

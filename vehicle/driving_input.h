@@ -30,9 +30,10 @@ class DrivingInput : public LightComponentSingleton<DrivingInput> {
   // Written by the start robot and the stopwatch; neither the input path nor the car reads them.
   bool overrideInput = false;
   DrivingInputSnapshot overridenInput;
-  // Editor-set, not read by the input path.
+  // Kept for a scene builder to set; nothing reads them.
   float fadeInButtonsDelay = 0;
   std::shared_ptr<const CarUpgradeStages> carUpgradeStages;
+  // The buttons this input reads, set by DrivingControlsLayout::Build.
   engine::Ref<DrivingButtons> drivingButtons;
 
   // Every race reset: the buttons are hidden and shown again with the layout of that moment.

@@ -1,6 +1,6 @@
 #pragma once
-// The per-frame and per-step order of the components that drive a car (lower runs first), as an
-// editor's script execution order. Within a frame: the race clock advances, the driving buttons
+// The per-frame and per-step order of the components that drive a car (lower runs first), given by
+// each class's executionOrder(). Within a frame: the race clock advances, the driving buttons
 // read their keys and show their state against that clock, the input snapshot is taken, the
 // wheels read their contacts (physics steps), the car reads its input and resets its per-frame
 // modifiers, and only then the launch control writes this frame's modifiers and gearbox

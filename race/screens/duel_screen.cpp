@@ -9,8 +9,9 @@
 #include "engine/random.h"
 #include "engine/scene.h"
 #include "engine/ui/selectable.h"
+#include "engine/tuning.h"
 #include "engine/ui/text.h"
-#include "engine/ui/ui_factory.h"
+#include "engine/ui/ui_layout.h"
 #include "race/duel_session.h"
 
 namespace kolvex {
@@ -209,63 +210,46 @@ void Duel::OnRetryClicked() {
 
 void RegisterDuelScene() {
   engine::SceneRegistry::Register("scenes/Duel.scene", [](engine::Scene&) {
-    engine::GameObject& canvas = engine::UiFactory::Canvas("DuelCanvas");
-    engine::Transform& root = canvas.transform();
-    auto text = [](engine::Transform& parent, const char* name, engine::Vector2 at) {
-      return engine::Ref<engine::Text>(
-          engine::UiFactory::Text(parent, name, at, {400, 60}, "").GetComponent<engine::Text>());
-    };
+    // The widgets and their places come from resources/ui/Duel.json. A layout that can't be read
+    // is logged and leaves the screen without widgets; the flow runs all the same.
+    engine::UiLayoutObjects ui;
+    try {
+      ui = engine::UiLayout::Load("Duel").BuildCanvas();
+    } catch (const engine::TuningError& e) {
+      engine::Log::Error("Duel screen: {}", e.what());
+    }
     engine::GameObject& screen = engine::GameObject::Create("Duel");
     Duel& duel = screen.AddComponent<Duel>();
-    duel.leftNameText = text(root, "LeftName", {-600, 300});
-    duel.leftTrophiesText = text(root, "LeftTrophies", {-600, 240});
-    duel.leftPRText = text(root, "LeftPR", {-600, 180});
-    duel.rightNameText = text(root, "RightName", {600, 300});
-    duel.rightTrophiesText = text(root, "RightTrophies", {600, 240});
-    duel.rightPRText = text(root, "RightPR", {600, 180});
-    duel.trackNameText = text(root, "TrackName", {0, 400});
+    if (!ui.root()) return;
+    duel.leftNameText = ui.Get<engine::Text>("LeftName");
+    duel.leftTrophiesText = ui.Get<engine::Text>("LeftTrophies");
+    duel.leftPRText = ui.Get<engine::Text>("LeftPR");
+    duel.rightNameText = ui.Get<engine::Text>("RightName");
+    duel.rightTrophiesText = ui.Get<engine::Text>("RightTrophies");
+    duel.rightPRText = ui.Get<engine::Text>("RightPR");
+    duel.trackNameText = ui.Get<engine::Text>("TrackName");
+    duel.bottomDuel = ui.GetObject("BottomDuel");
+    duel.statusText = ui.Get<engine::Text>("BottomDuel/Status");
+    duel.textAsphalt = ui.Get<engine::Text>("BottomDuel/Asphalt");
+    duel.textGravel = ui.Get<engine::Text>("BottomDuel/Dirt");
+    duel.readyButton = ui.Get<engine::Button>("BottomDuel/Ready");
+    duel.surrenderButton = ui.Get<engine::Button>("Surrender");
+    duel.surrenderOverlay = ui.GetObject("SurrenderOverlay");
+    duel.errorOverlay = ui.GetObject("ErrorOverlay");
+    duel.retryButton = ui.Get<engine::Button>("ErrorOverlay/Retry");
 
-    engine::GameObject& bottom = engine::UiFactory::Element(root, "BottomDuel", {0, -400}, {1920, 200});
-    duel.bottomDuel = &bottom;
-    duel.statusText = text(bottom.transform(), "Status", {0, 60});
-    duel.textAsphalt = text(bottom.transform(), "Asphalt", {-300, 0});
-    duel.textGravel = text(bottom.transform(), "Dirt", {300, 0});
-    engine::GameObject& ready = engine::UiFactory::Button(bottom.transform(), "Ready", {500, -60}, {300, 100}, "READY");
-    duel.readyButton = ready.GetComponent<engine::Button>();
-    engine::GameObject& surrender =
-        engine::UiFactory::Button(root, "Surrender", {-800, 450}, {250, 90}, "SURRENDER");
-    duel.surrenderButton = surrender.GetComponent<engine::Button>();
-
-    engine::GameObject& surrenderOverlay =
-        engine::UiFactory::Image(root, "SurrenderOverlay", {0, 0}, {1920, 1080}, engine::Color(0, 0, 0, 0.7f));
-    duel.surrenderOverlay = &surrenderOverlay;
-    engine::GameObject& confirm =
-        engine::UiFactory::Button(surrenderOverlay.transform(), "Confirm", {-200, 0}, {300, 100}, "YES");
-    engine::GameObject& cancel =
-        engine::UiFactory::Button(surrenderOverlay.transform(), "Cancel", {200, 0}, {300, 100}, "NO");
-
-    engine::GameObject& errorOverlay =
-        engine::UiFactory::Image(root, "ErrorOverlay", {0, 0}, {1920, 1080}, engine::Color(0, 0, 0, 0.7f));
-    duel.errorOverlay = &errorOverlay;
-    engine::GameObject& retry =
-        engine::UiFactory::Button(errorOverlay.transform(), "Retry", {0, 0}, {300, 100}, "RETRY");
-    duel.retryButton = retry.GetComponent<engine::Button>();
-    // Overlays start hidden; the bottom bar appears with the track.
-    surrenderOverlay.SetActive(false);
-    errorOverlay.SetActive(false);
-    bottom.SetActive(false);
-
-    auto bind = [&duel](engine::GameObject& button, void (Duel::*handler)()) {
+    auto bind = [&duel](engine::Button* button, void (Duel::*handler)()) {
+      if (!button) return;
       engine::Ref<Duel> target(&duel);
-      button.GetComponent<engine::Button>()->onClick.AddListener(duel, [target, handler] {
+      button->onClick.AddListener(duel, [target, handler] {
         if (target) ((*target).*handler)();
       });
     };
-    bind(ready, &Duel::OnReadyClicked);
-    bind(surrender, &Duel::OnSurrenderClicked);
-    bind(confirm, &Duel::OnSurrenderConfirmed);
-    bind(cancel, &Duel::OnSurrenderCancelled);
-    bind(retry, &Duel::OnRetryClicked);
+    bind(duel.readyButton.get(), &Duel::OnReadyClicked);
+    bind(duel.surrenderButton.get(), &Duel::OnSurrenderClicked);
+    bind(ui.Get<engine::Button>("SurrenderOverlay/Confirm"), &Duel::OnSurrenderConfirmed);
+    bind(ui.Get<engine::Button>("SurrenderOverlay/Cancel"), &Duel::OnSurrenderCancelled);
+    bind(duel.retryButton.get(), &Duel::OnRetryClicked);
   });
 }
 

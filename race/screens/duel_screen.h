@@ -30,7 +30,7 @@ namespace kolvex {
 
 class Duel : public engine::Component {
  public:
-  // ----- Editor-set references (the scene builder sets them; any may be absent).
+  // ----- Widgets of resources/ui/Duel.json, bound by the scene builder (any may be absent).
   engine::Ref<engine::Text> leftNameText, leftTrophiesText, leftPRText;
   engine::Ref<engine::Text> rightNameText, rightTrophiesText, rightPRText;
   engine::Ref<engine::Text> trackNameText, statusText, textAsphalt, textGravel;
@@ -76,8 +76,8 @@ class Duel : public engine::Component {
   engine::Routine DuelCountdown(int seconds);
 };
 
-// Registers the scene "scenes/Duel.scene": a canvas with the screen's texts, buttons and
-// overlays, and the `Duel` component.
+// Registers the scene "scenes/Duel.scene": the canvas of resources/ui/Duel.json (the screen's
+// texts, buttons and overlays) and the `Duel` component bound to its widgets.
 void RegisterDuelScene();
 
 }  // namespace kolvex

@@ -39,7 +39,8 @@ std::optional<MatchCompletedDto> BuildMatchCompleted(const DuelSession& session,
 
 class RaceResultsHud : public engine::Component {
  public:
-  // Editor-set timings (resources/tuning/RaceResultsHud.json), seconds.
+  // Timings in seconds, read from resources/tuning/RaceResultsHud.json by the track scene's
+  // builder (LoadRaceResultsTuning).
   float timeAnimationDuration = 0.3f;
   float resultsViewDelay = 4.0f;
   int finalResultsDelay = 5;

@@ -35,11 +35,25 @@ TEST_F(GameplaySettingsTest, ShippedRecordsLoad) {
   EXPECT_FLOAT_EQ(RenderPipelineSettings::Get().resolutionHalfAsset.renderScale, 0.5f);
 }
 
-TEST_F(GameplaySettingsTest, MissingFieldsTakeTheirDefaultsOrFailNamingTheField) {
-  const GameplaySettings a = GameplaySettings::Load(Variant("maxOfftrackTime", nullptr));
-  EXPECT_FLOAT_EQ(a.maxOfftrackTime, 2);
-  EXPECT_EQ(GameplaySettings::Load(Variant("lowLevelRam", nullptr)).lowLevelRam, 2048);
-  EXPECT_EQ(GameplaySettings::Load(Variant("tutorialTrackNumber", nullptr)).tutorialTrackNumber, "051");
+TEST_F(GameplaySettingsTest, OptionalFieldsHaveOneDefaultInTheRecordAndTheFileMaySetThem) {
+  // The shipped file leaves the three optional fields out: their default is stated only in the
+  // record, so a change there is the one change.
+  const nlohmann::json shipped = engine::LoadTuningJson("GameplaySettings");
+  for (const char* field : {"maxOfftrackTime", "lowLevelRam", "tutorialTrackNumber"}) {
+    EXPECT_FALSE(shipped.contains(field)) << field;
+  }
+  const GameplaySettings& g = GameplaySettings::Get();
+  EXPECT_FLOAT_EQ(g.maxOfftrackTime, 2);
+  EXPECT_EQ(g.lowLevelRam, 2048);
+  EXPECT_EQ(g.tutorialTrackNumber, "051");
+
+  const nlohmann::json offtrack = 3.5, ram = 4096, track = "002";
+  EXPECT_FLOAT_EQ(GameplaySettings::Load(Variant("maxOfftrackTime", &offtrack)).maxOfftrackTime, 3.5f);
+  EXPECT_EQ(GameplaySettings::Load(Variant("lowLevelRam", &ram)).lowLevelRam, 4096);
+  EXPECT_EQ(GameplaySettings::Load(Variant("tutorialTrackNumber", &track)).tutorialTrackNumber, "002");
+}
+
+TEST_F(GameplaySettingsTest, MissingRequiredFieldsAndWrongTypesFailNamingTheField) {
   try {
     GameplaySettings::Load(Variant("stoppageTime", nullptr));
     ADD_FAILURE();

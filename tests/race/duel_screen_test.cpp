@@ -130,6 +130,25 @@ TEST_F(DuelScreenTest, CountdownTextsRunDownToTheStart) {
   EXPECT_EQ(engine::UiDriver::TextOf("Status"), "RACE STARTING IN... 3s");
 }
 
+TEST_F(DuelScreenTest, TheLayoutsWidgetsShowThePlayersAndTheirButtonsReachTheScreen) {
+  OpenDuel();
+  ASSERT_TRUE(PumpUntil([&] { return duel() && duel()->countdownValue > 0; }));
+  EXPECT_EQ(engine::UiDriver::TextOf("DuelCanvas/LeftTrophies"), "25");
+  EXPECT_EQ(engine::UiDriver::TextOf("DuelCanvas/RightName"), "Ronja");
+  EXPECT_EQ(engine::UiDriver::TextOf("DuelCanvas/RightPR"), "120");
+  EXPECT_EQ(engine::UiDriver::TextOf("DuelCanvas/BottomDuel/Asphalt").rfind("Asphalt: ", 0), 0u);
+
+  engine::UiDriver ui(*app);
+  ui.Click("DuelCanvas/Surrender");
+  EXPECT_NE(engine::GameObject::Find("SurrenderOverlay"), nullptr);
+  ui.Click("SurrenderOverlay/Cancel");
+  EXPECT_EQ(engine::GameObject::Find("SurrenderOverlay"), nullptr);
+  ui.Click("BottomDuel/Ready");
+  EXPECT_TRUE(duel()->readyClicked);
+  ui.Click("DuelCanvas/Surrender");
+  EXPECT_EQ(engine::GameObject::Find("SurrenderOverlay"), nullptr) << "no surrender once ready";
+}
+
 TEST_F(DuelScreenTest, AFailedOpponentRequestShowsTheErrorAndRetryAsksAgain) {
   server.Always("GET", "v2/race/1", Answer::Status(404));
   engine::LogCapture log;

@@ -290,10 +290,10 @@ FollowCamera& CreateRaceCamera(PresentationAssets& a) {
   GameObject& o = GameObject::Create("RaceCamera");
   o.SetTag("MainCamera");
   auto& camera = o.AddComponent<engine::Camera>();
-  camera.SetFieldOfView(a.cameraFieldOfView);
-  camera.farClipPlane = a.cameraFarClipPlane;
+  camera.SetFieldOfView(a.camera.fieldOfView);
+  camera.farClipPlane = a.camera.farClipPlane;
   auto& follow = o.AddComponent<FollowCamera>();
-  a.ApplyCameraTuning(follow);
+  a.camera.ApplyTo(follow);
   follow.settings = std::make_shared<const RenderPipelineSettings>(RenderPipelineSettings::Get());
   return follow;
 }

@@ -31,7 +31,8 @@ class CarVisuals : public engine::Component {
   static const int BaseColor;           // "_BaseColor"
   static const int GhostAlphaProperty;  // "Vector1_31450859"
 
-  // ----- Editor-set.
+  // ----- Set by AttachCarPresentation (car_presentation.cpp) from the car's tree and
+  // CarVisuals.json.
   std::shared_ptr<const Skins> skins;
   engine::Ref<engine::Transform> wheelRenderersRoot;
   engine::Ref<engine::Transform> bodyRenderer;

@@ -1,8 +1,8 @@
 #pragma once
 // Feeds the engine-sound synthesizer on the same object from the car's gearbox and motion: revs
 // scaled to the sound's range, the gas pedal (lifted through every shift between forward gears),
-// the shifting flag, the road speed and the master volume (the hub's factor, the editor's volume
-// and the ducking under an exhaust pop).
+// the shifting flag, the road speed and the master volume (the hub's factor, the synthesizer's
+// own volume from CarAudio.json and the ducking under an exhaust pop).
 
 #include "engine/audio/engine_sound.h"
 #include "vehicle/presentation/car_sound_part.h"

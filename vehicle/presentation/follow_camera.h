@@ -42,7 +42,9 @@ class FollowCamera : public engine::Component {
     engine::Vector3 cameraUp = engine::kUp;
   };
 
-  // ----- Fields in the editor's order (tuning, with `drama` and the last three as state).
+  // ----- Tuning (FollowCamera.json may set any of these by its name, through
+  // FollowCameraTuning; `drama` and the last three are state) and the references that
+  // CreateRaceCamera and the race set.
   engine::Ref<CarVisuals> targetCar;
   engine::Ref<CarMovement> targetCarMovement;
   engine::Vector2 positionClose{4.5f, 1.4f};   // x: distance behind the car, y: height
