@@ -15,13 +15,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/skins.h"
 #include "engine/animation_curve.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/color.h"
 #include "engine/math.h"
 #include "engine/render/material.h"
-#include "frontend/skins.h"
 
 namespace kolvex {
 
