@@ -11,7 +11,6 @@
 
 #include "app/autoplay.h"
 #include "app/desktop/desktop_runner.h"
-#include "app/desktop/desktop_window.h"
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
 #include "core/project_settings.h"
