@@ -25,10 +25,10 @@
 #include "race/race_timer.h"
 #include "race/replay_recorder.h"
 #include "race/screens/duel_screen.h"
-#include "race/screens/track_loading.h"
+#include "race/track_loading.h"
 #include "vehicle/car_movement.h"
-#include "vehicle/driving_controls_layout.h"
 #include "vehicle/driving_buttons.h"
+#include "vehicle/driving_controls_layout.h"
 
 namespace kolvex::app {
 

@@ -11,9 +11,9 @@
 
 #include "app/autoplay.h"
 #include "app/desktop/desktop_runner.h"
-#include "app/desktop/desktop_window.h"
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
+#include "core/project_settings.h"
 #include "core/stored_settings.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(cli, argc, argv);
 
   try {
+    kolvex::ApplyProjectSettings();
     if (!options.headless && kolvex::app::DisplayAvailable()) {
       if (std::optional<int> code = RunWindowed(options)) return *code;
     }

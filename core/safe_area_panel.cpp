@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "core/safe_area_changed.h"
 #include "engine/game_object.h"
 #include "engine/math.h"
 #include "engine/render/screen.h"
 #include "engine/ui/rect_transform.h"
-#include "frontend/widgets/safe_area_detection.h"
 
 namespace kolvex {
 
@@ -16,7 +16,7 @@ void SafeAreaPanel::Awake() {
 }
 
 void SafeAreaPanel::OnEnable() {
-  subscription_ = SafeAreaDetection::OnSafeAreaChanged.Subscribe(
+  subscription_ = safeAreaChanged.Subscribe(
       [this](engine::Rect area) { ApplySafeAreaToPanel(area); });
 }
 

@@ -1,12 +1,11 @@
 #include "core/track.h"
 
-#include "race/race_timer.h"
-
 namespace kolvex {
 
+engine::Event<int> TrackConfiguration::OnLapCountConfigured;
+
 void TrackConfiguration::Start() {
-  if (lapCount <= 0) return;
-  if (RaceTimer* timer = RaceTimer::Latest()) timer->lapCount = lapCount;
+  if (lapCount > 0) OnLapCountConfigured.Raise(lapCount);
 }
 
 }  // namespace kolvex

@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "core/component_singleton.h"
-#include "vehicle/car_stats.h"
+#include "engine/event.h"
 
 namespace kolvex {
+
+struct CarStats;  // vehicle/car_stats.h
 
 class Track : public LightComponentSingleton<Track> {
  public:
@@ -18,6 +20,10 @@ class Track : public LightComponentSingleton<Track> {
 class TrackConfiguration : public engine::Component {
  public:
   int lapCount = 0;  // above 0: the race timer's lapCount; 0 leaves the timer's own
+
+  // Raised once before a configuration's first frame with its lap count, when above 0. The live
+  // race timer (race/race_timer.h) listens and takes it as its own lapCount.
+  static engine::Event<int> OnLapCountConfigured;
 
   void Start() override;
 };

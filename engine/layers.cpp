@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kFirstProjectLayer = 8;
 
-// The project settings: names of the engine's layers and of the project's own.
+// The names of the engine's layers; the project's own (8 and up) are given by SetLayerName.
 struct LayerNames {
   std::array<std::string, kLayerCount> names;
   LayerNames() {
@@ -17,11 +17,6 @@ struct LayerNames {
     names[2] = "Ignore Raycast";
     names[4] = "Water";
     names[5] = "UI";
-    // The project's layers.
-    names[8] = "CarVolume";
-    names[9] = "CarBody";
-    names[10] = "Ground";
-    names[11] = "Obstacle";
   }
 };
 

@@ -3,8 +3,9 @@
 // pairs interact in the physics (contacts, triggers, wheel probes).
 //
 // Layers 0..5 are the engine's own ("Default", "TransparentFX", "Ignore Raycast", 3 unnamed,
-// "Water", "UI"); 8 and up are the project's. The project's layers are set in its project settings
-// (the table in layers.cpp), as an editor keeps them, so every scene and test sees the same names.
+// "Water", "UI"); 8 and up are the project's, unnamed until the game names them at start-up
+// (SetLayerName, from its project settings), before any scene is built, so every scene and test
+// sees the same names.
 
 #include <array>
 #include <cstdint>

@@ -26,6 +26,7 @@ namespace {
 struct PathsState {
   std::mutex mutex;
   std::optional<fs::path> dataOverride;
+  std::string dataFolderName;
   // The folder last made sure of, so the file system is touched once per folder, not per call.
   std::optional<fs::path> ensured;
 };
@@ -48,17 +49,23 @@ fs::path HomeFolder() {
   return {};
 }
 
-fs::path DefaultDataFolder() {
+// The data folder's name until the game gives one: the running program's file name.
+std::string ProgramName() {
+  const char* name = program_invocation_short_name;
+  return name && *name ? std::string(name) : std::string("engine");
+}
+
+fs::path DefaultDataFolder(const std::string& name) {
   // Relative values are invalid for the XDG variables and are ignored, as other desktop
   // programs do; otherwise the folder would move with the working directory.
   fs::path xdg = Env("XDG_DATA_HOME");
-  if (xdg.is_absolute()) return xdg / "kolvex";
+  if (xdg.is_absolute()) return xdg / name;
   fs::path home = HomeFolder();
-  if (home.is_absolute()) return home / ".local" / "share" / "kolvex";
+  if (home.is_absolute()) return home / ".local" / "share" / name;
   std::error_code ec;
-  fs::path here = fs::current_path(ec);
-  Log::Error("No home folder is known; keeping data in {}", (here / "kolvex-data").string());
-  return here / "kolvex-data";
+  fs::path here = fs::current_path(ec) / (name + "-data");
+  Log::Error("No home folder is known; keeping data in {}", here.string());
+  return here;
 }
 
 void EnsureFolder(const fs::path& folder) {
@@ -78,7 +85,9 @@ void EnsureFolder(const fs::path& folder) {
 fs::path Paths::DataFolder() {
   PathsState& s = State();
   std::lock_guard lock(s.mutex);
-  fs::path folder = s.dataOverride ? *s.dataOverride : DefaultDataFolder();
+  fs::path folder = s.dataOverride ? *s.dataOverride
+                                   : DefaultDataFolder(s.dataFolderName.empty() ? ProgramName()
+                                                                                : s.dataFolderName);
   if (!s.ensured || *s.ensured != folder) {
     EnsureFolder(folder);
     s.ensured = folder;
@@ -97,6 +106,25 @@ void Paths::SetDataFolder(const fs::path& path) {
     s.dataOverride = ec ? path : absolute.lexically_normal();
   }
   s.ensured.reset();
+}
+
+bool Paths::SetDataFolderName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos) {
+    Log::Error("'{}' can't name the data folder: it must be one folder name", name);
+    return false;
+  }
+  PathsState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.dataFolderName = name;
+  s.ensured.reset();
+  return true;
+}
+
+std::string Paths::DataFolderName() {
+  PathsState& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.dataFolderName.empty() ? ProgramName() : s.dataFolderName;
 }
 
 fs::path Paths::ResourceFolder() {

@@ -24,12 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "frontend/skins.h"
-#include "frontend/tours.h"
+#include "core/tours.h"
 #include "kolvex.pb.h"
 #include "race/replay.h"
 
 namespace kolvex {
+
+struct Skin;  // core/skins.h
 
 enum class TourSelectionState { None = 0, TourSelected = 1, Completed = 2 };
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include "core/execution_order.h"
 #include "core/gameplay_settings.h"
 #include "engine/component.h"
 #include "engine/event.h"
-#include "vehicle/execution_order.h"
 
 namespace kolvex {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/track.h"
 #include "engine/log.h"
 #include "engine/time.h"
 #include "race/checkpoint.h"
@@ -15,6 +16,13 @@ namespace kolvex {
 namespace {
 int CeilToInt(float v) { return static_cast<int>(std::ceil(v)); }
 }  // namespace
+
+void RaceTimer::OnSingletonAwake() {
+  // The track's configuration writes its lap count into the live timer only.
+  lapCountSubscription_ = TrackConfiguration::OnLapCountConfigured.Subscribe([this](int laps) {
+    if (Latest() == this) lapCount = laps;
+  });
+}
 
 void RaceTimer::Reset(float countdownSeconds) {
   engine::Log::Info("Timer reset");

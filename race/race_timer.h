@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/component_singleton.h"
+#include "core/execution_order.h"
 #include "core/gameplay_settings.h"
 #include "engine/event.h"
 #include "race/replay.h"
-#include "vehicle/execution_order.h"
 
 namespace kolvex {
 
@@ -79,6 +79,8 @@ class RaceTimer : public LightComponentSingleton<RaceTimer> {
 
   // The clock advances before the cars read it.
   int executionOrder() const override { return execution_order::kRaceTimer; }
+  // Listens for the track's lap count (TrackConfiguration, core/track.h).
+  void OnSingletonAwake() override;
   void Update() override;
   void FixedUpdate() override;
 
@@ -92,6 +94,7 @@ class RaceTimer : public LightComponentSingleton<RaceTimer> {
 
   std::shared_ptr<const Replay> replay_;
   engine::SubscriptionSet checkpointSubscriptions_;
+  engine::Subscription lapCountSubscription_;
 };
 
 }  // namespace kolvex

@@ -17,7 +17,7 @@
 #include "race/duel_session.h"
 #include "race/race.h"
 #include "race/race_timer.h"
-#include "race/screens/track_loading.h"
+#include "race/track_loading.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/launch_control.h"
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "core/project_settings.h"
 #include "engine/log.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   // ... nor a keyring of the desktop session the tests run in (tests of the keyring form ask for
   // it themselves).
   setenv("KOLVEX_CREDENTIAL_STORE", "file", 0);
+  // The game's data folder name and layer names, given to the engine as the game does it.
+  kolvex::ApplyProjectSettings();
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
   std::error_code ec;

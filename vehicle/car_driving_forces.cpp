@@ -12,7 +12,7 @@
 #include "engine/transform.h"
 #include "race/race.h"
 #include "race/race_timer.h"
-#include "race/screens/tutorial_controller.h"
+#include "race/tutorial_controller.h"
 #include "vehicle/air_brake.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/gearbox.h"

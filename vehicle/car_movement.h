@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "core/execution_order.h"
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/math.h"
@@ -24,7 +25,6 @@
 #include "race/replay.h"
 #include "vehicle/car_stats.h"
 #include "vehicle/driving_input.h"
-#include "vehicle/execution_order.h"
 #include "vehicle/surfaces.h"
 
 namespace kolvex {

@@ -12,8 +12,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
-#include "frontend/widgets/click_area_forwarder.h"
 #include "race/race_timer.h"
+#include "vehicle/click_area_forwarder.h"
 
 namespace kolvex {
 

@@ -11,13 +11,13 @@
 
 #include <vector>
 
+#include "core/execution_order.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/input.h"
 #include "engine/object.h"
 #include "engine/routine.h"
 #include "engine/ui/event_data.h"
-#include "vehicle/execution_order.h"
 
 namespace engine {
 class Button;

@@ -11,7 +11,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_factory.h"
-#include "frontend/widgets/click_area_forwarder.h"
+#include "vehicle/click_area_forwarder.h"
 #include "vehicle/driving_buttons.h"
 #include "vehicle/driving_input.h"
 #include "vehicle/reset_button.h"

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/component_singleton.h"
+#include "core/execution_order.h"
 #include "engine/event.h"
 #include "engine/object.h"
 #include "vehicle/car_stats.h"
-#include "vehicle/execution_order.h"
 
 namespace kolvex {
 

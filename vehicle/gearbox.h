@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/execution_order.h"
 #include "engine/component.h"
 #include "engine/event.h"
 #include "vehicle/car_stats.h"
-#include "vehicle/execution_order.h"
 
 namespace kolvex {
 

@@ -7,11 +7,11 @@
 
 #include <memory>
 
+#include "core/execution_order.h"
 #include "core/gameplay_settings.h"
 #include "engine/component.h"
 #include "engine/event.h"
 #include "vehicle/car_stats.h"
-#include "vehicle/execution_order.h"
 #include "vehicle/surfaces.h"
 
 namespace kolvex {

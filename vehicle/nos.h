@@ -2,8 +2,8 @@
 // Developer boost: while the space key is held, the race's player car gets this power factor in
 // every physics step (the car puts it back to 1 every frame).
 
+#include "core/execution_order.h"
 #include "engine/component.h"
-#include "vehicle/execution_order.h"
 
 namespace kolvex {
 

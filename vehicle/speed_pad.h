@@ -5,10 +5,10 @@
 
 #include <limits>
 
+#include "core/execution_order.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/event.h"
-#include "vehicle/execution_order.h"
 
 namespace kolvex {
 

@@ -11,12 +11,12 @@
 #include <limits>
 #include <memory>
 
+#include "core/execution_order.h"
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/physics/physics_types.h"
 #include "engine/physics/wheel_collider.h"
 #include "vehicle/car_stats.h"
-#include "vehicle/execution_order.h"
 
 namespace kolvex {
 

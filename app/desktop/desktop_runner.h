@@ -31,6 +31,9 @@ class DesktopPresenter;
 class DesktopWindow;
 class DesktopInput;
 
+// Whether a display can be asked for a window (an X or Wayland display is named).
+bool DisplayAvailable();
+
 // The window and the application in it, stepped one frame at a time by whoever owns the flow
 // (the app: the start-up scene's loop, or the duel flow, which waits on the backend and races).
 class DesktopSession {

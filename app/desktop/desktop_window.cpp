@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "app/desktop/desktop_runner.h"
 #include "app/desktop/gl.h"
 #include "engine/log.h"
 

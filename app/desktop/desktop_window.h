@@ -10,9 +10,6 @@
 
 namespace kolvex::app {
 
-// Whether a display can be asked for a window (an X or Wayland display is named).
-bool DisplayAvailable();
-
 class DesktopWindow {
  public:
   DesktopWindow() = default;

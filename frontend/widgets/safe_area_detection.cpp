@@ -4,8 +4,6 @@
 
 namespace kolvex {
 
-engine::Event<engine::Rect> SafeAreaDetection::OnSafeAreaChanged;
-
 void SafeAreaDetection::Awake() { lastSafeArea = engine::Screen::safeArea(); }
 
 void SafeAreaDetection::Update() {

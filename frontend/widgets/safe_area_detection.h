@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/safe_area_changed.h"
 #include "engine/component.h"
 #include "engine/event.h"
 #include "engine/rect.h"
@@ -15,8 +16,9 @@ using SafeAreaChangedHandler = std::function<void(engine::Rect)>;
 
 class SafeAreaDetection : public engine::Component {
  public:
-  // Subscribe to get the new rectangle (x, y, width, height in pixels).
-  static engine::Event<engine::Rect> OnSafeAreaChanged;
+  // Subscribe to get the new rectangle (x, y, width, height in pixels). The event itself is
+  // core's safeAreaChanged, which SafeAreaPanel listens to.
+  static inline engine::Event<engine::Rect>& OnSafeAreaChanged = safeAreaChanged;
 
   engine::Rect lastSafeArea;
 

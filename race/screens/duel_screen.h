@@ -13,11 +13,11 @@
 #include <string>
 
 #include "core/gameplay_settings.h"
+#include "core/skins.h"
 #include "core/tracks.h"
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/routine.h"
-#include "frontend/skins.h"
 #include "kolvex.pb.h"
 
 namespace engine {

@@ -8,7 +8,7 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "race/duel_session.h"
-#include "race/screens/track_loading.h"
+#include "race/track_loading.h"
 
 namespace kolvex {
 

@@ -31,6 +31,22 @@ TEST_P(TrackConfigurationTest, ALapCountAboveZeroReplacesTheTimersOwn) {
 INSTANTIATE_TEST_SUITE_P(Laps, TrackConfigurationTest,
                          ::testing::Values(LapCase{0, 2}, LapCase{-1, 2}, LapCase{1, 1}, LapCase{3, 3}));
 
+TEST(TrackConfigurationLiveTimerTest, OnlyTheLiveTimerTakesTheLapCountAndOnlyOnce) {
+  engine::Application app;
+  auto& older = engine::GameObject::Create("OldRace").AddComponent<RaceTimer>();
+  auto& live = engine::GameObject::Create("Race").AddComponent<RaceTimer>();
+  ASSERT_EQ(RaceTimer::Latest(), &live);
+  engine::GameObject::Create("Track").AddComponent<TrackConfiguration>().lapCount = 3;
+  app.Frame(0.02f);
+  EXPECT_EQ(live.lapCount, 3);
+  EXPECT_EQ(older.lapCount, 1);
+
+  // Before its first frame only: a lap count set by the race afterwards stays.
+  live.lapCount = 5;
+  app.Frame(0.02f);
+  EXPECT_EQ(live.lapCount, 5);
+}
+
 TEST(TrackTest, TheScenesTrackIsLatestWhileItLives) {
   engine::Application app;
   EXPECT_EQ(Track::Latest(), nullptr);

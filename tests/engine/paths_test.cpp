@@ -15,7 +15,11 @@ using kolvex_test::ScratchFolder;
 
 class PathsTest : public ::testing::Test {
  protected:
-  ~PathsTest() override { Paths::SetDataFolder({}); }
+  ~PathsTest() override {
+    Paths::SetDataFolder({});
+    Paths::SetDataFolderName(gameName_);
+  }
+  const std::string gameName_ = Paths::DataFolderName();  // the game's, given at start-up
   ScratchFolder dir_;
 };
 
@@ -29,6 +33,8 @@ TEST_F(PathsTest, DataFolderIsMadePrivateOnFirstUse) {
 }
 
 TEST_F(PathsTest, DataFolderDefaultsFollowXdgThenHome) {
+  ASSERT_TRUE(Paths::SetDataFolderName("paths-test"));
+  EXPECT_EQ(Paths::DataFolderName(), "paths-test");
   const std::string xdg = (dir_ / "xdg").string();
   const std::string home = (dir_ / "home").string();
   struct Case {
@@ -36,11 +42,11 @@ TEST_F(PathsTest, DataFolderDefaultsFollowXdgThenHome) {
     fs::path expected;
   };
   const Case cases[] = {
-      {xdg.c_str(), dir_ / "xdg" / "kolvex"},
-      {nullptr, dir_ / "home" / ".local" / "share" / "kolvex"},
-      {"", dir_ / "home" / ".local" / "share" / "kolvex"},
+      {xdg.c_str(), dir_ / "xdg" / "paths-test"},
+      {nullptr, dir_ / "home" / ".local" / "share" / "paths-test"},
+      {"", dir_ / "home" / ".local" / "share" / "paths-test"},
       // Relative XDG paths are invalid and must not make the folder follow the working dir.
-      {"relative/data", dir_ / "home" / ".local" / "share" / "kolvex"},
+      {"relative/data", dir_ / "home" / ".local" / "share" / "paths-test"},
   };
   ScopedEnv homeEnv("HOME", home.c_str());
   for (const Case& c : cases) {
@@ -56,7 +62,19 @@ TEST_F(PathsTest, DataFolderDefaultsFollowXdgThenHome) {
   Paths::SetDataFolder(relative);
   EXPECT_EQ(Paths::DataFolder(), dir_ / "chosen");
   Paths::SetDataFolder({});
-  EXPECT_EQ(Paths::DataFolder(), dir_ / "xdg" / "kolvex");
+  EXPECT_EQ(Paths::DataFolder(), dir_ / "xdg" / "paths-test");
+}
+
+TEST_F(PathsTest, ADataFolderNameIsOneFolderName) {
+  ScopedEnv xdgEnv("XDG_DATA_HOME", dir_.path().c_str());
+  ASSERT_TRUE(Paths::SetDataFolderName("named"));
+  for (const char* bad : {"", ".", "..", "a/b", "/abs", "../up"}) {
+    LogCapture capture;
+    EXPECT_FALSE(Paths::SetDataFolderName(bad)) << bad;
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "can't name the data folder")) << bad;
+    EXPECT_EQ(Paths::DataFolderName(), "named") << "kept";
+  }
+  EXPECT_EQ(Paths::DataFolder(), dir_ / "named");
 }
 
 TEST_F(PathsTest, ResourceFolderComesFromEnvironmentElseTheBuild) {

@@ -14,7 +14,7 @@
 #include "engine/paths.h"
 #include "race/race_timer.h"
 #include "race/replay_recorder.h"
-#include "race/screens/track_loading.h"
+#include "race/track_loading.h"
 #include "race/track_scene.h"
 #include "tests/race/support/race_scene_fixture.h"
 #include "tests/vehicle/support/steering_helper.h"

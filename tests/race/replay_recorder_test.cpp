@@ -14,7 +14,7 @@
 #include "race/checkpoint.h"
 #include "race/duel_session.h"
 #include "race/replay_recorder.h"
-#include "race/screens/track_loading.h"
+#include "race/track_loading.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/vehicle/support/car_test_bed.h"
 #include "tests/vehicle/support/test_track.h"

@@ -20,13 +20,14 @@ namespace {
 
 using engine::Vector3;
 
-const int kGround = engine::LayerMask::GetMask("Ground");
-const int kObstacle = engine::LayerMask::GetMask("Obstacle");
-
 bool Finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 class CarCollisionTest : public ::testing::Test {
  protected:
+  // Read when a test runs: the game names its layers at start-up (in the test main).
+  const int kGround = engine::LayerMask::GetMask("Ground");
+  const int kObstacle = engine::LayerMask::GetMask("Obstacle");
+
   CarCollisionTest() {
     car = &bed.SpawnPlayer({0, 5, 0});
     bed.Frame();  // wake and set up, then place by hand

@@ -15,7 +15,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
 #include "engine/transform.h"
-#include "race/screens/tutorial_controller.h"
+#include "race/tutorial_controller.h"
 #include "tests/vehicle/support/car_test_bed.h"
 #include "tests/vehicle/support/test_track.h"
 #include "vehicle/air_brake.h"

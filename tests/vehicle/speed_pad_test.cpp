@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/execution_order.h"
 #include "engine/game_object.h"
 #include "engine/transform.h"
 #include "tests/vehicle/support/car_test_bed.h"
 #include "tests/vehicle/support/test_track.h"
 #include "vehicle/car_movement.h"
-#include "vehicle/execution_order.h"
 #include "vehicle/sensor.h"
 
 namespace kolvex::testing_vehicle {

@@ -7,7 +7,7 @@
 #include "engine/transform.h"
 #include "race/duel_session.h"
 #include "race/race.h"
-#include "race/screens/tutorial_controller.h"
+#include "race/tutorial_controller.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/presentation/car_visuals.h"
 #include "vehicle/presentation/collision_sounds.h"

@@ -1,9 +1,9 @@
 #include "vehicle/presentation/car_visuals.h"
 
+#include "core/skins.h"
 #include "core/stored_settings.h"
 #include "engine/game_object.h"
 #include "engine/transform.h"
-#include "frontend/skins.h"
 #include "race/duel_session.h"
 #include "race/race.h"
 

@@ -17,7 +17,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
 #include "engine/render/material.h"
-#include "frontend/skins.h"
+#include "core/skins.h"
 #include "vehicle/presentation/car_audio_tuning.h"
 #include "vehicle/presentation/car_visuals_tuning.h"
 #include "vehicle/presentation/confetti_tuning.h"

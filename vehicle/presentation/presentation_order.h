@@ -1,10 +1,10 @@
 #pragma once
 // Where the car's presentation runs in the frame, beside the car's own order
-// (vehicle/execution_order.h). The audio hub computes this frame's volume after the gearbox has
+// (core/execution_order.h). The audio hub computes this frame's volume after the gearbox has
 // stepped and before the sound parts read it; everything else keeps the default order 0 and
 // reads the car after its per-frame work.
 
-#include "vehicle/execution_order.h"
+#include "core/execution_order.h"
 
 namespace kolvex::execution_order {
 

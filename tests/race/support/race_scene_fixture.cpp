@@ -7,9 +7,9 @@
 #include "kolvex.pb.h"
 #include "race/duel_session.h"
 #include "race/race_scene.h"
-#include "race/screens/track_loading.h"
-#include "race/screens/tutorial_controller.h"
+#include "race/track_loading.h"
 #include "race/track_scene.h"
+#include "race/tutorial_controller.h"
 #include "vehicle/presentation/car_presentation.h"
 
 namespace kolvex::testing_race {

@@ -8,10 +8,10 @@
 
 #include <map>
 
+#include "core/skins.h"
 #include "engine/game_object.h"
 #include "engine/render/presentation_recorder.h"
 #include "engine/transform.h"
-#include "frontend/skins.h"
 #include "race/race.h"
 #include "tests/vehicle/presentation/presentation_fixture.h"
 #include "tests/vehicle/support/test_track.h"

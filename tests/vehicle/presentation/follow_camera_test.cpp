@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/execution_order.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/render/quality_settings.h"
@@ -20,7 +21,6 @@
 #include "tests/vehicle/presentation/presentation_fixture.h"
 #include "tests/vehicle/support/test_track.h"
 #include "vehicle/car_movement.h"
-#include "vehicle/execution_order.h"
 #include "vehicle/launch_control.h"
 #include "vehicle/presentation/camera_switch.h"
 #include "vehicle/presentation/car_presentation.h"

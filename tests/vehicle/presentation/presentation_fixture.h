@@ -12,13 +12,13 @@
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "race/duel_session.h"
-#include "race/screens/tutorial_controller.h"
+#include "race/tutorial_controller.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/vehicle/support/car_test_bed.h"
-#include "vehicle/wheel.h"
-#include "vehicle/launch_control.h"
-#include "vehicle/gearbox.h"
 #include "vehicle/car_movement.h"
+#include "vehicle/gearbox.h"
+#include "vehicle/launch_control.h"
+#include "vehicle/wheel.h"
 
 namespace kolvex::testing_presentation {
 

@@ -1,4 +1,4 @@
-#include "race/screens/track_loading.h"
+#include "race/track_loading.h"
 
 #include "core/tracks.h"
 #include "engine/log.h"

@@ -1,4 +1,4 @@
-#include "frontend/widgets/click_area_forwarder.h"
+#include "vehicle/click_area_forwarder.h"
 
 #include "engine/game_object.h"
 #include "engine/log.h"

@@ -1,5 +1,7 @@
 #pragma once
 // Tours: groups of tracks with an entry fee, a prize and trophies.
+// The record sits in core, below the duel session (race/) that holds the tour of the duel being
+// started and the tours screen (frontend/) that lists them.
 
 #include <string>
 #include <vector>

@@ -2,7 +2,8 @@
 // An invisible, resizable touch area that passes its pointer down, up, enter and exit on to a
 // real button, so a driving button reacts to touches beside it. The area's own pointer events
 // are bound to OnDown, OnUp, OnPointerEnter and OnPointerExit (BindTo does it for an
-// EventTrigger on the area).
+// EventTrigger on the area). One of the small UI widgets, kept beside the driving buttons, which
+// make and resize it.
 
 #include "engine/component.h"
 #include "engine/object.h"

@@ -2,6 +2,9 @@
 // The skin catalogue: every paint a car can wear, indexed by the backend's skin id (the index in
 // `Skins.skins` equals `SkinDto.externalId` and `CarDto.selectedSkin`).
 //
+// The records sit in core, below everyone who reads them: the car's visuals wear a skin, the duel
+// session holds the player's and the opponent's, the screens show and sell them.
+//
 // Entries are shared: the duel session and the screens hold the very catalogue entry whose
 // materials were loaded, so a load seen through one holder is seen through all.
 

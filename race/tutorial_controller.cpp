@@ -1,4 +1,4 @@
-#include "race/screens/tutorial_controller.h"
+#include "race/tutorial_controller.h"
 
 #include "core/stored_settings.h"
 #include "kolvex.pb.h"
