@@ -111,6 +111,17 @@ void Lowpass(std::vector<float>& x, double hz, int rate, bool loop) {
   });
 }
 
+// A one-pole highpass: what lowpassed noise keeps below hearing (down to DC) only takes
+// headroom.
+void Highpass(std::vector<float>& x, double hz, int rate, bool loop) {
+  const double a = OnePoleShare(hz, rate);
+  double low = 0;
+  FilterInPlace(x, loop, [&](double v) {
+    low += (v - low) * a;
+    return v - low;
+  });
+}
+
 // A band-pass biquad (0 dB at its centre).
 void Bandpass(std::vector<float>& x, double hz, double q, int rate, bool loop) {
   const double w0 = kTwoPi * std::min(hz, 0.45 * rate) / rate;
@@ -528,6 +539,7 @@ std::vector<float> ClipSynthesis::RenderFilteredNoise(int rate) const {
   std::vector<float> bed = WhiteNoise(rng, n);
   if (lowpassHz_ > 0) {
     Lowpass(bed, lowpassHz_, rate, loop_);
+    Highpass(bed, std::min(40.0, lowpassHz_ * 0.25), rate, loop_);
   } else {
     Bandpass(bed, bandpassHz_, q_, rate, loop_);
     Bandpass(bed, bandpassHz_, q_ * 1.5, rate, loop_);
@@ -595,7 +607,7 @@ std::vector<float> ClipSynthesis::RenderImpact(int rate) const {
 
   std::vector<float> crunch(static_cast<size_t>(n), 0.0f);
   {
-    const double k = DecayFactor(decay_ * 0.3, rate);
+    const double k = DecayFactor(decay_ * 0.5, rate);
     const double attack = 0.0005 * rate;
     double e = 1;
     for (int i = 0; i < n && e > 1e-4; ++i) {

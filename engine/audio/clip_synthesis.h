@@ -14,10 +14,10 @@
 // - "noise-burst-train": a crackling volley of `bursts` pops every `spacing` s, each fading with
 //   `decay`, through `lowpassHz`; `gain`; optional `jitter` (0.25 of the spacing), `thumpHz` (60),
 //   `thumpMix` (0.35).
-// - "filtered-noise": a noise bed through `lowpassHz`, or `bandpassHz` with `q` (0.7); `gain`;
-//   optional `tremoloHz` with `tremoloDepth` (0.35); `toneHz` with `toneMix` (0.5) and
-//   `wobble` (0.03): a squealing tone whose pitch wanders by that share; `crackleRate`
-//   (clicks per second) with `crackleMix` (0.5): gravel ticks.
+// - "filtered-noise": a noise bed through `lowpassHz` (from 40 Hz up: nothing below hearing), or
+//   `bandpassHz` with `q` (0.7); `gain`; optional `tremoloHz` with `tremoloDepth` (0.35);
+//   `toneHz` with `toneMix` (0.5) and `wobble` (0.03): a squealing tone whose pitch wanders by
+//   that share; `crackleRate` (clicks per second) with `crackleMix` (0.5): gravel ticks.
 // - "impact": a body thud at `bodyHz` fading with `decay`, `noise` (share of crunch and
 //   rattle), `gain`.
 // - "chord-loop": music: `bpm`, `chords` (one a bar, cycled: "Am", "F", "C#m7", ...), `gain`;

@@ -27,36 +27,77 @@ constexpr float kLateStartSeconds = 0.01f;
 
 // Adds `frames` of a clip from frame position `cursor`, advancing it by `step` per frame, with
 // gains moving by (dl, dr) per frame. Returns false when a clip that does not loop ran out.
+//
+// The position runs in 32.32 fixed point, so the frames that can be read without reaching the
+// clip's last frame are counted exactly and mixed in a loop without bounds checks; only the
+// frame that reads across the end (into the start of a loop, or into silence) takes the slow
+// path.
 template <int Channels>
-bool Accumulate(const float* pcm, int n, bool loop, double& cursor, double step, float* out, int frames, float& gl,
-                float& gr, float dl, float dr) {
-  const double end = n;
-  for (int i = 0; i < frames; ++i) {
-    const int k = static_cast<int>(cursor);
-    const float f = static_cast<float>(cursor - k);
-    const int next = k + 1 < n ? k + 1 : (loop ? 0 : -1);
+bool Accumulate(const float* pcm, int n, bool loop, double& cursor, double step, float* out, int frames, float& gainLeft,
+                float& gainRight, float dl, float dr) {
+  constexpr double kOne = 4294967296.0;
+  // Locals, which the stores into `out` cannot alias: the gains stay in registers.
+  float gl = gainLeft, gr = gainRight;
+  const auto length = static_cast<uint64_t>(n) << 32;
+  const uint64_t last = length - (uint64_t{1} << 32);  // the last frame's position
+  const auto inc = static_cast<uint64_t>(std::llround(step * kOne));
+  uint64_t pos = static_cast<uint64_t>(std::llround(cursor * kOne));
+  bool going = true;
+  int i = 0;
+  while (i < frames) {
+    if (pos >= length) {
+      if (!loop) {
+        going = false;
+        break;
+      }
+      pos %= length;
+    }
+    int run = 0;
+    if (pos < last && inc > 0) run = static_cast<int>(std::min<uint64_t>(frames - i, (last - pos + inc - 1) / inc));
+    float* o = out + 2 * i;
+    for (int k = 0; k < run; ++k) {
+      const auto idx = static_cast<size_t>(pos >> 32);
+      const float f = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
+      if constexpr (Channels == 1) {
+        const float a = pcm[idx];
+        const float sample = a + (pcm[idx + 1] - a) * f;
+        o[2 * k] += sample * gl;
+        o[2 * k + 1] += sample * gr;
+      } else {
+        const float al = pcm[2 * idx], ar = pcm[2 * idx + 1];
+        o[2 * k] += (al + (pcm[2 * idx + 2] - al) * f) * gl;
+        o[2 * k + 1] += (ar + (pcm[2 * idx + 3] - ar) * f) * gr;
+      }
+      gl += dl;
+      gr += dr;
+      pos += inc;
+    }
+    i += run;
+    if (i >= frames || pos >= length) continue;
+    // The last frame: it reads into the loop's start, or into silence.
+    const auto idx = static_cast<size_t>(pos >> 32);
+    const float f = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
     if constexpr (Channels == 1) {
-      const float a = pcm[k];
-      const float b = next >= 0 ? pcm[next] : 0.0f;
-      const float s = a + (b - a) * f;
-      out[2 * i] += s * gl;
-      out[2 * i + 1] += s * gr;
+      const float a = pcm[idx];
+      const float b = loop ? pcm[0] : 0.0f;
+      const float sample = a + (b - a) * f;
+      out[2 * i] += sample * gl;
+      out[2 * i + 1] += sample * gr;
     } else {
-      const float al = pcm[2 * k], ar = pcm[2 * k + 1];
-      const float bl = next >= 0 ? pcm[2 * next] : 0.0f;
-      const float br = next >= 0 ? pcm[2 * next + 1] : 0.0f;
+      const float al = pcm[2 * idx], ar = pcm[2 * idx + 1];
+      const float bl = loop ? pcm[0] : 0.0f, br = loop ? pcm[1] : 0.0f;
       out[2 * i] += (al + (bl - al) * f) * gl;
       out[2 * i + 1] += (ar + (br - ar) * f) * gr;
     }
     gl += dl;
     gr += dr;
-    cursor += step;
-    if (cursor >= end) {
-      if (!loop) return false;
-      cursor = std::fmod(cursor, end);
-    }
+    pos += inc;
+    ++i;
   }
-  return true;
+  cursor = static_cast<double>(pos) / kOne;
+  gainLeft = gl;
+  gainRight = gr;
+  return going;
 }
 
 }  // namespace
@@ -336,17 +377,19 @@ void StereoMixer::Mix(std::span<float> out) {
 }
 
 void StereoMixer::Limit(std::span<float> out) {
-  const float recover = 1.0f - std::exp(-1.0f / (kLimiterReleaseSeconds * static_cast<float>(rate_)));
-  float g = limiter_;
+  // In double: a float gain stalls a step short of 1 (its last steps are below a float's
+  // resolution there).
+  const double recover = 1.0 - std::exp(-1.0 / (kLimiterReleaseSeconds * rate_));
+  double g = limiter_;
   for (size_t i = 0; i + 1 < out.size(); i += 2) {
     float l = out[i], r = out[i + 1];
     if (!std::isfinite(l)) l = 0;
     if (!std::isfinite(r)) r = 0;
     const float peak = std::max(std::fabs(l), std::fabs(r));
-    g += (1.0f - g) * recover;
+    g += (1.0 - g) * recover;
     if (peak * g > kCeiling) g = kCeiling / peak;
-    out[i] = l * g;
-    out[i + 1] = r * g;
+    out[i] = static_cast<float>(l * g);
+    out[i + 1] = static_cast<float>(r * g);
   }
   limiter_ = g;
 }

@@ -59,7 +59,7 @@ class StereoMixer {
   // gain at the end of the block (1 when it is not holding the level down).
   int voicesHeard() const { return heard_; }
   int voicesCulled() const { return culled_; }
-  float limiterGain() const { return limiter_; }
+  float limiterGain() const { return static_cast<float>(limiter_); }
 
   // The 3-D level at a distance: 1 within kMinDistance, 0 from kMaxDistance.
   static float DistanceGain(float metres);
@@ -86,7 +86,7 @@ class StereoMixer {
   std::vector<Voice> voices_;
   std::vector<Candidate> candidates_;
   std::vector<float> scratch_;
-  float limiter_ = 1;
+  double limiter_ = 1;
   int heard_ = 0;
   int culled_ = 0;
 };
