@@ -54,7 +54,10 @@ struct RaceAt12s {
     app = std::make_unique<engine::Application>(engine::ApplicationOptions::InFolder(data));
     kolvex::app::RegisterGameScenes();
     std::ostringstream out;
-    kolvex::app::Autoplay autoplay(*app, {.mode = "Local", .track = "001"}, out);
+    kolvex::app::AutoplayOptions options;
+    options.mode = "Local";
+    options.track = "001";
+    kolvex::app::Autoplay autoplay(*app, options, out);
     autoplay.SetFrameStepper([this] {
       app->Frame(1.0f / 60);
       const kolvex::RaceTimer* timer = kolvex::RaceTimer::Latest();
