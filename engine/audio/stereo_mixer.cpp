@@ -74,18 +74,21 @@ bool Accumulate(const float* pcm, int n, bool loop, double& cursor, double step,
     }
     i += run;
     if (i >= frames || pos >= length) continue;
-    // The last frame: it reads into the loop's start, or into silence.
+    // The last frame (it reads into the loop's start, or into silence), or a clip standing
+    // still.
     const auto idx = static_cast<size_t>(pos >> 32);
+    const size_t next = idx + 1 < static_cast<size_t>(n) ? idx + 1 : 0;
+    const bool silentNext = next == 0 && !loop;
     const float f = static_cast<float>(static_cast<uint32_t>(pos)) * (1.0f / 4294967296.0f);
     if constexpr (Channels == 1) {
       const float a = pcm[idx];
-      const float b = loop ? pcm[0] : 0.0f;
+      const float b = silentNext ? 0.0f : pcm[next];
       const float sample = a + (b - a) * f;
       out[2 * i] += sample * gl;
       out[2 * i + 1] += sample * gr;
     } else {
       const float al = pcm[2 * idx], ar = pcm[2 * idx + 1];
-      const float bl = loop ? pcm[0] : 0.0f, br = loop ? pcm[1] : 0.0f;
+      const float bl = silentNext ? 0.0f : pcm[2 * next], br = silentNext ? 0.0f : pcm[2 * next + 1];
       out[2 * i] += (al + (bl - al) * f) * gl;
       out[2 * i + 1] += (ar + (br - ar) * f) * gr;
     }
@@ -142,7 +145,10 @@ std::pair<float, float> StereoMixer::SpatialGains(Vector3 offset, Vector3 right,
 
 StereoMixer::Voice& StereoMixer::FindOrAdd(const void* owner, int serial, bool& added) {
   for (Voice& v : voices_) {
-    if (v.owner == owner && v.serial == serial) {
+    // The owner must still be the one the voice was made for (a new object may have the
+    // address of one destroyed since).
+    const void* live = v.clip ? static_cast<const void*>(v.source.get()) : static_cast<const void*>(v.engine.get());
+    if (v.owner == owner && v.serial == serial && live == owner) {
       added = false;
       return v;
     }
@@ -312,8 +318,9 @@ void StereoMixer::Mix(std::span<float> out) {
       v.left = sound * l;
       v.right = sound * r;
     }
+    // At pitch 0 the clip stands still: nothing to hear (what was heard fades out).
     propose(static_cast<size_t>(&v - voices_.data()), source.priority(), sound, source.transform(), source.spatialBlend(),
-            1.0f);
+            v.step > 0 ? 1.0f : 0.0f);
   };
 
   for (const Ref<AudioSource>& ref : audio->sources) {

@@ -149,6 +149,8 @@ TEST_F(StereoMixerTest, PitchTwoDoublesTheZeroCrossingsOfA440HzClip) {
   s.SetPitch(0.5f);
   s.Play();
   EXPECT_NEAR(ZeroCrossings(Channel(Run(1), 0)), normal / 2, 3);
+  s.SetPitch(0);
+  EXPECT_EQ(Peak(Run(0.1f), kRate / 50), 0.0f) << "at pitch 0 the clip stands still";
 }
 
 TEST_F(StereoMixerTest, ClipsAtAnotherRateAreResampledToTheOutput) {
@@ -175,7 +177,7 @@ TEST_F(StereoMixerTest, ALoopIsSeamlessAcrossItsEnd) {
     for (size_t i = 1; i < left.size(); ++i) ASSERT_LE(std::fabs(left[i] - left[i - 1]), maxStep) << pitch << " at " << i;
     EXPECT_NEAR(Rms(left), 0.5 / std::sqrt(2.0), 0.01);
     Destroy(s.gameObject());
-    app.Frame(1.0f / 60);
+    Run(0.05f);  // the first loop fades out before the next starts
   }
 }
 
