@@ -500,6 +500,7 @@ std::vector<float> ClipSynthesis::RenderBurstTrain(int rate) const {
   std::vector<float> cracks(static_cast<size_t>(n), 0.0f);
   std::vector<float> thump(static_cast<size_t>(n), 0.0f);
   const double attack = 0.0015 * rate;
+  const double crackRise = 0.0002 * rate;
   for (int b = 0; b < bursts_; ++b) {
     double start = b * spacing_;
     if (b > 0) start += jitter_ * spacing_ * rng.Range(-0.5f, 0.5f);
@@ -516,7 +517,7 @@ std::vector<float> ClipSynthesis::RenderBurstTrain(int rate) const {
     double crack = amp;
     const double crackK = DecayFactor(0.0005, rate);
     for (int64_t j = 0; first + j < n && crack > 1e-4; ++j, crack *= crackK) {
-      cracks[static_cast<size_t>(first + j)] += static_cast<float>(crack * std::min(1.0, j / attack) * White(rng));
+      cracks[static_cast<size_t>(first + j)] += static_cast<float>(crack * std::min(1.0, j / crackRise) * White(rng));
     }
     if (thumpHz_ > 0) {
       AddFallingTone(thump, first, thumpHz_ * 1.7, thumpHz_ * rng.Range(0.9f, 1.1f), 0.01, decay * 1.6, amp, rate, false);
