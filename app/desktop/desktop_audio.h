@@ -1,24 +1,23 @@
 #pragma once
-// Plays the engine's audio state through an SDL audio device: every enabled engine-sound
-// synthesizer renders into the stream, scaled by its mixer group's volume and the listener's
-// volume (silent while the listener is paused). Audio sources whose clips carry no sample data
-// are not heard. The stream is topped up from the main thread once per frame (SDL's queue), so
-// the synthesizers are never touched from the audio thread.
+// Plays the engine's audio state through an SDL audio device. The mixing is the engine's
+// (engine::StereoMixer: sources, one-shots and engine-sound synthesizers, groups, listener,
+// pitch, 3-D, voices, limiter); this file only hands its blocks to SDL. The stream is topped up
+// from the main thread once per frame (SDL's queue), so nothing of the audio state is touched
+// from the audio thread.
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
+#include "engine/audio/stereo_mixer.h"
+
 namespace kolvex::app {
 
-// Mixes the current audio state into `out` (mono, -1..1), rendering `out.size()` samples of each
-// synthesizer. `scratch` is reused between calls.
-void MixAudioState(std::span<float> out, int sampleRate, std::vector<float>& scratch);
-
-// Mono floats to interleaved 16-bit stereo, clamped to full scale.
-void ToStereoS16(std::span<const float> mono, std::vector<int16_t>& out);
+// Interleaved floats to 16-bit samples, clamped to full scale; what is not a number is silence.
+void ToS16(std::span<const float> samples, std::vector<int16_t>& out);
 
 class DesktopAudio {
  public:
@@ -27,12 +26,12 @@ class DesktopAudio {
   DesktopAudio(const DesktopAudio&) = delete;
   DesktopAudio& operator=(const DesktopAudio&) = delete;
 
-  // Opens the default output device; false (logged) when there is none, and the game plays on
-  // without sound.
+  // Opens the default output device (stereo, 16 bit, 44.1 kHz or the device's rate); false
+  // (logged) when there is none, and the game plays on without sound.
   bool Open();
   void Close();
   bool isOpen() const { return device_ != 0; }
-  int sampleRate() const { return rate_; }
+  int sampleRate() const { return mixer_ ? mixer_->sampleRate() : 0; }
 
   // Tops the device's queue up to the latency target with freshly mixed samples.
   void Pump();
@@ -42,9 +41,8 @@ class DesktopAudio {
 
  private:
   SDL_AudioDeviceID device_ = 0;
-  int rate_ = 44100;
-  std::vector<float> mono_;
-  std::vector<float> scratch_;
+  std::unique_ptr<engine::StereoMixer> mixer_;
+  std::vector<float> mix_;
   std::vector<int16_t> pcm_;
 };
 

@@ -35,7 +35,7 @@ void AudioSource::Play() {
   playing_ = true;
   paused_ = false;
   time_ = 0;
-  ++playCount_;
+  playSerial_ = ++playCount_;
 }
 
 void AudioSource::Stop() {
@@ -53,8 +53,8 @@ void AudioSource::UnPause() { paused_ = false; }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
   if (!isActiveAndEnabled() || !clip) return;
-  oneShots_.push_back({std::move(clip), volumeScale, 0});
   ++playCount_;
+  oneShots_.push_back({std::move(clip), volumeScale, 0, playCount_});
 }
 
 void AudioSource::SetTime(float seconds) {

@@ -50,11 +50,15 @@ class AudioSource : public Component {
     std::shared_ptr<AudioClip> clip;
     float volumeScale = 1;
     float time = 0;
+    // The playCount() that started it: tells one sounding from the next.
+    int serial = 0;
   };
   // One-shots still sounding.
   const std::vector<OneShot>& oneShots() const { return oneShots_; }
   // How many times Play or PlayOneShot started a sound since the source was made.
   int playCount() const { return playCount_; }
+  // The playCount() of the last Play (so a restart of the same clip is a new sound).
+  int playSerial() const { return playSerial_; }
 
   // The volume heard: source volume times its group's, 0 while muted or not playing.
   float audibleVolume() const;
@@ -76,6 +80,7 @@ class AudioSource : public Component {
   float time_ = 0;
   std::vector<OneShot> oneShots_;
   int playCount_ = 0;
+  int playSerial_ = 0;
 };
 
 }  // namespace engine

@@ -51,6 +51,20 @@ constexpr double kSoftKnee = 0.9;
 // The share of the way to a new value a glide of `seconds` covers in one sample of `dt`.
 double GlideShare(double seconds, double dt) { return 1.0 - std::exp(-dt / seconds); }
 
+// sin(2π·x) for x of any size, in plain arithmetic: x is brought to a quarter turn around 0 and
+// the sine's series taken to its 11th power there (off by less than 1e-7). Four calls a sample
+// with the library's sine were most of the synthesizer's cost.
+inline double SinTurns(double x) {
+  x -= static_cast<double>(static_cast<int64_t>(x));  // -1 < x < 1
+  if (x >= 0.5) x -= 1.0;
+  if (x < -0.5) x += 1.0;
+  if (x > 0.25) x = 0.5 - x;
+  if (x < -0.25) x = -0.5 - x;
+  const double t = kTwoPi * x;
+  const double t2 = t * t;
+  return t * (1.0 + t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040 + t2 * (1.0 / 362880 + t2 * (-1.0 / 39916800))))));
+}
+
 double SoftLimit(double y) {
   const double a = std::fabs(y);
   if (a <= kSoftKnee) return y;
@@ -192,6 +206,12 @@ void EngineSound::Render(std::span<float> out, int sampleRate) {
   // The combustion noise's brightness follows the revs; once per block is close enough.
   const double blockRevShare = std::clamp(glideRpm_ / limit, 0.0, 1.2);
   const double noiseShare = 1.0 - std::exp(-kTwoPi * (300.0 + 900.0 * blockRevShare) * dt);
+  // Products instead of quotients in the loop (a division costs as much as the rest of a step).
+  const double turnsPerRpm = pitchMultiplier_ * dt / 60.0;
+  const double perLimit = 1.0 / limit;
+  constexpr double kPerHalfRange = 1.0 / 2147483647.5;
+  constexpr double kPerWindSpeed = 1.0 / kWindFullSpeedKmh;
+  const size_t reverbSize = reverbLine_.size();
 
   for (float& sample : out) {
     glideRpm_ += (rpm_ - glideRpm_) * rpmShare;
@@ -199,36 +219,36 @@ void EngineSound::Render(std::span<float> out, int sampleRate) {
     glideVolume_ += (masterVolume_ - glideVolume_) * volumeShare;
     glideSpeed_ += (speedKmh_ - glideSpeed_) * speedShare;
 
-    crankPhase_ += glideRpm_ / 60.0 * pitchMultiplier_ * dt;
-    crankPhase_ -= std::floor(crankPhase_ / 2.0) * 2.0;  // one four-stroke cycle: two turns
+    crankPhase_ += glideRpm_ * turnsPerRpm;
+    if (crankPhase_ >= 2.0) crankPhase_ -= 2.0;  // one four-stroke cycle: two turns (a step is far less)
     const double firing = crankPhase_ * firingsPerTurn;
 
     // Brighter with load: the upper harmonics grow when the pedal is down.
     const double brightness = 0.55 + 0.45 * glideLoad_;
     // The harmonics from the fundamental's sine and cosine (angle-sum identities).
-    const double s1 = std::sin(kTwoPi * firing);
-    const double c1 = std::cos(kTwoPi * firing);
+    const double s1 = SinTurns(firing);
+    const double c1 = SinTurns(firing + 0.25);
     const double s2 = 2 * s1 * c1;
     const double c2 = c1 * c1 - s1 * s1;
     const double s3 = s2 * c1 + c2 * s1;
     const double s4 = 2 * s2 * c2;
     double tone = kHarmonic[0] * s1 + brightness * (kHarmonic[1] * s2 + kHarmonic[2] * s3 + kHarmonic[3] * s4);
-    tone += kCrankOrder * std::sin(kTwoPi * crankPhase_);
-    tone += kHalfOrder * std::sin(kTwoPi * 0.5 * crankPhase_);
+    tone += kCrankOrder * SinTurns(crankPhase_);
+    tone += kHalfOrder * SinTurns(0.5 * crankPhase_);
     tone *= kToneGain * (0.5 + 0.5 * glideLoad_);
 
     // Combustion noise: rhythmic with the firings, louder with load and revs.
     noiseState_ ^= noiseState_ << 13;
     noiseState_ ^= noiseState_ >> 17;
     noiseState_ ^= noiseState_ << 5;
-    const double white = static_cast<double>(noiseState_) / 2147483647.5 - 1.0;
-    const double revShare = std::clamp(glideRpm_ / limit, 0.0, 1.2);
+    const double white = static_cast<double>(noiseState_) * kPerHalfRange - 1.0;
+    const double revShare = std::clamp(glideRpm_ * perLimit, 0.0, 1.2);
     noiseLow_ += (white - noiseLow_) * noiseShare;
     const double pulse = 0.5 + 0.5 * std::max(0.0, s1);
     const double combustion = kCombustionNoise * glideLoad_ * (0.3 + 0.7 * revShare) * pulse * noiseLow_;
 
     windLow_ += (white - windLow_) * windShare;
-    const double wind = kWindNoise * std::clamp(glideSpeed_ / kWindFullSpeedKmh, 0.0, 1.0) * windLow_;
+    const double wind = kWindNoise * std::clamp(glideSpeed_ * kPerWindSpeed, 0.0, 1.0) * windLow_;
 
     double gate = 1.0;
     if (glideRpm_ >= limit) {
@@ -239,10 +259,10 @@ void EngineSound::Render(std::span<float> out, int sampleRate) {
     }
 
     double y = (tone + combustion) * gate + wind;
-    if (reverb_ == EngineReverbPreset::City && !reverbLine_.empty()) {
+    if (reverb_ == EngineReverbPreset::City && reverbSize > 0) {
       const double echo = reverbLine_[reverbPos_];
       reverbLine_[reverbPos_] = static_cast<float>(y + kCityFeedback * echo);
-      reverbPos_ = (reverbPos_ + 1) % reverbLine_.size();
+      if (++reverbPos_ >= reverbSize) reverbPos_ = 0;
       y += kCityMix * echo;
     }
     sample = static_cast<float>(SoftLimit(y * glideVolume_));

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/application.h"
+#include "engine/audio/clip_list.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/tuning.h"
@@ -164,14 +165,9 @@ std::shared_ptr<PresentationAssets> PresentationAssets::Load() {
   a->confetti = ConfettiTuning::Load();
   a->camera = FollowCameraTuning::Load();
 
-  const json clips = ReadJsonFile("audio/Clips.json");
-  const json clipList = clips.value("clips", json::array());
-  for (const json& c : clipList) {
-    const std::string name = c.value("name", "");
-    if (name.empty()) throw engine::TuningError("audio/Clips.json: a clip without a name");
-    const int rate = clips.value("sampleRate", 44100);
-    a->clips_[name] = engine::AudioClip::Create(name, c.value("length", 0.0f), rate, 1);
-    a->loops_[name] = c.value("loop", false);
+  for (auto& [name, entry] : engine::LoadClipList("audio/Clips.json")) {
+    a->clips_[name] = std::move(entry.clip);
+    a->loops_[name] = entry.loop;
   }
 
   a->mixer = engine::AudioMixer::Create("Game", {a->audio.playerGroup, a->audio.opponentGroup, "Music"});
