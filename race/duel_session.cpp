@@ -174,4 +174,35 @@ void DuelSession::UpdateTrackBest() {
   trackBests.push_back(TrackBest{key, trackRecord, *best});
 }
 
+const CarDto* DuelSession::SelectedCar(const UserDto& user) {
+  if (user.cardto_size() == 0) {
+    engine::Log::Error("The player has no car");
+    return nullptr;
+  }
+  const int selected = user.selectedcar();
+  if (selected >= 0 && selected < user.cardto_size()) return &user.cardto(selected);
+  engine::Log::Warning("Selected car {} is not among the player's {} cars: car 0 instead", selected,
+                       user.cardto_size());
+  return &user.cardto(0);
+}
+
+void DuelSession::LoadPlayerSkin(const Skins& catalogue, std::function<void()> done) {
+  const std::shared_ptr<const UserDto> record = user();
+  const CarDto* car = record ? SelectedCar(*record) : nullptr;
+  const std::shared_ptr<Skin> skin = car ? catalogue.EntryFor(car->selectedskin(), "the player's car") : nullptr;
+  if (!skin) {
+    if (done) done();
+    return;
+  }
+  const std::weak_ptr<Skin> weak = skin;
+  skin->LoadMaterials(
+      [this, weak, done] {
+        if (std::shared_ptr<Skin> loaded = weak.lock()) playerSkin = std::move(loaded);
+        if (done) done();
+      },
+      [done] {
+        if (done) done();
+      });
+}
+
 }  // namespace kolvex

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -198,6 +199,15 @@ class DuelSession {
   // Adds or improves this duel's track entry in `trackBests` when a finished run of the duel beat
   // `trackRecord` (or there was none). Unfinished runs are never records.
   void UpdateTrackBest();
+
+  // The player's car in a record: `carDto[selectedCar]`; car 0 (logged) when the index lies
+  // outside the list; null (logged) when the record has no car.
+  static const CarDto* SelectedCar(const UserDto& user);
+  // Loads the materials of the player's selected skin (the catalogue entry of the selected car's
+  // `selectedSkin`, skin 0 when it lies outside) and makes that entry `playerSkin` once they are
+  // in; `done` follows either way. Nothing (but `done`) without a record or a car. The start-up
+  // scene loads the skin after the login; until it has, the duel screen asks for it here.
+  void LoadPlayerSkin(const Skins& catalogue, std::function<void()> done = {});
 
  private:
   // One message reference tagged with the duel it belongs to. A store for an older duel than the

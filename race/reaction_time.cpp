@@ -1,7 +1,6 @@
 #include "race/reaction_time.h"
 
-#include <spdlog/fmt/fmt.h>
-
+#include "core/format.h"
 #include "engine/render/screen.h"
 
 namespace kolvex::banner {
@@ -9,7 +8,7 @@ namespace kolvex::banner {
 void ReactionTime::ShowReactionTime() {
   if (!reactionTime) return;
   if (engine::Text* label = text.get()) {
-    label->SetText(fmt::format("Reaction time: {:.3f}", *reactionTime));
+    label->SetText(Format("Reaction time: {0:F3}", *reactionTime));
   }
   Present(0.0f, static_cast<float>(engine::Screen::width()), gameplay().reactionTimeDisplayTime);
 }

@@ -13,6 +13,7 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layout.h"
 #include "race/duel_session.h"
+#include "vehicle/presentation/presentation_assets.h"
 
 namespace kolvex {
 
@@ -37,6 +38,7 @@ void Duel::Start() {
   session.watchingReplay = false;
   if (!gameplaySettings) gameplaySettings = std::make_shared<GameplaySettings>(GameplaySettings::Get());
   if (!tracks) tracks = std::make_shared<Tracks>(Tracks::Get());
+  if (!skins) skins = PresentationAssets::Current().skins;
   SetActive(errorOverlay, false);
   SetActive(surrenderOverlay, false);
   SetActive(bottomDuel, false);
@@ -61,6 +63,9 @@ void Duel::Show() {
     ShowError();
     return;
   }
+  // The start-up scene loads the player's skin after the login; a duel entered without it asks
+  // for it here, so the player's car races in it.
+  if (!session.playerSkin && skins) session.LoadPlayerSkin(*skins);
   SetText(leftTrophiesText, std::to_string(user->trophies()));
   if (user->cardto_size() > 0) SetText(leftPRText, fmt::format("{}", user->cardto(0).performancerating()));
   SetText(rightTrophiesText, "");
@@ -97,16 +102,23 @@ void Duel::OnOpponentLoaded(const OpponentDto& dto) {
 
   session.trackRecord = dto.playertrackrecord();
 
+  // The earlier opponent's skin is given back, unless the player wears that very entry.
+  if (session.opponentSkin && session.opponentSkin != session.playerSkin) session.opponentSkin->ReleaseMaterials();
   session.opponentSkin.reset();
-  if (skins && dto.has_car()) {
-    const int index = dto.car().selectedskin();
-    // A skin id outside the catalogue leaves the opponent without a skin (drawn in its base look).
-    if (index >= 0 && index < static_cast<int>(skins->skins.size())) {
-      session.opponentSkin = skins->skins[static_cast<size_t>(index)];
-    }
+  if (skins) {
+    if (!dto.has_car()) engine::Log::Warning("The opponent {} has no car: skin 0", dto.playername());
+    session.opponentSkin = skins->EntryFor(dto.has_car() ? dto.car().selectedskin() : 0, "the opponent's car");
   }
-  // The skin's materials come with the catalogue here; the flow goes on as after their load.
-  OnOpponentSkinLoaded();
+  if (!session.opponentSkin) {
+    OnOpponentSkinLoaded();
+    return;
+  }
+  // A skin that fails to load leaves the car in its own look; the flow goes on either way.
+  engine::Ref<Duel> self(this);
+  auto loaded = [self] {
+    if (self) self->OnOpponentSkinLoaded();
+  };
+  session.opponentSkin->LoadMaterials(loaded, loaded);
 }
 
 void Duel::OnOpponentSkinLoaded() {

@@ -26,7 +26,11 @@
 #include "core/gameplay_settings.h"
 #include "engine/log.h"
 #include "race/duel_session.h"
+#include "race/race.h"
 #include "race/replay.h"
+#include "vehicle/car_movement.h"
+#include "vehicle/presentation/car_visuals.h"
+#include "vehicle/presentation/presentation_assets.h"
 #include "support/devbackend_process.h"
 
 namespace kolvex {
@@ -99,6 +103,24 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   for (const app::AutoplayRace& race : autoplay.races()) {
     EXPECT_EQ(race.opponentName, session.opponent->playername());
     EXPECT_TRUE(race.opponentTime.has_value());
+  }
+
+  // Both cars raced in their skins: the player's selected one and the opponent's.
+  const Skins& catalogue = *PresentationAssets::Current().skins;
+  const CarDto* car = DuelSession::SelectedCar(*session.user());
+  ASSERT_TRUE(car && session.opponent->has_car());
+  EXPECT_EQ(session.playerSkin, catalogue.EntryFor(car->selectedskin(), "the player's car"));
+  EXPECT_EQ(session.opponentSkin, catalogue.EntryFor(session.opponent->car().selectedskin(), "the opponent's car"));
+  const Race* race = Race::Latest();
+  ASSERT_TRUE(race && race->car && race->opponentCar);
+  for (const auto& [racer, skin] : {std::pair{race->car.get(), session.playerSkin},
+                                    std::pair{race->opponentCar.get(), session.opponentSkin}}) {
+    ASSERT_TRUE(skin);
+    const CarVisuals* visuals = racer->GetComponent<CarVisuals>();
+    ASSERT_TRUE(visuals && visuals->meshRenderer);
+    const std::string paint = visuals->meshRenderer->sharedMaterials().at(0)->name();
+    EXPECT_EQ(paint, skin->skinComponents.empty() ? "CarPaint" : skin->skinComponents[0].lowResSkinReference)
+        << racer->gameObject().name() << " in " << skin->skinName;
   }
 
   // The result: the slower side of a race never trails by more than the stoppage time, since

@@ -118,6 +118,9 @@ class BackendClientTest : public ::testing::Test {
     session.SetShop(nullptr);
     session.playerLeads = true;
     session.playerLeadsFirst = true;
+    // Skins are entries of an application's catalogue; every test has its own application.
+    session.playerSkin.reset();
+    session.opponentSkin.reset();
   }
 
   void TearDown() override {

@@ -4,6 +4,9 @@
 
 #include <fstream>
 
+#include "core/format.h"
+#include "engine/application.h"
+#include "engine/render/resources.h"
 #include "engine/tuning.h"
 
 namespace kolvex {
@@ -71,6 +74,22 @@ TEST(TracksTest, BadFilesNameTheFileAndField) {
     }
   }
   std::filesystem::remove_all(dir);
+}
+
+// Every track the game can load has its picture under the path the screens ask for.
+TEST(TracksTest, EveryTrackWithASceneHasItsPicture) {
+  engine::Application app;
+  const Tracks& tracks = Tracks::Get();
+  int pictures = 0;
+  for (int i = 0; i < tracks.Length(); ++i) {
+    if (!tracks.Item(i).hasScene()) continue;
+    const std::string path = Format("TrackImages/{0:000}", i);
+    const std::shared_ptr<engine::Texture2D> picture = engine::Resources::LoadTexture(path);
+    ASSERT_NE(picture, nullptr) << path;
+    EXPECT_EQ(picture->width() * 9, picture->height() * 16) << path << " is 16:9";
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 4);
 }
 
 }  // namespace

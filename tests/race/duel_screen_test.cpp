@@ -16,6 +16,7 @@
 #include "engine/ui/ui_driver.h"
 #include "race/duel_session.h"
 #include "support/fault_server.h"
+#include "vehicle/presentation/presentation_assets.h"
 
 namespace kolvex {
 namespace {
@@ -197,6 +198,86 @@ TEST_F(DuelScreenTest, ARematchTakesTheKnownOpponentWithoutAsking) {
   EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), 0u);
   EXPECT_EQ(server.RequestsTo("POST", "race/started").size(), 1u);
   EXPECT_EQ(session.opponentTailReplayDto()->externalid(), "12");
+}
+
+TEST_F(DuelScreenTest, BothSkinsAreChosenAndLoadedBeforeTheTrack) {
+  struct Case {
+    const char* what;
+    int selectedCar;
+    int playerSkin;  // of the car at `selectedCar`, or of car 0 when that is outside
+    bool opponentHasCar;
+    int opponentSkin;
+    int expectedPlayer;
+    int expectedOpponent;
+    const char* logged;
+  };
+  for (const Case& c : {Case{"in the catalogue", 1, 2, true, 3, 2, 3, ""},
+                        Case{"the same skin on both", 0, 5, true, 5, 5, 5, ""},
+                        Case{"a skin id outside the catalogue", 0, 1, true, 99, 1, 0,
+                             "Skin 99 of the opponent's car is not in the catalogue"},
+                        Case{"a selected car outside the list", 7, 4, true, 2, 4, 2,
+                             "Selected car 7 is not among the player's 2 cars: car 0 instead"},
+                        Case{"an opponent without a car", 0, 1, false, 0, 1, 0, "The opponent Ronja has no car: skin 0"}}) {
+    SCOPED_TRACE(c.what);
+    DuelSession& session = DuelSession::Instance();
+    session.playerSkin.reset();
+    session.opponentSkin.reset();
+    session.opponent.reset();
+    session.tourState = TourSelectionState::TourSelected;
+    UserDto user;
+    user.set_selectedcar(c.selectedCar);
+    user.add_cardto()->set_selectedskin(c.selectedCar == 1 ? 0 : c.playerSkin);
+    user.add_cardto()->set_selectedskin(c.selectedCar == 1 ? c.playerSkin : 0);
+    session.SetUser(std::make_shared<UserDto>(user));
+    OpponentDto opponent = Opponent();
+    if (c.opponentHasCar) {
+      opponent.mutable_car()->set_selectedskin(c.opponentSkin);
+    } else {
+      opponent.clear_car();
+    }
+    server.Always("GET", "v2/race/1", Answer::Ok(Bytes(opponent)));
+    engine::LogCapture log;
+    OpenDuel();
+    ASSERT_TRUE(PumpUntil([&] { return InTrackLoading(); })) << log.Text();
+
+    const Skins& catalogue = *PresentationAssets::Current().skins;
+    ASSERT_EQ(catalogue.skins.size(), 6u);
+    EXPECT_EQ(session.playerSkin, catalogue.skins[static_cast<size_t>(c.expectedPlayer)]);
+    EXPECT_EQ(session.opponentSkin, catalogue.skins[static_cast<size_t>(c.expectedOpponent)]);
+    for (const std::shared_ptr<Skin>& skin : {session.playerSkin, session.opponentSkin}) {
+      ASSERT_TRUE(skin);
+      EXPECT_FALSE(skin->loading());
+      EXPECT_EQ(skin->loadedCount, static_cast<int>(skin->skinComponents.size())) << skin->skinName;
+      for (const SkinComponent& comp : skin->skinComponents) EXPECT_TRUE(comp.lowResSkinMaterial) << skin->skinName;
+    }
+    if (*c.logged) {
+      EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, c.logged)) << log.Text();
+    }
+  }
+}
+
+TEST_F(DuelScreenTest, ANewOpponentGivesTheOldSkinBackUnlessThePlayerWearsIt) {
+  DuelSession& session = DuelSession::Instance();
+  OpenDuel();
+  ASSERT_TRUE(PumpUntil([&] { return duel() && duel()->countdownValue > 0; }));
+  const Skins& catalogue = *PresentationAssets::Current().skins;
+  const std::shared_ptr<Skin> lime = catalogue.skins[2];
+  const std::shared_ptr<Skin> carbon = catalogue.skins[3];
+  for (const std::shared_ptr<Skin>& skin : {lime, carbon}) skin->LoadMaterials({});
+  ASSERT_TRUE(PumpUntil([&] { return !lime->loading() && !carbon->loading(); }));
+
+  // The player wears Lime, and so did the last opponent: a new opponent's skin leaves it on.
+  ASSERT_NE(duel(), nullptr);
+  session.playerSkin = lime;
+  session.opponentSkin = lime;
+  duel()->OnOpponentLoaded(Opponent());
+  EXPECT_TRUE(lime->skinComponents[0].lowResSkinMaterial) << "still on the player's car";
+
+  // An opponent's own skin is given back.
+  session.opponentSkin = carbon;
+  duel()->OnOpponentLoaded(Opponent());
+  EXPECT_FALSE(carbon->skinComponents[0].lowResSkinMaterial);
+  EXPECT_EQ(session.opponentSkin, catalogue.skins[0]);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "vehicle/presentation/car_audio.h"
 #include "vehicle/presentation/car_visual_effects.h"
 #include "vehicle/presentation/car_visuals.h"
+#include "vehicle/presentation/presentation_assets.h"
 #include "vehicle/tilt_car.h"
 #include "vehicle/tilt_simulation.h"
 
@@ -138,6 +139,47 @@ TEST_F(RaceTest, ServerTailSeesTheLeaderFadedOnlyWhileOverlapping) {
   EXPECT_FLOAT_EQ(r.GetOpponentTargetAlpha(), 1.0f);
   r.opponentCar->overlappingOpponent = true;
   EXPECT_FLOAT_EQ(r.GetOpponentTargetAlpha(), r.settings->overlapOpponentAlpha);
+}
+
+// The names of the paint and trim materials a car wears.
+std::vector<std::string> LookOf(const CarMovement* car) {
+  const CarVisuals* visuals = car ? car->GetComponent<CarVisuals>() : nullptr;
+  if (!visuals || !visuals->meshRenderer) return {};
+  const auto slots = visuals->meshRenderer->sharedMaterials();
+  return {slots.at(0)->name(), slots.at(2)->name()};
+}
+
+TEST_F(RaceTest, ServerCarsRaceInTheirSkinsInBothRaces) {
+  DuelSession& duel = DuelSession::Instance();
+  const Skins& catalogue = *PresentationAssets::Current().skins;
+  duel.playerSkin = catalogue.skins[2];    // Lime: the paint
+  duel.opponentSkin = catalogue.skins[3];  // Carbon: paint and trim
+  int loaded = 0;
+  for (const auto& skin : {duel.playerSkin, duel.opponentSkin}) skin->LoadMaterials([&] { ++loaded; });
+  ASSERT_TRUE(RunUntil([&] { return loaded == 2; }, 1));
+  FillOpponentRuns();
+  LoadFlat("Server");
+  Frame();
+
+  const std::vector<std::string> player = {"CarPaint_Lime_Low", "CarTrim"};
+  const std::vector<std::string> opponent = {"CarPaint_Carbon_Low", "CarTrim_Carbon_Low"};
+  for (int raceNumber = 1; raceNumber <= 2; ++raceNumber) {
+    SCOPED_TRACE(raceNumber);
+    Race& r = race();
+    EXPECT_EQ(LookOf(r.car.get()), player);
+    EXPECT_EQ(LookOf(r.opponentCar.get()), opponent);
+    ASSERT_TRUE(r.tiltCar && r.opponentTiltCar);
+    EXPECT_EQ(LookOf(r.tiltCar->gameObject().GetComponent<CarMovement>()), player);
+    EXPECT_EQ(LookOf(r.opponentTiltCar->gameObject().GetComponent<CarMovement>()), opponent);
+    if (raceNumber == 2) break;
+    // The end of race 1: the cars are made again for race 2, with the roles swapped.
+    timer().raceStarted = true;
+    timer().inProgress = false;
+    timer().opponentInProgress = false;
+    r.HandleRaceEnd();
+    Run(r.settings->raceLingerTime + 0.5f);
+    ASSERT_TRUE(duel.IsSecondRace());
+  }
 }
 
 TEST_F(RaceTest, LocalOpponentAlphaFollowsTheDistance) {

@@ -7,6 +7,7 @@
 #include "engine/audio/clip_list.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "engine/render/material_file.h"
 #include "engine/tuning.h"
 
 namespace kolvex {
@@ -69,30 +70,7 @@ std::shared_ptr<engine::Material> PresentationAssets::Material(const std::string
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) {
       throw engine::TuningError("\"" + name + "\" is not a material name");
     }
-    const json doc = ReadJsonFile("materials/" + name + ".json");
-    const TuningReader r(doc, "materials/" + name + ".json");
-    std::string shader;
-    r.Required("shader", shader);
-    m = engine::Material::Create(shader, name);
-    if (r.Has("renderQueue")) {
-      int queue = 0;
-      r.Required("renderQueue", queue);
-      m->SetRenderQueue(queue);
-    }
-    if (r.Has("floats")) {
-      for (const auto& [prop, value] : doc.at("floats").items()) {
-        if (!value.is_number()) r.Fail("floats." + prop, "expected a number");
-        m->SetFloat(prop, value.get<float>());
-      }
-    }
-    if (r.Has("colors")) {
-      for (const auto& [prop, value] : doc.at("colors").items()) {
-        const std::optional<engine::Color> c =
-            value.is_string() ? engine::Color::FromHtml(value.get<std::string>()) : std::nullopt;
-        if (!c) r.Fail("colors." + prop, "expected a colour such as \"#RRGGBBAA\"");
-        m->SetColor(prop, *c);
-      }
-    }
+    m = engine::ReadMaterialFile("materials/" + name + ".json", name);
   } catch (const std::exception& e) {
     engine::Log::Warning("Material {} not loaded: {}", name, e.what());
     m = nullptr;
@@ -121,7 +99,7 @@ bool PresentationAssets::ClipLoops(const std::string& name) const {
   return it != loops_.end() && it->second;
 }
 
-std::shared_ptr<Skins> LoadSkinCatalogue(PresentationAssets& assets, const std::filesystem::path& fileOrName) {
+std::shared_ptr<Skins> LoadSkinCatalogue(const std::filesystem::path& fileOrName) {
   const json doc = engine::LoadTuningJson(fileOrName);
   const TuningReader r(doc, fileOrName.string());
   auto catalogue = std::make_shared<Skins>();
@@ -142,13 +120,9 @@ std::shared_ptr<Skins> LoadSkinCatalogue(PresentationAssets& assets, const std::
         c.Required("originalReference", comp.originalReference);
         c.Required("lowResSkinReference", comp.lowResSkinReference);
         c.Required("highResSkinReference", comp.highResSkinReference);
-        comp.originalMaterial = assets.Material(comp.originalReference);
-        comp.lowResSkinMaterial = assets.Material(comp.lowResSkinReference);
-        comp.highResSkinMaterial = assets.Material(comp.highResSkinReference);
         skin->skinComponents.push_back(std::move(comp));
       }
     }
-    skin->loadedCount = static_cast<int>(skin->skinComponents.size());
     catalogue->skins.push_back(std::move(skin));
   }
   return catalogue;
@@ -171,7 +145,7 @@ std::shared_ptr<PresentationAssets> PresentationAssets::Load() {
   }
 
   a->mixer = engine::AudioMixer::Create("Game", {a->audio.playerGroup, a->audio.opponentGroup, "Music"});
-  a->skins = LoadSkinCatalogue(*a);
+  a->skins = LoadSkinCatalogue();
   return a;
 }
 

@@ -53,7 +53,7 @@ class PresentationAssets {
   FollowCameraTuning camera;
   MusicPlayerTuning music;
   ConfettiTuning confetti;
-  // The skin catalogue with every skin's materials loaded.
+  // The skin catalogue; each skin loads its materials when asked (Skin::LoadMaterials).
   std::shared_ptr<Skins> skins;
 
  private:
@@ -65,8 +65,7 @@ class PresentationAssets {
 // Shader definitions (resources/materials/Shaders.json), declared once per process.
 void DefinePresentationShaders();
 
-// A skin catalogue file (resources/tuning/Skins.json) with the materials of every component.
-std::shared_ptr<Skins> LoadSkinCatalogue(PresentationAssets& assets,
-                                         const std::filesystem::path& fileOrName = "Skins");
+// A skin catalogue file (resources/tuning/Skins.json); the materials are named, not loaded.
+std::shared_ptr<Skins> LoadSkinCatalogue(const std::filesystem::path& fileOrName = "Skins");
 
 }  // namespace kolvex

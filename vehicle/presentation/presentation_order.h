@@ -9,6 +9,8 @@
 namespace kolvex::execution_order {
 
 inline constexpr int kCarAudio = -30;
+// Before every part of its car, so the parts it strips never wake.
+inline constexpr int kCarStand = -1000;
 // After the audio source it drives has woken (and possibly started on its own).
 inline constexpr int kMusicPlayer = 100;
 

@@ -79,12 +79,20 @@ TEST_F(CarPresentationTest, TheDataLoadsCompleteAndABadMaterialNameIsRefusedWith
   PresentationAssets& a = PresentationAssets::Current();
   for (const std::string& name : a.visuals.bodyMaterials) EXPECT_NE(a.Material(name), nullptr) << name;
   for (const std::string& name : a.visuals.wheelMaterials) EXPECT_NE(a.Material(name), nullptr) << name;
+  // Every skin's materials load by their keys.
+  int loaded = 0;
+  for (const auto& skin : a.skins->skins) {
+    skin->LoadMaterials([&loaded] { ++loaded; }, [name = skin->skinName] { ADD_FAILURE() << name; });
+  }
+  for (int i = 0; i < 20 && loaded < static_cast<int>(a.skins->skins.size()); ++i) bed().Frame();
+  EXPECT_EQ(loaded, static_cast<int>(a.skins->skins.size()));
   for (const auto& skin : a.skins->skins) {
     for (const SkinComponent& c : skin->skinComponents) {
       EXPECT_NE(c.originalMaterial, nullptr) << skin->skinName;
       EXPECT_NE(c.lowResSkinMaterial, nullptr) << skin->skinName;
       EXPECT_NE(c.highResSkinMaterial, nullptr) << skin->skinName;
     }
+    skin->ReleaseMaterials();
   }
   EXPECT_EQ(a.Material("CarPaint"), a.Material("CarPaint")) << "one shared asset per name";
   for (const auto* list : {&a.audio.exhaustSingle, &a.audio.exhaustMultiple, &a.audio.hitObstacle, &a.audio.hitGround}) {

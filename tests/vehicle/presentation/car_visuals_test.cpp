@@ -39,9 +39,15 @@ std::map<const Renderer*, Slots> SlotsOf(CarVisuals& v) {
   return out;
 }
 
-const Skin& SkinNamed(const std::string& name) {
+// A catalogue skin with its materials loaded.
+const Skin& SkinNamed(testing_vehicle::CarTestBed& bed, const std::string& name) {
   for (const auto& s : PresentationAssets::Current().skins->skins) {
-    if (s->skinName == name) return *s;
+    if (s->skinName != name) continue;
+    bool loaded = false;
+    s->LoadMaterials([&loaded] { loaded = true; });
+    for (int i = 0; i < 20 && !loaded; ++i) bed.Frame();
+    if (!loaded) throw std::runtime_error("skin " + name + " did not load");
+    return *s;
   }
   throw std::runtime_error("no skin " + name);
 }
@@ -155,8 +161,8 @@ TEST_F(CarVisualsTest, SkinAThenSkinBLooksExactlyLikeSkinBAlone) {
   CarMovement& other = bed().Spawn({10, 0.05f, 0}, 0, "Other");
   CarVisuals* otherVisuals = other.GetComponent<CarVisuals>();
   const auto base = visuals->meshRenderer->sharedMaterials();
-  const Skin& carbon = SkinNamed("Carbon");  // paint and trim
-  const Skin& cobalt = SkinNamed("Cobalt");  // paint only
+  const Skin& carbon = SkinNamed(bed(), "Carbon");  // paint and trim
+  const Skin& cobalt = SkinNamed(bed(), "Cobalt");  // paint only
 
   visuals->ApplySkin(&carbon);
   const auto carbonSlots = visuals->meshRenderer->sharedMaterials();
@@ -245,7 +251,7 @@ TEST_F(CarVisualsTest, AShowroomCarWithoutPhysicsStillWearsSkinsAndFades) {
   engine::DestroyImmediate(*car);
   bed().Frame();
 
-  visuals->ApplySkin(&SkinNamed("Lime"));
+  visuals->ApplySkin(&SkinNamed(bed(), "Lime"));
   visuals->SetAlpha(0.5f);
   bed().Run(0.2f);
   EXPECT_EQ(visuals->meshRenderer->sharedMaterials()[0]->name(), "CarPaint_Lime_Low");
