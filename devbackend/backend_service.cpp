@@ -8,7 +8,7 @@
 #include "devbackend/basic_credential.h"
 #include "devbackend/password_hasher.h"
 #include "devbackend/service_util.h"
-#include "devbackend/sha256.h"
+#include "devbackend/digest.h"
 #include "engine/log.h"
 #include "kolvex.pb.h"
 
@@ -38,7 +38,7 @@ BackendService::BackendService(Database& database, const Rules& rules)
     : database_(database), rules_(rules), random_(std::random_device{}()) {}
 
 std::string BackendService::UsernameKey(std::string_view username) {
-  return ToHex(Sha256::Of(username));
+  return ToHex(Sha256(username));
 }
 
 int64_t BackendService::NowMs() {
@@ -210,7 +210,7 @@ int64_t BackendService::SeedAccount(Session& session, const std::string& display
       .Run();
   const int64_t id = session.LastInsertId();
   // A seed driver's car and paint follow from the name, so every import gives the same ones.
-  const Digest digest = Sha256::Of(displayName);
+  const Digest digest = Sha256(displayName);
   auto level = [&](int i) { return 1 + digest[static_cast<size_t>(i)] % 6; };
   const int skin = rules_.skins.empty() ? 0 : rules_.skins[digest[3] % rules_.skins.size()].id;
   session
