@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <vector>
 
 #include "devbackend/basic_credential.h"
 #include "devbackend/password_hasher.h"
 #include "devbackend/service_util.h"
 #include "devbackend/digest.h"
+#include "devbackend/duel_records.h"
 #include "engine/log.h"
 #include "kolvex.pb.h"
 
@@ -39,12 +39,6 @@ BackendService::BackendService(Database& database, const Rules& rules)
 
 std::string BackendService::UsernameKey(std::string_view username) {
   return ToHex(Sha256(username));
-}
-
-int64_t BackendService::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 std::optional<Caller> BackendService::Authenticate(std::string_view authorization) {
@@ -189,7 +183,8 @@ int64_t BackendService::CreateAccount(Session& session, const std::string& usern
         .Bind(2, rules_.tours.front().serverId)
         .Run();
   }
-  UnlockTours(session, id, 0);
+  DuelRecords records(session);
+  UnlockTours(records, id, 0);
   return id;
 }
 
@@ -361,34 +356,16 @@ Reply BackendService::UserReply(Session& session, const Caller& caller) const {
   return Reply::Message(user);
 }
 
-bool BackendService::TourUnlocked(Session& session, int64_t accountId, const TourRule& tour) const {
+bool BackendService::TourUnlocked(DuelRecords& records, int64_t accountId,
+                                  const TourRule& tour) const {
   if (!rules_.tours.empty() && &tour == &rules_.tours.front()) return true;
-  auto statement =
-      session.Prepare("SELECT 1 FROM tour_progress WHERE account_id = ?1 AND tour_id = ?2");
-  statement.Bind(1, accountId).Bind(2, tour.serverId);
-  return statement.Step();
+  return records.HasTourProgress(accountId, tour.serverId);
 }
 
-void BackendService::UnlockTours(Session& session, int64_t accountId, int trophies) {
+void BackendService::UnlockTours(DuelRecords& records, int64_t accountId, int trophies) {
   for (const TourRule& tour : rules_.tours) {
-    if (trophies < tour.trophiesToUnlock) continue;
-    session
-        .Prepare(
-            "INSERT INTO tour_progress(account_id, tour_id) VALUES(?1, ?2) "
-            "ON CONFLICT(account_id, tour_id) DO NOTHING")
-        .Bind(1, accountId)
-        .Bind(2, tour.serverId)
-        .Run();
+    if (trophies >= tour.trophiesToUnlock) records.OpenTour(accountId, tour.serverId);
   }
-}
-
-int BackendService::TrophyRank(Session& session, int64_t accountId) const {
-  auto statement = session.Prepare(
-      "SELECT COUNT(*) FROM accounts a, accounts me WHERE me.id = ?1 AND a.seed = 0 AND "
-      "(a.trophies > me.trophies OR (a.trophies = me.trophies AND a.id < me.id))");
-  statement.Bind(1, accountId);
-  statement.Step();
-  return static_cast<int>(statement.Int(0)) + 1;
 }
 
 Reply BackendService::UpdateUser(const Caller& caller, std::string_view body) {
