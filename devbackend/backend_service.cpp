@@ -257,7 +257,7 @@ void BackendService::FillCar(Session& session, int64_t accountId, CarDto& car) c
   car.set_acceleration(stat(0, rules_.car.baseAcceleration));
   car.set_topspeed(stat(1, rules_.car.baseTopSpeed));
   car.set_grip(stat(2, rules_.car.baseGrip));
-  car.set_tire(Rules::TireFor(shocks));
+  car.set_tire(rules_.TireFor(shocks));
   car.set_suspensionslevel(shocks);
   car.set_suspensionsblueprints(static_cast<int>(statement.Int(2)));
   car.set_suspensionsupgradecost(rules_.UpgradeCost(shocks));

@@ -69,6 +69,7 @@ class BackendService {
   static constexpr size_t kMaxDownloadIds = 10;
   static constexpr float kMaxLapTime = 3600.0f;  // seconds
   static constexpr int kHistoryLength = 50;
+  static constexpr int kMaxPageSize = 100;  // leaderboard rows a page holds at most
 
   BackendService(Database& database, const Rules& rules);
 

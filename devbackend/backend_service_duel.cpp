@@ -566,7 +566,7 @@ Reply BackendService::GetLeaderboard(const Caller& caller, std::string_view body
   if (!request.track().empty() && !IsTrackKey(request.track())) {
     return Reply::Error(400, "track is not a track key");
   }
-  const int pageSize = std::min(request.pagesize(), rules_.maxPageSize);
+  const int pageSize = std::min(request.pagesize(), kMaxPageSize);
 
   struct Row {
     int64_t accountId;
