@@ -81,7 +81,8 @@ TEST(EconomyFileTest, ABadFileIsRefusedNamingTheFileAndTheField) {
        "field 'dailyReward': not a field of the economy"},
       {"two skins of one id", [](json& e) { e["skins"][2]["id"] = 1; },
        "field 'skins[2].id': a second entry of one id"},
-      {"no skin 0", [](json& e) { e["skins"].erase(0); }, "field 'skins': expected an entry of id 0"},
+      {"no skin 0", [](json& e) { e["skins"].erase(0); },
+       "field 'skins': expected an entry of id 0"},
       {"two tours of one id", [](json& e) { e["tours"][2]["serverId"] = "1"; },
        "field 'tours[2].serverId': a second tour of one id"},
       {"a locked first tour", [](json& e) { e["tours"][0]["trophiesToUnlock"] = 10; },
@@ -134,10 +135,11 @@ class ChangedEconomyTest : public ::testing::Test {
     economy["tours"][0]["entryFee"] = 120;
     economy["car"]["upgradeCostPerLevel"] = 40;
     WriteText(folder_ / "Economy.json", economy.dump(2));
-    server_ = std::make_unique<testsupport::DevbackendProcess>(testsupport::DevbackendProcess::Options{
-        .db = folder_ / "backend.db",
-        .seedReplays = std::filesystem::path(),
-        .extraArgs = {"--economy", (folder_ / "Economy.json").string()}});
+    server_ = std::make_unique<testsupport::DevbackendProcess>(
+        testsupport::DevbackendProcess::Options{
+            .db = folder_ / "backend.db",
+            .seedReplays = std::filesystem::path(),
+            .extraArgs = {"--economy", (folder_ / "Economy.json").string()}});
   }
   void TearDown() override { EXPECT_EQ(server_->Stop(), 0); }
 

@@ -34,7 +34,8 @@ TEST(ToursTest, ARecordWithoutAFieldNamesFileAndField) {
     Tours::Load(file);
     ADD_FAILURE() << "taken";
   } catch (const engine::TuningError& e) {
-    EXPECT_EQ(std::string(e.what()), file.string() + ": field 'tours[0].moneyRequired': missing field");
+    EXPECT_EQ(std::string(e.what()),
+              file.string() + ": field 'tours[0].moneyRequired': missing field");
   }
   kolvex_test::WriteText(file, R"({"tours": [{"serverId": "1", "displayName": "Cup",
       "trophiesForWinning": 1, "trophiesForLoosing": 1, "trophiesToComplete": 3,
