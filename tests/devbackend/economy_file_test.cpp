@@ -135,11 +135,11 @@ class ChangedEconomyTest : public ::testing::Test {
     economy["tours"][0]["entryFee"] = 120;
     economy["car"]["upgradeCostPerLevel"] = 40;
     WriteText(folder_ / "Economy.json", economy.dump(2));
-    server_ = std::make_unique<testsupport::DevbackendProcess>(
-        testsupport::DevbackendProcess::Options{
-            .db = folder_ / "backend.db",
-            .seedReplays = std::filesystem::path(),
-            .extraArgs = {"--economy", (folder_ / "Economy.json").string()}});
+    testsupport::DevbackendProcess::Options options;
+    options.db = folder_ / "backend.db";
+    options.seedReplays = std::filesystem::path();
+    options.extraArgs = {"--economy", (folder_ / "Economy.json").string()};
+    server_ = std::make_unique<testsupport::DevbackendProcess>(options);
   }
   void TearDown() override { EXPECT_EQ(server_->Stop(), 0); }
 

@@ -142,7 +142,10 @@ TEST_F(StoredDatabaseTest, ASeedDriverKeepsTheCarItsNameGave) {
   std::filesystem::create_directories(seeds / "lead");
   std::ofstream(seeds / "lead" / "Mika_001_40_00_1735689600000.rep", std::ios::binary)
       << RunBody(40.0f);
-  testsupport::DevbackendProcess fresh({.db = folder_ / "fresh.db", .seedReplays = seeds.path()});
+  testsupport::DevbackendProcess::Options options;
+  options.db = folder_ / "fresh.db";
+  options.seedReplays = seeds.path();
+  testsupport::DevbackendProcess fresh(options);
   kolvex::OpponentDto seeded;
   {
     Player ann(fresh.port(), "Ann", "fixture-ann");
