@@ -2,7 +2,8 @@
 // resources/replays) driven by cpp-httplib clients with kept-alive connections. A login of a
 // known player (its password verified once, then from the cache), a first login (an account
 // made, the password hashed with yescrypt), an opponent fetch and the three-run download that
-// follows it; one client at a time and several at once.
+// follows it, and the report of a finished duel (its two runs stored, its rewards paid); one
+// client at a time and several at once.
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -16,6 +17,7 @@
 
 #include "devbackend/basic_credential.h"
 #include "kolvex.pb.h"
+#include "race/replay.h"
 #include "support/devbackend_process.h"
 
 namespace {
@@ -149,5 +151,77 @@ void BM_DownloadOpponentRuns(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_DownloadOpponentRuns)->UseRealTime();
+
+// A run's body as the game records it: 40 s at 20 samples a second.
+std::string RunBody(float time) {
+  kolvex::Replay run;
+  run.samplesPerSecond = 20;
+  run.sampleInterval = 0.05f;
+  run.time = time;
+  run.reactionTime = 0.2f;
+  run.checkpointTimes = std::vector<float>{time / 4, time / 2, 3 * time / 4};
+  for (int i = 0; i < 800; ++i) {
+    kolvex::ReplayPoint point;
+    point.time = 0.05f * static_cast<float>(i);
+    point.position = engine::Vector3(0.0f, 0.5f, 2.0f * static_cast<float>(i));
+    point.forward = true;
+    run.points.push_back(point);
+  }
+  std::vector<uint8_t> bytes;
+  run.Write(bytes);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Each iteration reports one won duel against a fresh opponent fetch (not timed); the start is
+// never reported, so the completion opens the match and pays the fee itself.
+void BM_ReportRaceCompleted(benchmark::State& state) {
+  auto client = NewClient();
+  const std::string authorization =
+      ReadyPlayer(*client, "Finisher" + std::to_string(state.thread_index()));
+  const std::string headBody = RunBody(40.0f);
+  const std::string tailBody = RunBody(41.0f);
+  uint64_t timestamp = 1735689600000 + 1000000 * static_cast<uint64_t>(state.thread_index());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto found = client->Get("/v2/race/1", {{"Authorization", authorization}});
+    kolvex::OpponentDto opponent;
+    kolvex::ReplayDtoList runs;
+    kolvex::GetReplaysRequestDto which;
+    which.add_replayids(opponent.ParseFromString(found ? found->body : std::string())
+                            ? opponent.leadreplay()
+                            : std::string());
+    auto head = client->Post("/replay/download", {{"Authorization", authorization}},
+                             which.SerializeAsString(), "application/x-protobuf");
+    if (!head || !runs.ParseFromString(head->body) || runs.replaydto_size() != 1) {
+      state.SkipWithError("no opponent");
+      return;
+    }
+    kolvex::MatchCompletedDto report;
+    report.set_trackid(runs.replaydto(0).trackid());
+    report.set_playerleadreplaydata(headBody);
+    report.set_playerleadtimestamp(timestamp);
+    report.set_playerleadlaptime(40.0f);
+    report.set_playertailreplaydata(tailBody);
+    report.set_playertailtimestamp(timestamp + 1);
+    report.set_playertaillaptime(41.0f);
+    timestamp += 2;
+    report.set_opponentleadreplayid(opponent.leadreplay());
+    report.set_opponenttailreplayid(opponent.tailreplay());
+    report.set_playerwon(true);
+    report.set_raceswon(2);
+    report.set_timediff(-2.5f);
+    report.set_checkpointswon(3);
+    report.set_race1start(kolvex::GREAT_START);
+    report.set_race2start(kolvex::GOOD_START);
+    const std::string body = report.SerializeAsString();
+    state.ResumeTiming();
+    auto answer = client->Post("/race/completed", {{"Authorization", authorization}}, body,
+                               "application/x-protobuf");
+    if (!answer || answer->status != 200) state.SkipWithError("report failed");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReportRaceCompleted)->UseRealTime();
+BENCHMARK(BM_ReportRaceCompleted)->Threads(4)->UseRealTime();
 
 }  // namespace

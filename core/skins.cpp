@@ -1,4 +1,4 @@
-#include "frontend/skins.h"
+#include "core/skins.h"
 
 #include "engine/log.h"
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <vector>
 
 #include "devbackend/basic_credential.h"
 #include "devbackend/password_hasher.h"
 #include "devbackend/service_util.h"
-#include "devbackend/sha256.h"
+#include "devbackend/digest.h"
+#include "devbackend/duel_records.h"
 #include "engine/log.h"
 #include "kolvex.pb.h"
 
@@ -38,13 +38,7 @@ BackendService::BackendService(Database& database, const Rules& rules)
     : database_(database), rules_(rules), random_(std::random_device{}()) {}
 
 std::string BackendService::UsernameKey(std::string_view username) {
-  return ToHex(Sha256::Of(username));
-}
-
-int64_t BackendService::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return ToHex(Sha256(username));
 }
 
 std::optional<Caller> BackendService::Authenticate(std::string_view authorization) {
@@ -189,7 +183,8 @@ int64_t BackendService::CreateAccount(Session& session, const std::string& usern
         .Bind(2, rules_.tours.front().serverId)
         .Run();
   }
-  UnlockTours(session, id, 0);
+  DuelRecords records(session);
+  UnlockTours(records, id, 0);
   return id;
 }
 
@@ -210,7 +205,7 @@ int64_t BackendService::SeedAccount(Session& session, const std::string& display
       .Run();
   const int64_t id = session.LastInsertId();
   // A seed driver's car and paint follow from the name, so every import gives the same ones.
-  const Digest digest = Sha256::Of(displayName);
+  const Digest digest = Sha256(displayName);
   auto level = [&](int i) { return 1 + digest[static_cast<size_t>(i)] % 6; };
   const int skin = rules_.skins.empty() ? 0 : rules_.skins[digest[3] % rules_.skins.size()].id;
   session
@@ -262,7 +257,7 @@ void BackendService::FillCar(Session& session, int64_t accountId, CarDto& car) c
   car.set_acceleration(stat(0, rules_.car.baseAcceleration));
   car.set_topspeed(stat(1, rules_.car.baseTopSpeed));
   car.set_grip(stat(2, rules_.car.baseGrip));
-  car.set_tire(Rules::TireFor(shocks));
+  car.set_tire(rules_.TireFor(shocks));
   car.set_suspensionslevel(shocks);
   car.set_suspensionsblueprints(static_cast<int>(statement.Int(2)));
   car.set_suspensionsupgradecost(rules_.UpgradeCost(shocks));
@@ -361,34 +356,16 @@ Reply BackendService::UserReply(Session& session, const Caller& caller) const {
   return Reply::Message(user);
 }
 
-bool BackendService::TourUnlocked(Session& session, int64_t accountId, const TourRule& tour) const {
+bool BackendService::TourUnlocked(DuelRecords& records, int64_t accountId,
+                                  const TourRule& tour) const {
   if (!rules_.tours.empty() && &tour == &rules_.tours.front()) return true;
-  auto statement =
-      session.Prepare("SELECT 1 FROM tour_progress WHERE account_id = ?1 AND tour_id = ?2");
-  statement.Bind(1, accountId).Bind(2, tour.serverId);
-  return statement.Step();
+  return records.HasTourProgress(accountId, tour.serverId);
 }
 
-void BackendService::UnlockTours(Session& session, int64_t accountId, int trophies) {
+void BackendService::UnlockTours(DuelRecords& records, int64_t accountId, int trophies) {
   for (const TourRule& tour : rules_.tours) {
-    if (trophies < tour.trophiesToUnlock) continue;
-    session
-        .Prepare(
-            "INSERT INTO tour_progress(account_id, tour_id) VALUES(?1, ?2) "
-            "ON CONFLICT(account_id, tour_id) DO NOTHING")
-        .Bind(1, accountId)
-        .Bind(2, tour.serverId)
-        .Run();
+    if (trophies >= tour.trophiesToUnlock) records.OpenTour(accountId, tour.serverId);
   }
-}
-
-int BackendService::TrophyRank(Session& session, int64_t accountId) const {
-  auto statement = session.Prepare(
-      "SELECT COUNT(*) FROM accounts a, accounts me WHERE me.id = ?1 AND a.seed = 0 AND "
-      "(a.trophies > me.trophies OR (a.trophies = me.trophies AND a.id < me.id))");
-  statement.Bind(1, accountId);
-  statement.Step();
-  return static_cast<int>(statement.Int(0)) + 1;
 }
 
 Reply BackendService::UpdateUser(const Caller& caller, std::string_view body) {

@@ -33,9 +33,15 @@ namespace kolvex {
 class UserDto;
 class CarDto;
 class ReplayDto;
+class MatchCompletedDto;
+class MatchCompletedRewardsDto;
 }  // namespace kolvex
 
 namespace kolvex::devbackend {
+
+class DuelRecords;
+struct MatchRecord;
+struct OpponentRuns;
 
 struct Reply {
   int status = 200;
@@ -63,6 +69,7 @@ class BackendService {
   static constexpr size_t kMaxDownloadIds = 10;
   static constexpr float kMaxLapTime = 3600.0f;  // seconds
   static constexpr int kHistoryLength = 50;
+  static constexpr int kMaxPageSize = 100;  // leaderboard rows a page holds at most
 
   BackendService(Database& database, const Rules& rules);
 
@@ -100,7 +107,6 @@ class BackendService {
 
   // The lookup key under which a username is stored.
   static std::string UsernameKey(std::string_view username);
-  static int64_t NowMs();
 
  private:
   using Session = Database::Session;
@@ -114,16 +120,39 @@ class BackendService {
                         const std::string& passwordHash, const std::string& displayName,
                         const std::string& appVersion);
   int64_t SeedAccount(Session& session, const std::string& displayName);
-  bool TourUnlocked(Session& session, int64_t accountId, const TourRule& tour) const;
-  void UnlockTours(Session& session, int64_t accountId, int trophies);
-  int TrophyRank(Session& session, int64_t accountId) const;
+  bool TourUnlocked(DuelRecords& records, int64_t accountId, const TourRule& tour) const;
+  // Opens every tour whose trophy mark the player's trophies reach.
+  void UnlockTours(DuelRecords& records, int64_t accountId, int trophies);
   int64_t BestRun(Session& session, int64_t accountId, const std::string& trackId) const;
 
-  struct MatchRecord;
-  std::optional<MatchRecord> OpenMatch(Session& session, int64_t accountId, int64_t leadRun,
-                                       int64_t tailRun) const;
-  std::optional<Reply> PayEntryFee(Session& session, const Caller& caller,
-                                   const MatchRecord& match);
+  // Pays the fee of an offered match and marks it started; a refusal when the player cannot.
+  std::optional<Reply> PayEntryFee(DuelRecords& records, const Caller& caller, MatchRecord& match);
+
+  // The steps of ReportRaceCompleted, in their order. Each that may refuse answers the refusal
+  // (or, for a resend, the answer), none to go on.
+  // The rewards of the report already taken, when this is a resend of it.
+  std::optional<Reply> AnswerResentReport(Session& session, DuelRecords& records,
+                                          const Caller& caller, const OpponentRuns& opponent,
+                                          const MatchCompletedDto& report) const;
+  // The duel's match with its fee paid: the open one against these runs, or one opened now for a
+  // duel whose start was never reported.
+  std::optional<Reply> StartedMatchOfReport(DuelRecords& records, const Caller& caller,
+                                            const OpponentRuns& opponent, const std::string& track,
+                                            std::optional<MatchRecord>& match);
+  std::optional<Reply> OpenMatchWithoutStart(DuelRecords& records, const Caller& caller,
+                                             const OpponentRuns& opponent,
+                                             const std::string& track,
+                                             std::optional<MatchRecord>& match);
+  // What the duel earns by the rules: trophies, prize or fee back, and the money of the races.
+  MatchCompletedRewardsDto DuelRewards(const MatchCompletedDto& report, const TourRule* tour,
+                                       const MatchRecord& match, int64_t trophiesBefore) const;
+  // A won duel's blueprints, given to the part furthest behind.
+  void AwardBlueprints(DuelRecords& records, int64_t accountId,
+                       MatchCompletedRewardsDto& rewards) const;
+  // Pays the rewards into the account and the tour's progress, opens the tours the trophies
+  // reach, and fills in the player's place on the trophy board and the places gained.
+  void PayRewards(DuelRecords& records, int64_t accountId, const MatchCompletedDto& report,
+                  const TourRule* tour, int64_t trophiesBefore, MatchCompletedRewardsDto& rewards);
 
   Database& database_;
   const Rules& rules_;

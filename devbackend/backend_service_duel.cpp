@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devbackend/backend_service.h"
+#include "devbackend/duel_records.h"
 #include "devbackend/service_util.h"
 #include "engine/log.h"
 #include "kolvex.pb.h"
@@ -17,21 +18,7 @@
 
 namespace kolvex::devbackend {
 
-struct BackendService::MatchRecord {
-  int64_t id = 0;
-  std::string tourId;
-  std::string trackId;
-  int64_t opponentId = 0;
-  bool tutorial = false;
-  int state = 0;  // 0 offered, 1 started (fee paid), 2 completed
-  int64_t feePaid = 0;
-};
-
 namespace {
-
-constexpr int kOffered = 0;
-constexpr int kStarted = 1;
-constexpr int kCompleted = 2;
 
 bool Parse(google::protobuf::MessageLite& message, std::string_view body) {
   return message.ParseFromArray(body.data(), static_cast<int>(body.size()));
@@ -44,52 +31,69 @@ std::optional<int64_t> RunId(std::string_view text) {
   return id;
 }
 
-bool BasicTutorialDone(Database::Session& session, int64_t accountId) {
-  auto statement = session.Prepare("SELECT basic_tutorial_done FROM accounts WHERE id = ?1");
-  statement.Bind(1, accountId);
-  return statement.Step() && statement.Int(0) != 0;
+enum class DuelOutcome { Won, Lost, Drawn };
+
+// The game calls a duel won exactly when the total time difference is negative (the report is
+// refused otherwise); a zero or NaN difference is a draw.
+DuelOutcome OutcomeOf(const MatchCompletedDto& report) {
+  if (report.playerwon()) return DuelOutcome::Won;
+  return report.timediff() > 0.0f ? DuelOutcome::Lost : DuelOutcome::Drawn;
 }
 
-struct RunOwner {
-  int64_t accountId = 0;
-  std::string trackId;
-};
-
-std::optional<RunOwner> OwnerOf(Database::Session& session, int64_t runId) {
-  auto statement = session.Prepare("SELECT account_id, track_id FROM runs WHERE id = ?1");
-  statement.Bind(1, runId);
-  if (!statement.Step()) return std::nullopt;
-  return RunOwner{statement.Int(0), statement.Text(1)};
+// The opponent runs a start or completion report names, when both ids are run ids.
+std::optional<OpponentRuns> OpponentRunsOf(std::string_view leadId, std::string_view tailId) {
+  const std::optional<int64_t> lead = RunId(leadId);
+  const std::optional<int64_t> tail = RunId(tailId);
+  if (!lead || !tail) return std::nullopt;
+  return OpponentRuns{*lead, *tail};
 }
 
-// Stores a run unless the player stored it before (same track, time stamp and role); answers
-// its id either way, and tells through `added` which it was.
-int64_t InsertRun(Database::Session& session, int64_t accountId, const std::string& trackId,
-                  uint64_t timestamp, float lapTime, bool lead, std::string_view data,
-                  bool* added = nullptr) {
-  session
-      .Prepare(
-          "INSERT INTO runs(account_id, track_id, timestamp, lap_time, lead, data, created_ms) "
-          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-          "ON CONFLICT(account_id, track_id, timestamp, lead) DO NOTHING")
-      .Bind(1, accountId)
-      .Bind(2, trackId)
-      .Bind(3, static_cast<int64_t>(timestamp))
-      .Bind(4, static_cast<double>(lapTime))
-      .Bind(5, lead)
-      .BindBlob(6, data)
-      .Bind(7, BackendService::NowMs())
-      .Run();
-  if (added != nullptr) *added = session.Changes() > 0;
-  auto statement = session.Prepare(
-      "SELECT id FROM runs WHERE account_id = ?1 AND track_id = ?2 AND timestamp = ?3 AND "
-      "lead = ?4");
-  statement.Bind(1, accountId)
-      .Bind(2, trackId)
-      .Bind(3, static_cast<int64_t>(timestamp))
-      .Bind(4, lead);
-  statement.Step();
-  return statement.Int(0);
+// Why a completion report cannot be true, or none when it can.
+std::optional<Reply> CheckCompletedReport(const MatchCompletedDto& report,
+                                          const std::string& track,
+                                          const std::optional<OpponentRuns>& opponent) {
+  if (!IsTrackKey(track)) return Reply::Error(400, "the track is not a track key");
+  if (!opponent) return Reply::Error(400, "the replay ids are not replay ids");
+  if (auto error = CheckRun(track, report.playerleadtimestamp(), report.playerleadlaptime(),
+                            report.playerleadreplaydata())) {
+    return Reply::Error(400, "Head run: " + *error);
+  }
+  if (auto error = CheckRun(track, report.playertailtimestamp(), report.playertaillaptime(),
+                            report.playertailreplaydata())) {
+    return Reply::Error(400, "Tail run: " + *error);
+  }
+  if (report.raceswon() < 0 || report.raceswon() > 2) {
+    return Reply::Error(400, "racesWon is not 0, 1 or 2");
+  }
+  if (report.checkpointswon() < 0) return Reply::Error(400, "checkpointsWon is negative");
+  if (!ReactionTime_IsValid(report.race1start()) || !ReactionTime_IsValid(report.race2start())) {
+    return Reply::Error(400, "a start grade is not a ReactionTime");
+  }
+  if (report.playerwon() && !(report.timediff() < 0.0f)) {
+    return Reply::Error(400, "a won duel must have a negative time difference");
+  }
+  return std::nullopt;
+}
+
+// The player's two runs of a reported duel, stored as runs other players meet.
+void StorePlayerRuns(DuelRecords& records, int64_t accountId, const std::string& track,
+                     const MatchCompletedDto& report) {
+  records.StoreRun({accountId, track, report.playerleadtimestamp(), report.playerleadlaptime(),
+                    true, report.playerleadreplaydata()});
+  records.StoreRun({accountId, track, report.playertailtimestamp(), report.playertaillaptime(),
+                    false, report.playertailreplaydata()});
+}
+
+// The part furthest behind (SHOCKS, ENGINE, GEARBOX on a tie), so a player who keeps winning
+// keeps all three parts moving. SHOCKS for a player without a car.
+CarPart LowestPart(const std::optional<std::array<int64_t, 3>>& levels) {
+  int part = 0;
+  if (levels) {
+    for (int p = 1; p < 3; ++p) {
+      if ((*levels)[static_cast<size_t>(p)] < (*levels)[static_cast<size_t>(part)]) part = p;
+    }
+  }
+  return static_cast<CarPart>(part);
 }
 
 }  // namespace
@@ -123,46 +127,17 @@ int64_t BackendService::BestRun(Session& session, int64_t accountId,
   return statement.Step() ? statement.Int(0) : 0;
 }
 
-std::optional<BackendService::MatchRecord> BackendService::OpenMatch(Session& session,
-                                                                     int64_t accountId,
-                                                                     int64_t leadRun,
-                                                                     int64_t tailRun) const {
-  auto statement = session.Prepare(
-      "SELECT id, tour_id, track_id, opponent_id, tutorial, state, fee_paid FROM matches "
-      "WHERE account_id = ?1 AND opponent_lead_run = ?2 AND opponent_tail_run = ?3 AND "
-      "state < 2 ORDER BY id DESC LIMIT 1");
-  statement.Bind(1, accountId).Bind(2, leadRun).Bind(3, tailRun);
-  if (!statement.Step()) return std::nullopt;
-  MatchRecord match;
-  match.id = statement.Int(0);
-  match.tourId = statement.Text(1);
-  match.trackId = statement.Text(2);
-  match.opponentId = statement.Int(3);
-  match.tutorial = statement.Int(4) != 0;
-  match.state = static_cast<int>(statement.Int(5));
-  match.feePaid = statement.Int(6);
-  return match;
-}
-
-std::optional<Reply> BackendService::PayEntryFee(Session& session, const Caller& caller,
-                                                 const MatchRecord& match) {
+std::optional<Reply> BackendService::PayEntryFee(DuelRecords& records, const Caller& caller,
+                                                 MatchRecord& match) {
   const TourRule* tour = rules_.FindTour(match.tourId);
   const int64_t fee = match.tutorial || tour == nullptr ? 0 : tour->entryFee;
-  {
-    auto statement = session.Prepare("SELECT money FROM accounts WHERE id = ?1");
-    statement.Bind(1, caller.accountId);
-    statement.Step();
-    if (statement.Int(0) < fee) return Reply::Error(402, "not enough money for the entry fee");
+  if (records.Money(caller.accountId) < fee) {
+    return Reply::Error(402, "not enough money for the entry fee");
   }
-  session.Prepare("UPDATE accounts SET money = money - ?1 WHERE id = ?2")
-      .Bind(1, fee)
-      .Bind(2, caller.accountId)
-      .Run();
-  session.Prepare("UPDATE matches SET state = ?1, fee_paid = ?2 WHERE id = ?3")
-      .Bind(1, kStarted)
-      .Bind(2, fee)
-      .Bind(3, match.id)
-      .Run();
+  records.TakeMoney(caller.accountId, fee);
+  records.MarkStarted(match.id, fee);
+  match.state = MatchState::Started;
+  match.feePaid = fee;
   return std::nullopt;
 }
 
@@ -177,11 +152,12 @@ Reply BackendService::GetOpponent(const Caller& caller, std::string_view tourId,
   }
 
   Session session = database_.Begin(Database::Write);
-  if (!TourUnlocked(session, caller.accountId, *tour)) {
+  DuelRecords records(session);
+  if (!TourUnlocked(records, caller.accountId, *tour)) {
     return Reply::Error(403, "the tour is locked");
   }
   const bool tutorial =
-      tour->serverId == rules_.tutorialTourId && !BasicTutorialDone(session, caller.accountId);
+      tour->serverId == rules_.tutorialTourId && !records.BasicTutorialDone(caller.accountId);
 
   std::vector<std::string> regular;
   for (const std::string& track : tour->tracks) {
@@ -253,21 +229,12 @@ Reply BackendService::GetOpponent(const Caller& caller, std::string_view tourId,
   }
   dto.set_userid(opponent);
 
-  session
-      .Prepare(
-          "INSERT INTO matches(account_id, tour_id, track_id, opponent_id, opponent_lead_run, "
-          "opponent_tail_run, tutorial, state, created_ms) "
-          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-      .Bind(1, caller.accountId)
-      .Bind(2, tour->serverId)
-      .Bind(3, track)
-      .Bind(4, opponent)
-      .Bind(5, leadRun)
-      .Bind(6, tailRun)
-      .Bind(7, tutorial)
-      .Bind(8, kOffered)
-      .Bind(9, NowMs())
-      .Run();
+  records.InsertMatch({.accountId = caller.accountId,
+                       .tourId = tour->serverId,
+                       .trackId = track,
+                       .opponentId = opponent,
+                       .opponentRuns = {leadRun, tailRun},
+                       .tutorial = tutorial});
   session.Commit();
   return Reply::Message(dto);
 }
@@ -319,12 +286,13 @@ Reply BackendService::DownloadReplays(const Caller&, std::string_view body) {
     return Reply::Error(400, "too many replay ids");
   }
   Session session = database_.Begin(Database::Read);
+  DuelRecords records(session);
   ReplayDtoList list;
   // The game files the answers by position, so the list follows the order asked and ends at the
   // first id that is empty or unknown: a later run never slides into an earlier one's place.
   for (const std::string& text : request.replayids()) {
     const std::optional<int64_t> id = RunId(text);
-    if (!id || !OwnerOf(session, *id)) break;
+    if (!id || !records.OwnerOf(*id)) break;
     FillRun(session, *id, true, *list.add_replaydto());
   }
   if (list.replaydto_size() == 0) return Reply::Error(404, "no such replay");
@@ -340,8 +308,9 @@ Reply BackendService::UploadReplay(const Caller& caller, std::string_view body) 
   }
   Session session = database_.Begin(Database::Write);
   // A resend of the same run (same track, time stamp and role) finds the run stored before.
-  const int64_t id = InsertRun(session, caller.accountId, key, request.timestamp(),
-                               request.laptime(), request.lead(), request.data());
+  const int64_t id = DuelRecords(session).StoreRun(
+      {caller.accountId, key, request.timestamp(), request.laptime(), request.lead(),
+       request.data()});
   ReplayDto stored;
   FillRun(session, id, false, stored);
   session.Commit();
@@ -366,22 +335,23 @@ Reply BackendService::GetReplays(const Caller& caller) {
 Reply BackendService::ReportRaceStarted(const Caller& caller, std::string_view body) {
   MatchStartedDto request;
   if (!Parse(request, body)) return Reply::Error(400, "the body is not a MatchStartedDto");
-  const std::optional<int64_t> leadRun = RunId(request.opponentleadreplayid());
-  const std::optional<int64_t> tailRun = RunId(request.opponentchasereplayid());
-  if (!leadRun || !tailRun) return Reply::Error(400, "the replay ids are not replay ids");
+  const std::optional<OpponentRuns> opponent =
+      OpponentRunsOf(request.opponentleadreplayid(), request.opponentchasereplayid());
+  if (!opponent) return Reply::Error(400, "the replay ids are not replay ids");
 
   Session session = database_.Begin(Database::Write);
-  std::optional<MatchRecord> match = OpenMatch(session, caller.accountId, *leadRun, *tailRun);
+  DuelRecords records(session);
+  std::optional<MatchRecord> match = records.OpenMatch(caller.accountId, *opponent);
   if (!match) {
     // Started without an offer of this server (the offer may have been made before a restart
     // with another file): take the duel as the message describes it.
     const TourRule* tour = rules_.FindTour(request.tourid());
     if (tour == nullptr) return Reply::Error(404, "no such tour");
-    if (!TourUnlocked(session, caller.accountId, *tour)) {
+    if (!TourUnlocked(records, caller.accountId, *tour)) {
       return Reply::Error(403, "the tour is locked");
     }
-    const std::optional<RunOwner> lead = OwnerOf(session, *leadRun);
-    const std::optional<RunOwner> tail = OwnerOf(session, *tailRun);
+    const std::optional<RunOwner> lead = records.OwnerOf(opponent->lead);
+    const std::optional<RunOwner> tail = records.OwnerOf(opponent->tail);
     if (!lead || !tail) return Reply::Error(404, "no such replay");
     if (lead->accountId != tail->accountId || lead->trackId != tail->trackId ||
         lead->accountId == caller.accountId) {
@@ -389,253 +359,200 @@ Reply BackendService::ReportRaceStarted(const Caller& caller, std::string_view b
     }
     const bool tutorial = tour->serverId == rules_.tutorialTourId &&
                           lead->trackId == rules_.tutorialTrack &&
-                          !BasicTutorialDone(session, caller.accountId);
-    session
-        .Prepare(
-            "INSERT INTO matches(account_id, tour_id, track_id, opponent_id, opponent_lead_run, "
-            "opponent_tail_run, tutorial, state, created_ms) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-        .Bind(1, caller.accountId)
-        .Bind(2, tour->serverId)
-        .Bind(3, lead->trackId)
-        .Bind(4, lead->accountId)
-        .Bind(5, *leadRun)
-        .Bind(6, *tailRun)
-        .Bind(7, tutorial)
-        .Bind(8, kOffered)
-        .Bind(9, NowMs())
-        .Run();
-    match = OpenMatch(session, caller.accountId, *leadRun, *tailRun);
+                          !records.BasicTutorialDone(caller.accountId);
+    match = MatchRecord{.accountId = caller.accountId,
+                        .tourId = tour->serverId,
+                        .trackId = lead->trackId,
+                        .opponentId = lead->accountId,
+                        .opponentRuns = *opponent,
+                        .tutorial = tutorial};
+    match->id = records.InsertMatch(*match);
   }
   // The duel screen, the rematch and a retry may all report one duel: the fee is paid once.
-  if (match->state == kOffered) {
-    if (std::optional<Reply> refused = PayEntryFee(session, caller, *match)) return *refused;
+  if (match->state == MatchState::Offered) {
+    if (std::optional<Reply> refused = PayEntryFee(records, caller, *match)) return *refused;
   }
   Reply reply = UserReply(session, caller);
   session.Commit();
   return reply;
 }
 
-Reply BackendService::ReportRaceCompleted(const Caller& caller, std::string_view body) {
-  MatchCompletedDto request;
-  if (!Parse(request, body)) return Reply::Error(400, "the body is not a MatchCompletedDto");
-  const std::string track(TrackKeyOf(request.trackid()));
-  if (!IsTrackKey(track)) return Reply::Error(400, "the track is not a track key");
-  const std::optional<int64_t> leadRun = RunId(request.opponentleadreplayid());
-  const std::optional<int64_t> tailRun = RunId(request.opponenttailreplayid());
-  if (!leadRun || !tailRun) return Reply::Error(400, "the replay ids are not replay ids");
-  if (auto error = CheckRun(track, request.playerleadtimestamp(), request.playerleadlaptime(),
-                            request.playerleadreplaydata())) {
-    return Reply::Error(400, "Head run: " + *error);
-  }
-  if (auto error = CheckRun(track, request.playertailtimestamp(), request.playertaillaptime(),
-                            request.playertailreplaydata())) {
-    return Reply::Error(400, "Tail run: " + *error);
-  }
-  if (request.raceswon() < 0 || request.raceswon() > 2) {
-    return Reply::Error(400, "racesWon is not 0, 1 or 2");
-  }
-  if (request.checkpointswon() < 0) return Reply::Error(400, "checkpointsWon is negative");
-  if (!ReactionTime_IsValid(request.race1start()) || !ReactionTime_IsValid(request.race2start())) {
-    return Reply::Error(400, "a start grade is not a ReactionTime");
-  }
-  // The game calls a duel won exactly when the total difference is negative.
-  if (request.playerwon() && !(request.timediff() < 0.0f)) {
-    return Reply::Error(400, "a won duel must have a negative time difference");
-  }
+std::optional<Reply> BackendService::AnswerResentReport(Session& session, DuelRecords& records,
+                                                        const Caller& caller,
+                                                        const OpponentRuns& opponent,
+                                                        const MatchCompletedDto& report) const {
+  const std::optional<std::string> taken = records.CompletedRewards(
+      caller.accountId, opponent, report.playerleadtimestamp(), report.playertailtimestamp());
+  if (!taken) return std::nullopt;
+  MatchCompletedRewardsDto rewards;
+  rewards.ParseFromString(*taken);
+  FillUser(session, caller.accountId, caller.username, *rewards.mutable_user());
+  return Reply::Message(rewards);
+}
 
-  Session session = database_.Begin(Database::Write);
-  {
-    // A resend of a report already taken (the same opponent runs and the same runs of the
-    // player) answers what the first one earned. Looked for first: a rematch against the same
-    // runs may already be open, and a late resend must not complete it.
-    auto statement = session.Prepare(
-        "SELECT rewards FROM matches WHERE account_id = ?1 AND opponent_lead_run = ?2 AND "
-        "opponent_tail_run = ?3 AND state = 2 AND lead_timestamp = ?4 AND tail_timestamp = ?5 "
-        "ORDER BY id DESC LIMIT 1");
-    statement.Bind(1, caller.accountId)
-        .Bind(2, *leadRun)
-        .Bind(3, *tailRun)
-        .Bind(4, static_cast<int64_t>(request.playerleadtimestamp()))
-        .Bind(5, static_cast<int64_t>(request.playertailtimestamp()));
-    if (statement.Step()) {
-      MatchCompletedRewardsDto rewards;
-      rewards.ParseFromString(statement.Blob(0));
-      FillUser(session, caller.accountId, caller.username, *rewards.mutable_user());
-      return Reply::Message(rewards);
+std::optional<Reply> BackendService::OpenMatchWithoutStart(DuelRecords& records,
+                                                           const Caller& caller,
+                                                           const OpponentRuns& opponent,
+                                                           const std::string& track,
+                                                           std::optional<MatchRecord>& match) {
+  const std::optional<RunOwner> lead = records.OwnerOf(opponent.lead);
+  const std::optional<RunOwner> tail = records.OwnerOf(opponent.tail);
+  if (!lead || !tail) return Reply::Error(404, "no such replay");
+  if (lead->accountId != tail->accountId || lead->accountId == caller.accountId ||
+      lead->trackId != track || tail->trackId != track) {
+    return Reply::Error(400, "the opponent runs are not one opponent's runs on this track");
+  }
+  // The tour is the tutorial's for the tutorial duel, else the first of the player's open tours
+  // that has the track.
+  const bool tutorial =
+      track == rules_.tutorialTrack && !records.BasicTutorialDone(caller.accountId);
+  const TourRule* tour = tutorial ? rules_.FindTour(rules_.tutorialTourId) : nullptr;
+  for (const TourRule& candidate : rules_.tours) {
+    if (tour != nullptr) break;
+    if (std::find(candidate.tracks.begin(), candidate.tracks.end(), track) !=
+            candidate.tracks.end() &&
+        TourUnlocked(records, caller.accountId, candidate)) {
+      tour = &candidate;
     }
   }
-  std::optional<MatchRecord> match = OpenMatch(session, caller.accountId, *leadRun, *tailRun);
+  if (tour == nullptr) return Reply::Error(409, "none of the player's tours has this track");
+  match = MatchRecord{.accountId = caller.accountId,
+                      .tourId = tour->serverId,
+                      .trackId = track,
+                      .opponentId = lead->accountId,
+                      .opponentRuns = opponent,
+                      .tutorial = tutorial};
+  match->id = records.InsertMatch(*match);
+  return std::nullopt;
+}
+
+std::optional<Reply> BackendService::StartedMatchOfReport(DuelRecords& records,
+                                                          const Caller& caller,
+                                                          const OpponentRuns& opponent,
+                                                          const std::string& track,
+                                                          std::optional<MatchRecord>& match) {
+  match = records.OpenMatch(caller.accountId, opponent);
   if (!match) {
-    // A duel whose start report never arrived: the tour is the first of the player's open tours
-    // that has the track.
-    const std::optional<RunOwner> lead = OwnerOf(session, *leadRun);
-    const std::optional<RunOwner> tail = OwnerOf(session, *tailRun);
-    if (!lead || !tail) return Reply::Error(404, "no such replay");
-    if (lead->accountId != tail->accountId || lead->accountId == caller.accountId ||
-        lead->trackId != track || tail->trackId != track) {
-      return Reply::Error(400, "the opponent runs are not one opponent's runs on this track");
+    // A duel whose start report never arrived.
+    if (std::optional<Reply> refused =
+            OpenMatchWithoutStart(records, caller, opponent, track, match)) {
+      return refused;
     }
-    const bool tutorial =
-        track == rules_.tutorialTrack && !BasicTutorialDone(session, caller.accountId);
-    const TourRule* tour = tutorial ? rules_.FindTour(rules_.tutorialTourId) : nullptr;
-    for (const TourRule& candidate : rules_.tours) {
-      if (tour != nullptr) break;
-      if (std::find(candidate.tracks.begin(), candidate.tracks.end(), track) !=
-              candidate.tracks.end() &&
-          TourUnlocked(session, caller.accountId, candidate)) {
-        tour = &candidate;
-      }
-    }
-    if (tour == nullptr) return Reply::Error(409, "none of the player's tours has this track");
-    session
-        .Prepare(
-            "INSERT INTO matches(account_id, tour_id, track_id, opponent_id, opponent_lead_run, "
-            "opponent_tail_run, tutorial, state, created_ms) "
-            "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-        .Bind(1, caller.accountId)
-        .Bind(2, tour->serverId)
-        .Bind(3, track)
-        .Bind(4, lead->accountId)
-        .Bind(5, *leadRun)
-        .Bind(6, *tailRun)
-        .Bind(7, tutorial)
-        .Bind(8, kOffered)
-        .Bind(9, NowMs())
-        .Run();
-    match = OpenMatch(session, caller.accountId, *leadRun, *tailRun);
   }
   if (match->trackId != track) return Reply::Error(400, "the runs are not of the duel's track");
-  if (match->state == kOffered) {
-    if (std::optional<Reply> refused = PayEntryFee(session, caller, *match)) return *refused;
-    match = OpenMatch(session, caller.accountId, *leadRun, *tailRun);
-  }
+  if (match->state == MatchState::Offered) return PayEntryFee(records, caller, *match);
+  return std::nullopt;
+}
 
-  InsertRun(session, caller.accountId, track, request.playerleadtimestamp(),
-            request.playerleadlaptime(), true, request.playerleadreplaydata());
-  InsertRun(session, caller.accountId, track, request.playertailtimestamp(),
-            request.playertaillaptime(), false, request.playertailreplaydata());
-
-  const TourRule* tour = rules_.FindTour(match->tourId);
-  const bool won = request.playerwon();
-  const bool lost = !won && request.timediff() > 0.0f;  // a zero or NaN difference is a draw
-
-  int64_t trophiesNow = 0;
-  {
-    auto statement = session.Prepare("SELECT trophies FROM accounts WHERE id = ?1");
-    statement.Bind(1, caller.accountId);
-    statement.Step();
-    trophiesNow = statement.Int(0);
-  }
+MatchCompletedRewardsDto BackendService::DuelRewards(const MatchCompletedDto& report,
+                                                     const TourRule* tour,
+                                                     const MatchRecord& match,
+                                                     int64_t trophiesBefore) const {
+  const DuelOutcome outcome = OutcomeOf(report);
   MatchCompletedRewardsDto rewards;
   int trophies = 0;
   int money = 0;
   if (tour != nullptr) {
-    if (won) {
-      trophies = tour->trophiesForWinning;
-      money = tour->Prize();
-    } else if (lost) {
-      trophies = -static_cast<int>(std::min<int64_t>(tour->trophiesForLoosing, trophiesNow));
-    } else {
-      money = static_cast<int>(match->feePaid);  // a draw gives the fee back
+    switch (outcome) {
+      case DuelOutcome::Won:
+        trophies = tour->trophiesForWinning;
+        money = tour->Prize();
+        break;
+      case DuelOutcome::Lost:
+        trophies = -static_cast<int>(std::min<int64_t>(tour->trophiesForLoosing, trophiesBefore));
+        break;
+      case DuelOutcome::Drawn:
+        money = static_cast<int>(match.feePaid);  // a draw gives the fee back
+        break;
     }
   }
   rewards.set_trophies(trophies);
   rewards.set_money(money);
-  rewards.set_raceswonmoney(rules_.raceWonMoney * request.raceswon());
+  rewards.set_raceswonmoney(rules_.raceWonMoney * report.raceswon());
   int timeDiffMoney = 0;
-  if (won && std::isfinite(request.timediff())) {
-    const double seconds = std::floor(-static_cast<double>(request.timediff()));
-    timeDiffMoney = static_cast<int>(std::min<double>(
-        rules_.timeDiffMoneyMax, seconds * static_cast<double>(rules_.timeDiffMoneyPerSecond)));
+  if (outcome == DuelOutcome::Won && std::isfinite(report.timediff())) {
+    const double secondsAhead = std::floor(-static_cast<double>(report.timediff()));
+    timeDiffMoney = static_cast<int>(
+        std::min<double>(rules_.timeDiffMoneyMax,
+                         secondsAhead * static_cast<double>(rules_.timeDiffMoneyPerSecond)));
   }
   rewards.set_timediffmoney(timeDiffMoney);
   rewards.set_checkpointswonmoney(rules_.checkpointWonMoney *
-                                  std::min(request.checkpointswon(), rules_.maxCheckpointsPaid));
-  rewards.set_perfectstartmoney(rules_.startMoney[static_cast<size_t>(request.race1start())] +
-                                rules_.startMoney[static_cast<size_t>(request.race2start())]);
-  if (won) {
-    // Blueprints go to the part furthest behind, so a player who keeps winning keeps all three
-    // parts moving.
-    auto statement = session.Prepare(
-        "SELECT suspensions_level, engine_level, gearbox_level FROM cars "
-        "WHERE account_id = ?1 AND position = 0");
-    statement.Bind(1, caller.accountId);
-    int part = 0;
-    if (statement.Step()) {
-      for (int p = 1; p < 3; ++p) {
-        if (statement.Int(p) < statement.Int(part)) part = p;
-      }
-    }
-    rewards.set_part(static_cast<Part>(part));
-    rewards.set_blueprints(rules_.winBlueprints);
-  }
-  const int64_t total = static_cast<int64_t>(rewards.money()) + rewards.raceswonmoney() +
+                                  std::min(report.checkpointswon(), rules_.maxCheckpointsPaid));
+  rewards.set_perfectstartmoney(rules_.startMoney[static_cast<size_t>(report.race1start())] +
+                                rules_.startMoney[static_cast<size_t>(report.race2start())]);
+  return rewards;
+}
+
+void BackendService::AwardBlueprints(DuelRecords& records, int64_t accountId,
+                                     MatchCompletedRewardsDto& rewards) const {
+  const CarPart part = LowestPart(records.PartLevels(accountId));
+  rewards.set_part(static_cast<Part>(part));
+  rewards.set_blueprints(rules_.winBlueprints);
+  records.AddBlueprints(accountId, part, rules_.winBlueprints);
+}
+
+void BackendService::PayRewards(DuelRecords& records, int64_t accountId,
+                                const MatchCompletedDto& report, const TourRule* tour,
+                                int64_t trophiesBefore, MatchCompletedRewardsDto& rewards) {
+  const DuelOutcome outcome = OutcomeOf(report);
+  const int64_t money = static_cast<int64_t>(rewards.money()) + rewards.raceswonmoney() +
                         rewards.timediffmoney() + rewards.checkpointswonmoney() +
                         rewards.perfectstartmoney();
-
-  const int rankBefore = TrophyRank(session, caller.accountId);
-  session
-      .Prepare(
-          "UPDATE accounts SET money = money + ?1, money_earned = money_earned + ?1, "
-          "trophies = MAX(0, trophies + ?2), mmr = MAX(0, mmr + ?3) WHERE id = ?4")
-      .Bind(1, total)
-      .Bind(2, trophies)
-      .Bind(3, won    ? rules_.mmrChange
-               : lost ? -rules_.mmrChange
-                      : 0)
-      .Bind(4, caller.accountId)
-      .Run();
+  const int mmr = outcome == DuelOutcome::Won    ? rules_.mmrChange
+                  : outcome == DuelOutcome::Lost ? -rules_.mmrChange
+                                                 : 0;
+  const int rankBefore = records.TrophyRank(accountId);
+  records.PayDuel(accountId, money, rewards.trophies(), mmr);
   if (tour != nullptr) {
-    session
-        .Prepare(
-            "INSERT INTO tour_progress(account_id, tour_id) VALUES(?1, ?2) "
-            "ON CONFLICT(account_id, tour_id) DO NOTHING")
-        .Bind(1, caller.accountId)
-        .Bind(2, tour->serverId)
-        .Run();
-    session
-        .Prepare(
-            "UPDATE tour_progress SET trophies = MAX(0, MIN(?1, trophies + ?2)) "
-            "WHERE account_id = ?3 AND tour_id = ?4")
-        .Bind(1, tour->trophiesToComplete)
-        .Bind(2, won    ? tour->trophiesForWinning
-                 : lost ? -tour->trophiesForLoosing
-                        : 0)
-        .Bind(3, caller.accountId)
-        .Bind(4, tour->serverId)
-        .Run();
+    const int progress = outcome == DuelOutcome::Won    ? tour->trophiesForWinning
+                         : outcome == DuelOutcome::Lost ? -tour->trophiesForLoosing
+                                                        : 0;
+    records.OpenTour(accountId, tour->serverId);
+    records.MoveTourProgress(accountId, tour->serverId, progress, tour->trophiesToComplete);
   }
-  if (won) {
-    static constexpr const char* kAddBlueprints[] = {
-        "UPDATE cars SET suspensions_blueprints = suspensions_blueprints + ?1 "
-        "WHERE account_id = ?2 AND position = 0",
-        "UPDATE cars SET engine_blueprints = engine_blueprints + ?1 "
-        "WHERE account_id = ?2 AND position = 0",
-        "UPDATE cars SET gearbox_blueprints = gearbox_blueprints + ?1 "
-        "WHERE account_id = ?2 AND position = 0",
-    };
-    session.Prepare(kAddBlueprints[static_cast<int>(rewards.part())])
-        .Bind(1, rewards.blueprints())
-        .Bind(2, caller.accountId)
-        .Run();
-  }
-  UnlockTours(session, caller.accountId,
-              static_cast<int>(std::max<int64_t>(0, trophiesNow + trophies)));
-  const int rankAfter = TrophyRank(session, caller.accountId);
+  UnlockTours(records, accountId,
+              static_cast<int>(std::max<int64_t>(0, trophiesBefore + rewards.trophies())));
+  const int rankAfter = records.TrophyRank(accountId);
   rewards.set_leaderboardposition(rankAfter);
   rewards.set_leaderboardpositionchange(rankBefore - rankAfter);
+}
 
-  session
-      .Prepare(
-          "UPDATE matches SET state = ?1, lead_timestamp = ?2, tail_timestamp = ?3, rewards = ?4 "
-          "WHERE id = ?5")
-      .Bind(1, kCompleted)
-      .Bind(2, static_cast<int64_t>(request.playerleadtimestamp()))
-      .Bind(3, static_cast<int64_t>(request.playertailtimestamp()))
-      .BindBlob(4, rewards.SerializeAsString())
-      .Bind(5, match->id)
-      .Run();
+Reply BackendService::ReportRaceCompleted(const Caller& caller, std::string_view body) {
+  MatchCompletedDto report;
+  if (!Parse(report, body)) return Reply::Error(400, "the body is not a MatchCompletedDto");
+  const std::string track(TrackKeyOf(report.trackid()));
+  const std::optional<OpponentRuns> opponent =
+      OpponentRunsOf(report.opponentleadreplayid(), report.opponenttailreplayid());
+  if (std::optional<Reply> refused = CheckCompletedReport(report, track, opponent)) {
+    return *refused;
+  }
+
+  Session session = database_.Begin(Database::Write);
+  DuelRecords records(session);
+  // A resend of a report already taken (the same opponent runs and the same runs of the player)
+  // answers what the first one earned. Looked for first: a rematch against the same runs may
+  // already be open, and a late resend must not complete it.
+  if (std::optional<Reply> earlier =
+          AnswerResentReport(session, records, caller, *opponent, report)) {
+    return *earlier;
+  }
+  std::optional<MatchRecord> match;
+  if (std::optional<Reply> refused =
+          StartedMatchOfReport(records, caller, *opponent, track, match)) {
+    return *refused;
+  }
+  StorePlayerRuns(records, caller.accountId, track, report);
+
+  const TourRule* tour = rules_.FindTour(match->tourId);
+  const int64_t trophiesBefore = records.Trophies(caller.accountId);
+  MatchCompletedRewardsDto rewards = DuelRewards(report, tour, *match, trophiesBefore);
+  if (OutcomeOf(report) == DuelOutcome::Won) {
+    AwardBlueprints(records, caller.accountId, rewards);
+  }
+  PayRewards(records, caller.accountId, report, tour, trophiesBefore, rewards);
+  records.MarkCompleted(match->id, report.playerleadtimestamp(), report.playertailtimestamp(),
+                        rewards.SerializeAsString());
   FillUser(session, caller.accountId, caller.username, *rewards.mutable_user());
   session.Commit();
   return Reply::Message(rewards);
@@ -649,7 +566,7 @@ Reply BackendService::GetLeaderboard(const Caller& caller, std::string_view body
   if (!request.track().empty() && !IsTrackKey(request.track())) {
     return Reply::Error(400, "track is not a track key");
   }
-  const int pageSize = std::min(request.pagesize(), rules_.maxPageSize);
+  const int pageSize = std::min(request.pagesize(), kMaxPageSize);
 
   struct Row {
     int64_t accountId;
@@ -789,8 +706,9 @@ int BackendService::ImportSeedRuns(const std::filesystem::path& folder) {
     }
     const int64_t driver = SeedAccount(session, identity->playerName);
     bool inserted = false;
-    InsertRun(session, driver, track, static_cast<uint64_t>(identity->timestamp), time, file.lead,
-              body, &inserted);
+    DuelRecords(session).StoreRun(
+        {driver, track, static_cast<uint64_t>(identity->timestamp), time, file.lead, body},
+        &inserted);
     if (inserted) ++added;
   }
   session.Commit();

@@ -1,5 +1,6 @@
 #include "devbackend/credential_cache.h"
 
+#include <openssl/crypto.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -18,6 +19,8 @@ CredentialCache::CredentialCache() : key_(32, '\0') {
     filled += static_cast<size_t>(got);
   }
 }
+
+CredentialCache::~CredentialCache() { OPENSSL_cleanse(key_.data(), key_.size()); }
 
 Digest CredentialCache::Tag(std::string_view password) const { return HmacSha256(key_, password); }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "devbackend/sha256.h"
+#include "devbackend/digest.h"
 
 namespace kolvex::devbackend {
 
@@ -20,6 +20,10 @@ class CredentialCache {
   static constexpr size_t kMaxEntries = 100000;
 
   CredentialCache();
+  // Wipes the key, so the tags left in freed memory can no longer be tested against.
+  ~CredentialCache();
+  CredentialCache(const CredentialCache&) = delete;
+  CredentialCache& operator=(const CredentialCache&) = delete;
 
   // The account of a credential verified before, when the password matches what was verified.
   std::optional<int64_t> Find(const std::string& usernameKey, std::string_view password) const;

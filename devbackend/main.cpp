@@ -1,9 +1,11 @@
 // kolvex-devbackend: the local stand-in for the game backend.
 //
 //   kolvex-devbackend --db FILE [--port N] [--host 127.0.0.1] [--seed-replays DIR]
+//                     [--economy FILE]
 //       Serves the game's wire API over plain HTTP. --port 0 (the default) takes a free port.
-//       Once it listens it prints "listening on <host>:<port>" as one line on stdout; the log
-//       goes to stderr. SIGINT or SIGTERM stops it cleanly.
+//       The economy (prices, rewards, tours) comes from resources/economy/Economy.json or the
+//       file --economy names. Once it listens it prints "listening on <host>:<port>" as one line
+//       on stdout; the log goes to stderr. SIGINT or SIGTERM stops it cleanly.
 //   kolvex-devbackend seed [--tracks DIR] [--out DIR]
 //       Writes the seed runs (resources/replays/) from the track files (resources/tracks/).
 
@@ -22,6 +24,7 @@
 #include "devbackend/http_server.h"
 #include "devbackend/rules.h"
 #include "devbackend/seed_generator.h"
+#include "core/gameplay_settings.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 
@@ -31,8 +34,8 @@ bool IsLoopback(const std::string& host) {
   return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
 }
 
-int Serve(const std::string& dbPath, const std::string& host, int port, int threads,
-          const std::string& seedFolder) {
+int Serve(const std::string& dbPath, const std::string& economyPath, const std::string& host,
+          int port, int threads, const std::string& seedFolder) {
   using namespace kolvex::devbackend;
   // Signals go to one thread that waits for them; every thread made from here on inherits the
   // mask, so none of the server's threads is interrupted.
@@ -46,8 +49,12 @@ int Serve(const std::string& dbPath, const std::string& host, int port, int thre
   if (!IsLoopback(host)) {
     engine::Log::Warning("Listening on {}: the devbackend speaks plain HTTP, without TLS", host);
   }
+  // The tutorial duel's track is the game's own.
+  const Rules rules =
+      Rules::Load(economyPath, kolvex::GameplaySettings::Get().tutorialTrackNumber);
+  engine::Log::Info("Economy from {}: {} tours", economyPath, rules.tours.size());
   Database database(dbPath);
-  BackendService service(database, Rules::Default());
+  BackendService service(database, rules);
   if (!seedFolder.empty()) {
     const int added = service.ImportSeedRuns(seedFolder);
     engine::Log::Info("Seed runs from {}: {} new", seedFolder, added);
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
   int port = 0;
   int threads = 32;
   std::string seedFolder = (engine::Paths::ResourceFolder() / "replays").string();
+  std::string economy = kolvex::devbackend::Rules::DefaultFile().string();
   bool noSeed = false;
   cli.add_option("--db", db, "SQLite file of the server's state (made when missing)");
   cli.add_option("--port", port, "Port to listen on; 0 takes a free one")
@@ -91,6 +99,8 @@ int main(int argc, char** argv) {
   cli.add_option("--seed-replays", seedFolder, "Folder of seed runs to import at start")
       ->capture_default_str();
   cli.add_flag("--no-seed-replays", noSeed, "Import no seed runs");
+  cli.add_option("--economy", economy, "Economy file: prices, rewards and tours")
+      ->capture_default_str();
 
   CLI::App* seed = cli.add_subcommand("seed", "Write the seed runs from the track files");
   std::string tracks = (engine::Paths::ResourceFolder() / "tracks").string();
@@ -119,7 +129,7 @@ int main(int argc, char** argv) {
       std::cerr << "--db is required\n" << cli.help();
       return 2;
     }
-    return Serve(db, host, port, threads, noSeed ? std::string() : seedFolder);
+    return Serve(db, economy, host, port, threads, noSeed ? std::string() : seedFolder);
   } catch (const std::exception& e) {
     engine::Log::Error("Fatal: {}", e.what());
     return 1;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "devbackend/sha256.h"
+#include "devbackend/digest.h"
 
 namespace kolvex::devbackend {
 namespace {

@@ -1,10 +1,12 @@
 #pragma once
 // The rules the devbackend answers by: what a new player starts with, what upgrades, skins and
-// packs cost, what a duel pays, which tours exist. docs/devbackend.md explains them; this is the
-// one place that holds the numbers.
+// packs cost, what a duel pays, which tours exist. The numbers are data: the economy file
+// (resources/economy/Economy.json, or the one `--economy` names), read once at start;
+// docs/devbackend.md shows them and explains its fields.
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +51,12 @@ struct MoneyPackRule {
   int TokenCost() const;
 };
 
+// The tyre a car shows from a suspension level on (up to the next rule's level).
+struct TyreRule {
+  std::string name;
+  int fromSuspensionLevel = 0;
+};
+
 struct CarRule {
   std::string name;
   float baseAcceleration = 0;
@@ -56,6 +64,7 @@ struct CarRule {
   float baseGrip = 0;
   // What one level of each part adds: (acceleration, top speed, handling) per CarPart.
   std::array<std::array<float, 3>, 3> gainPerLevel{};
+  std::vector<TyreRule> tyres;  // by rising level; the first from level 1
 };
 
 struct Rules {
@@ -84,7 +93,7 @@ struct Rules {
   // Tours and duels.
   std::vector<TourRule> tours;  // tours[0] is open to everyone
   std::string tutorialTourId;
-  std::string tutorialTrack;
+  std::string tutorialTrack;  // the game's (GameplaySettings.tutorialTrackNumber), not the file's
   int raceWonMoney = 0;
   int timeDiffMoneyPerSecond = 0;
   int timeDiffMoneyMax = 0;
@@ -94,9 +103,13 @@ struct Rules {
   int winBlueprints = 0;
   int mmrChange = 0;
 
-  // Leaderboards.
-  int maxPageSize = 0;
-
+  // The economy file that ships with the server: resources/economy/Economy.json.
+  static std::filesystem::path DefaultFile();
+  // The rules of an economy file, with the tutorial duel on `tutorialTrack`. Throws
+  // engine::TuningError naming the file and the field when the file cannot be read, lacks a
+  // figure, holds one of the wrong type or out of range, or a field the rules do not know.
+  static Rules Load(const std::filesystem::path& file, const std::string& tutorialTrack);
+  // The shipped file's rules with the game's tutorial track, loaded once.
   static const Rules& Default();
 
   const TourRule* FindTour(std::string_view serverId) const;
@@ -110,7 +123,7 @@ struct Rules {
   int BlueprintsRequired(int level) const { return blueprintsPerLevel * level; }
   int PerformanceRating(int shocks, int engine, int gearbox) const;
   // The tyre a car shows for its suspension level.
-  static std::string TireFor(int suspensionsLevel);
+  std::string TireFor(int suspensionsLevel) const;
   int DailyReward(int index) const;
 };
 

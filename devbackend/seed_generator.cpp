@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/tracks.h"
 #include "devbackend/service_util.h"
 #include "engine/log.h"
 #include "race/track_scene.h"
@@ -58,7 +59,14 @@ std::vector<SeedDriver> SeedGenerator::Drivers() {
       {"Mika", 47.0f, 6.5f, 0.26f}, {"Ronja", 49.0f, 7.0f, 0.19f}, {"Tavi", 51.0f, 7.5f, 0.13f}};
 }
 
-std::vector<std::string> SeedGenerator::DefaultKeys() { return {"001", "002", "003", "051"}; }
+std::vector<std::string> SeedGenerator::DefaultKeys() {
+  const Tracks& list = Tracks::Get();
+  std::vector<std::string> keys;
+  for (int index = 0; index < list.Length(); ++index) {
+    if (list.Item(index).hasScene()) keys.push_back(Tracks::FormatKey(index));
+  }
+  return keys;
+}
 
 std::vector<engine::Vector3> SeedGenerator::CentreLine(const TrackData& track,
                                                        const engine::Vector3& from) {

@@ -54,8 +54,8 @@ class SeedGenerator {
   static constexpr int64_t kBaseTimestamp = 1735689600000;
 
   static std::vector<SeedDriver> Drivers();
-  // The keys of the game's tracks when no track file tells them: three race tracks and the
-  // tutorial track.
+  // The keys of the game's tracks when no track file tells them: every track of the game's
+  // track list (resources/tuning/Tracks.json) that has a scene.
   static std::vector<std::string> DefaultKeys();
 
   // One course per track file ("<key>_<name>.json") in the folder; when it holds none, the

@@ -1,5 +1,6 @@
 #pragma once
-// Checks shared by the BackendService sources: strict number parsing, track keys, run bodies.
+// Checks shared by the BackendService sources: strict number parsing, track keys, run bodies,
+// the clock.
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,8 @@ std::optional<std::string> CheckRun(std::string_view trackKey, uint64_t timestam
 // A request id of the advert reward: 8-4-4-4-12 hexadecimal digits; answered in lower case.
 std::optional<std::string> NormaliseRequestId(std::string_view text);
 
+// The wall clock: milliseconds since the Unix epoch.
+int64_t NowMs();
 // Milliseconds since the epoch to the UTC day number.
 inline int64_t UtcDay(int64_t ms) { return ms >= 0 ? ms / 86400000 : (ms - 86399999) / 86400000; }
 

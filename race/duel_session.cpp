@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/skins.h"
 #include "engine/json_text.h"
 #include "engine/log.h"
 #include "engine/math.h"

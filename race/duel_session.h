@@ -32,6 +32,7 @@
 namespace kolvex {
 
 struct Skin;  // core/skins.h
+struct Skins;
 
 enum class TourSelectionState { None = 0, TourSelected = 1, Completed = 2 };
 

@@ -3,7 +3,7 @@
 // a reload keeps what it holds, a release gives every handle back, and the catalogue's entry for a
 // skin id outside it is skin 0.
 
-#include "frontend/skins.h"
+#include "core/skins.h"
 
 #include <gtest/gtest.h>
 

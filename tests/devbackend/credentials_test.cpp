@@ -1,5 +1,6 @@
-// The devbackend's credential handling: SHA-256 and HMAC against published vectors, Base64 and
-// the Basic header, UTF-8 checks, the password KDF and the cache of verified credentials.
+// The devbackend's credential handling: libcrypto's SHA-256 and HMAC against the published
+// vectors (FIPS 180-2 examples, RFC 4231), Base64 and the Basic header, UTF-8 checks, the
+// password KDF and the cache of verified credentials.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include "devbackend/basic_credential.h"
 #include "devbackend/credential_cache.h"
 #include "devbackend/password_hasher.h"
-#include "devbackend/sha256.h"
+#include "devbackend/digest.h"
 
 namespace kolvex::devbackend {
 namespace {
@@ -18,7 +19,7 @@ struct HashCase {
   const char* hex;
 };
 
-TEST(Sha256Test, MatchesThePublishedVectors) {
+TEST(Sha256Test, MatchesTheFips180Examples) {
   const HashCase cases[] = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
       {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
@@ -28,22 +29,12 @@ TEST(Sha256Test, MatchesThePublishedVectors) {
       {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqr"
        "lmnopqrsmnopqrstnopqrstu",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const HashCase& c : cases) {
-    EXPECT_EQ(ToHex(Sha256::Of(c.message)), c.hex) << "message of " << c.message.size() << " bytes";
+    EXPECT_EQ(ToHex(Sha256(c.message)), c.hex) << "message of " << c.message.size() << " bytes";
   }
-}
-
-TEST(Sha256Test, AMillionBytesInUnevenPiecesHashAsOne) {
-  const std::string million(1000000, 'a');
-  Sha256 pieces;
-  // 7-byte pieces straddle every block boundary in a different place.
-  for (size_t at = 0; at < million.size(); at += 7) {
-    pieces.Update(million.data() + at, std::min<size_t>(7, million.size() - at));
-  }
-  const char* expected = "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
-  EXPECT_EQ(ToHex(pieces.Final()), expected);
-  EXPECT_EQ(ToHex(Sha256::Of(million)), expected);
 }
 
 TEST(HmacSha256Test, MatchesRfc4231) {
@@ -52,6 +43,8 @@ TEST(HmacSha256Test, MatchesRfc4231) {
     std::string data;
     const char* hex;
   };
+  std::string countingKey;
+  for (char b = 1; b <= 25; ++b) countingKey.push_back(b);
   const std::string longKey(131, '\xaa');
   const Case cases[] = {
       {std::string(20, '\x0b'), "Hi There",
@@ -60,6 +53,8 @@ TEST(HmacSha256Test, MatchesRfc4231) {
        "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
       {std::string(20, '\xaa'), std::string(50, '\xdd'),
        "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+      {countingKey, std::string(50, '\xcd'),
+       "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
       // Keys longer than a block are hashed first.
       {longKey, "Test Using Larger Than Block-Size Key - Hash Key First",
        "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
@@ -67,6 +62,8 @@ TEST(HmacSha256Test, MatchesRfc4231) {
        "This is a test using a larger than block-size key and a larger than block-size data. "
        "The key needs to be hashed before being used by the HMAC algorithm.",
        "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+      // No key and no message at all.
+      {"", "", "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"},
   };
   for (const Case& c : cases) EXPECT_EQ(ToHex(HmacSha256(c.key, c.data)), c.hex) << c.data;
 }

@@ -16,7 +16,7 @@
 #include "engine/physics/wheel_collider.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
-#include "frontend/skins.h"
+#include "core/skins.h"
 #include "tests/vehicle/presentation/presentation_fixture.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/gearbox.h"
