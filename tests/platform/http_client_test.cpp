@@ -899,8 +899,9 @@ TEST(FormatQueryNumberTest, IgnoresAnInstalledDecimalCommaLocale) {
     }
   }
   if (found == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma is installed (e.g. de_DE.UTF-8); the "
-                    "C++-locale test below still covers streams";
+    GTEST_SKIP() << "no locale with a decimal comma is installed: scripts/setup generates "
+                    "de_DE.UTF-8 (Debian package locales, through locale-gen) and was not run "
+                    "here; the C++-locale test below still covers streams";
   }
   std::locale::global(std::locale(found));
   ASSERT_EQ(std::to_string(12.5).find(','), 2u) << "the locale is not in effect";
