@@ -268,6 +268,9 @@ TEST_F(HttpClientTest, NoAnswerWithinTheTimeoutIsATimeout) {
   EXPECT_EQ(response.status, 0);
   EXPECT_TRUE(response.body.empty());
   EXPECT_FALSE(response.error.empty());
+  // The client gave up after its timeout, not the server: the request may still be on its way
+  // into the server's handler on a slow machine.
+  ASSERT_TRUE(server.WaitForRequests(1));
   EXPECT_EQ(server.Attempts("GET", "slow"), 1);
   server.ReleaseHeld();
 }
