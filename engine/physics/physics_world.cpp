@@ -162,6 +162,16 @@ struct PathBounds {
   glm::vec3 lo{0.0f}, hi{0.0f};
 };
 
+// A wheel's heading (its world rotation turned by its steering angle), laid along the ground of
+// the given normal; the heading itself where it points (almost) straight into the ground.
+glm::vec3 ForwardAlongGround(const glm::quat& rotation, float steerDegrees, const glm::vec3& normal) {
+  const glm::quat steer = glm::angleAxis(glm::radians(steerDegrees), glm::vec3(0, 1, 0));
+  const glm::vec3 heading = Rotate(rotation * steer, glm::vec3(0, 0, 1));
+  const glm::vec3 alongGround = heading - normal * glm::dot(heading, normal);
+  const float alongLength = glm::length(alongGround);
+  return alongLength > 1e-6f ? alongGround / alongLength : heading;
+}
+
 // The hit of a ray tested on a mesh in its own frame, back in the world.
 bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float len,
              const MeshRayCallback& cb, RawHit* hit) {
@@ -1030,13 +1040,7 @@ void WorldImpl::TouchDown(const WheelProbe& probe, const RawHit& ground, float g
     body->springForce_ += push;
     body->springTorque_ += glm::cross(ground.point - bodyCentre, push);
   }
-
-  // The wheel's heading (steered), laid along the ground.
-  const glm::quat steer = glm::angleAxis(glm::radians(wheel.steerAngle_), glm::vec3(0, 1, 0));
-  const glm::vec3 heading = Rotate(probe.rotation * steer, glm::vec3(0, 0, 1));
-  const glm::vec3 alongGround = heading - ground.normal * glm::dot(heading, ground.normal);
-  const float alongLength = glm::length(alongGround);
-  const glm::vec3 forward = alongLength > 1e-6f ? alongGround / alongLength : heading;
+  const glm::vec3 forward = ForwardAlongGround(probe.rotation, wheel.steerAngle_, ground.normal);
 
   wheel.grounded_ = true;
   wheel.hit_.point = ground.point;
