@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`.
-# `make test SANITIZE=1` builds and runs the tests under AddressSanitizer and UBSan.
+# `make test SANITIZE=1` builds and runs the tests under AddressSanitizer and UBSan,
+# `make test SANITIZE=thread` under ThreadSanitizer.
 # `make bench` runs the benchmarks (Release build).
 
 SANITIZE ?= 0
@@ -7,6 +8,9 @@ JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build/asan
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVEX_SANITIZE=ON -DKOLVEX_BENCH=OFF
+else ifeq ($(SANITIZE),thread)
+BUILD ?= build/tsan
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLVEX_SANITIZE_THREAD=ON -DKOLVEX_BENCH=OFF
 else
 BUILD ?= build/main
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -9,7 +9,19 @@
 #include "core/project_settings.h"
 #include "engine/log.h"
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's options for this program: the suppressions of the libraries' known false
+// positives, beside this file.
+#define KOLVEX_TSAN_OPTIONS "suppressions=" KOLVEX_TEST_FIXTURES "/../tsan.supp"
+extern "C" const char* __tsan_default_options() { return KOLVEX_TSAN_OPTIONS; }
+#endif
+
 int main(int argc, char** argv) {
+#if defined(__SANITIZE_THREAD__)
+  // ... and for the executables the tests start (options given by the caller still win).
+  const char* given = std::getenv("TSAN_OPTIONS");
+  setenv("TSAN_OPTIONS", (std::string(KOLVEX_TSAN_OPTIONS) + " " + (given ? given : "")).c_str(), 1);
+#endif
   // Tests capture what they check; the console keeps only warnings and errors unless asked.
   if (!std::getenv("KOLVEX_LOG")) engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
   // Nothing a test does may reach the user's own data folder.

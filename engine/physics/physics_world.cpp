@@ -162,6 +162,16 @@ struct PathBounds {
   glm::vec3 lo{0.0f}, hi{0.0f};
 };
 
+// A wheel's heading (its world rotation turned by its steering angle), laid along the ground of
+// the given normal; the heading itself where it points (almost) straight into the ground.
+glm::vec3 ForwardAlongGround(const glm::quat& rotation, float steerDegrees, const glm::vec3& normal) {
+  const glm::quat steer = glm::angleAxis(glm::radians(steerDegrees), glm::vec3(0, 1, 0));
+  const glm::vec3 heading = Rotate(rotation * steer, glm::vec3(0, 0, 1));
+  const glm::vec3 alongGround = heading - normal * glm::dot(heading, normal);
+  const float alongLength = glm::length(alongGround);
+  return alongLength > 1e-6f ? alongGround / alongLength : heading;
+}
+
 // The hit of a ray tested on a mesh in its own frame, back in the world.
 bool MeshHit(const ColliderProxy& p, const glm::vec3& origin, const glm::vec3& dir, float len,
              const MeshRayCallback& cb, RawHit* hit) {
@@ -851,194 +861,208 @@ void WorldImpl::Step(float dt) {
 void WorldImpl::StepWheels(float dt) {
   ++stepCount;
   // Probing calls no game code, so the wheel list cannot change during the step.
-  std::vector<WheelCollider*>& live = stepWheels;
-  live.clear();
-  for (const Ref<WheelCollider>& r : wheels) {
-    if (WheelCollider* w = r.get(); w && w->registered_) live.push_back(w);
-  }
-  const float g = glm::length(gravity);
-  // Each body's wheels share its mass once per step (unless every one has its sprung mass set).
-  std::vector<Rigidbody*>& bodyOf = stepBodyOf;
-  std::vector<float>& sprung = stepSprung;
-  bodyOf.assign(live.size(), nullptr);
-  sprung.assign(live.size(), 0.0f);
-  for (size_t i = 0; i < live.size(); ++i) bodyOf[i] = live[i]->attachedRigidbody();
-  std::vector<Rigidbody*>& balanced = stepBodies;
-  balanced.clear();
-  for (size_t i = 0; i < live.size(); ++i) {
-    Rigidbody* body = bodyOf[i];
-    if (!body || live[i]->sprungMassSet_) continue;
-    if (std::find(balanced.begin(), balanced.end(), body) != balanced.end()) continue;
-    balanced.push_back(body);
-    std::vector<size_t>& group = stepGroup;
-    group.clear();
-    for (size_t j = 0; j < live.size(); ++j) {
-      if (bodyOf[j] == body) group.push_back(j);
+  CollectWheelProbes();
+  ShareBodyMassAmongWheels();
+  const float gravityMagnitude = glm::length(gravity);
+  stepCandidates.valid = false;
+  CentreOfMassCache centres;
+  for (size_t i = 0; i < stepProbes.size(); ++i) {
+    const WheelProbe& probe = stepProbes[i];
+    WheelCollider& wheel = *probe.wheel;
+    QueryFilter filter;
+    filter.mask = probe.mask;
+    filter.hitTriggers = false;
+    filter.ignoreBody = probe.body;
+    if (probe.body && !stepCandidates.HeldFor(probe.body, filter.mask)) {
+      GatherGroundCandidates(i, filter);
     }
-    const Transform& bt = body->transform();
-    std::vector<glm::vec2>& points = stepPoints;
-    points.clear();
-    for (size_t j : group) {
-      const WheelCollider& w = *live[j];
-      const glm::vec3 l = bt.InverseTransformPoint(w.transform().TransformPoint(w.center_));
-      points.emplace_back(l.x, l.z);
-    }
-    const glm::vec3 com = body->centerOfMass();
-    const std::vector<double> weights = BalanceWeights(points, {com.x, com.z});
-    for (size_t k = 0; k < group.size(); ++k) {
-      sprung[group[k]] = body->mass() * static_cast<float>(weights[k]);
-    }
-  }
-  // Each probe's start, direction and layers, read once: the bounds of a body's probes below
-  // need them too.
-  std::vector<glm::vec3>& tops = stepTops;
-  std::vector<glm::vec3>& ups = stepUps;
-  std::vector<glm::quat>& rots = stepRotations;
-  std::vector<int>& masks = stepMasks;
-  tops.resize(live.size());
-  ups.resize(live.size());
-  rots.resize(live.size());
-  masks.resize(live.size());
-  for (size_t i = 0; i < live.size(); ++i) {
-    const WheelCollider& w = *live[i];
-    const Transform& t = w.transform();
-    rots[i] = t.rotation();
-    ups[i] = Rotate(rots[i], glm::vec3(0, 1, 0));  // as Transform::up()
-    tops[i] = t.TransformPoint(w.center_);
-    masks[i] = layers.MaskOf(w.gameObject().layer());
-  }
-  // The wheels of one body probe the colliders near that body, found with one box query, rather
-  // than each walking the whole tree: the candidates are every collider whose bounds meet the box
-  // around the body's probes, a superset of those any probe can hit, so the answers are the same.
-  std::vector<ColliderProxy*>& near = stepNear;
-  glm::vec3 nearLo(0.0f), nearHi(0.0f);  // the bounds of the body's probes
-  Rigidbody* nearBody = nullptr;
-  decltype(QueryFilter::mask) nearMask = 0;
-  bool nearValid = false;
-  size_t nearBoxes = 0;  // how many of the candidates are boxes
-  // The world centre of mass of the last body a wheel touched down for: the probes move no body
-  // and change no collider, so it holds for the whole step.
-  Rigidbody* comBody = nullptr;
-  glm::vec3 bodyCom(0.0f);
-  for (size_t i = 0; i < live.size(); ++i) {
-    WheelCollider* w = live[i];
-    Rigidbody* body = bodyOf[i];
-    const float sprungMass = w->sprungMassSet_ ? *w->sprungMassSet_ : sprung[i];
-    const glm::vec3 up = ups[i];
-    const glm::vec3 top = tops[i];
-    const float sd = w->suspensionDistance_;
-    const float length = sd + w->radius_;
-    QueryFilter f;
-    f.mask = masks[i];
-    f.hitTriggers = false;
-    f.ignoreBody = body;
-    if (body && (!nearValid || body != nearBody || f.mask != nearMask)) {
-      // Bounds of every probe of this body with the same mask.
-      glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
-      bool any = false;
-      for (size_t j = i; j < live.size(); ++j) {
-        if (bodyOf[j] != body || masks[j] != f.mask) continue;
-        const WheelCollider& o = *live[j];
-        const glm::vec3 a = tops[j];
-        const glm::vec3 b = a - ups[j] * (o.suspensionDistance_ + o.radius_);
-        lo = glm::min(lo, glm::min(a, b));
-        hi = glm::max(hi, glm::max(a, b));
-        any = true;
-      }
-      near.clear();
-      nearBoxes = 0;
-      nearLo = lo;
-      nearHi = hi;
-      if (any && Finite(lo) && Finite(hi)) {
-        PrepareQueries();
-        const glm::vec3 pad(0.01f);
-        VisitAabb(lo - pad, hi + pad, [&](ColliderProxy& p) {
-          if (!Accept(p, f)) return;
-          near.push_back(&p);
-          if (p.box) ++nearBoxes;
-        });
-      }
-      nearBody = body;
-      nearMask = f.mask;
-      nearValid = any;
-    }
-    RawHit h;
-    bool hitSomething = false;
-    if (length > 0) {
-      if (body && nearValid && std::isfinite(length) && Finite(top) && Finite(up)) {
-        // The body's candidates are near any of its probes; a box this probe's path does not come
-        // near (its bounds, with a slack far beyond rounding) it cannot hit. With only a couple of
-        // boxes (a body on box ground) the bounds test costs more than the exact tests it spares.
-        constexpr size_t kBoxesWorthFiltering = 4;
-        const bool filterBoxes = nearBoxes >= kBoxesWorthFiltering;
-        const PathBounds path = filterBoxes ? PathBounds(top, top - up * length) : PathBounds();
-        for (ColliderProxy* p : near) {
-          if (filterBoxes && p->box && path.Misses(p->bounds)) continue;
-          // Each along the whole probe, as the general query does: the answer is the nearest
-          // hit, whatever order the candidates came in.
-          RawHit c;
-          if (!RayProxyNear(*p, top, -up, length, nearLo, nearHi, &c)) continue;
-          if (hitSomething && !NearerHit(c, h)) continue;
-          h = c;
-          hitSomething = true;
-        }
-      } else {
-        hitSomething = Closest(top, -up, length, f, &h);
-      }
-    }
-    const glm::quat steer = glm::angleAxis(glm::radians(w->steerAngle_), glm::vec3(0, 1, 0));
-    const glm::quat wheelRotation = rots[i] * steer;
-    if (hitSomething) {
-      const float extension = std::clamp(h.distance - w->radius_, 0.0f, sd);
-      const float compression = sd - extension;
-      Rigidbody* ground = h.proxy->body.get();
-      if (body && body != comBody) {
-        comBody = body;
-        bodyCom = body->worldCenterOfMass();
-      }
-      glm::vec3 relative = body ? body->PointVelocityAbout(h.point, bodyCom) : glm::vec3(0.0f);
-      if (ground) relative -= ground->GetPointVelocity(h.point);
-      // The damper works on how fast the spring shortens. Ground rising under a wheel at speed
-      // (a ramp's foot) compresses it without the body moving yet, so the body's own velocity
-      // alone would leave the spring undamped there; at touch-down there is no previous
-      // compression, and the closing speed of body and ground stands in for it.
-      const float compressionSpeed = w->grounded_ && dt > 0 ? (compression - w->compression_) / dt
-                                                            : -glm::dot(relative, up);
-      const JointSpring& s = w->spring_;
-      const float force = std::max(
-          0.0f, sprungMass * g + s.spring * (compression - s.targetPosition * sd) +
-                    s.damper * compressionSpeed);
-      if (body && !body->isKinematic() && force > 0) {
-        const glm::vec3 F = up * force;
-        body->springForce_ += F;
-        body->springTorque_ += glm::cross(h.point - bodyCom, F);
-      }
-      glm::vec3 forward = Rotate(wheelRotation, glm::vec3(0, 0, 1));
-      forward -= h.normal * glm::dot(forward, h.normal);
-      const float fl = glm::length(forward);
-      forward = fl > 1e-6f ? forward / fl : Rotate(wheelRotation, glm::vec3(0, 0, 1));
-      w->grounded_ = true;
-      w->hit_.point = h.point;
-      w->hit_.normal = h.normal;
-      w->hit_.force = force;
-      w->hit_.collider = h.proxy->owner;
-      w->hit_.forwardDir = forward;
-      w->hit_.sidewaysDir = glm::cross(h.normal, forward);
-      w->hit_.forwardSlip = 0;
-      w->hit_.sidewaysSlip = 0;
-      w->compression_ = compression;
-      w->wheelCenter_ = top - up * extension;
-      if (w->radius_ > 0) {
-        w->rpm_ = glm::dot(relative, forward) / (2.0f * 3.14159265f * w->radius_) * 60.0f;
-      }
+    const float probeLength = wheel.suspensionDistance_ + wheel.radius_;
+    RawHit ground;
+    if (ProbeGround(probe, filter, probeLength, &ground)) {
+      TouchDown(probe, ground, gravityMagnitude, dt, centres);
     } else {
-      w->grounded_ = false;
-      w->compression_ = 0;
-      w->wheelCenter_ = top - up * sd;
+      Hang(probe);
     }
-    w->probed_ = true;
-    w->spinDegrees_ = std::fmod(w->spinDegrees_ + w->rpm_ * 6.0f * dt, 360.0f);
+    wheel.probed_ = true;
+    wheel.spinDegrees_ = std::fmod(wheel.spinDegrees_ + wheel.rpm_ * 6.0f * dt, 360.0f);
   }
+}
+
+void WorldImpl::CollectWheelProbes() {
+  stepProbes.clear();
+  for (const Ref<WheelCollider>& r : wheels) {
+    WheelCollider* wheel = r.get();
+    if (!wheel || !wheel->registered_) continue;
+    const Transform& transform = wheel->transform();
+    WheelProbe& probe = stepProbes.emplace_back();
+    probe.wheel = wheel;
+    probe.body = wheel->attachedRigidbody();
+    if (wheel->sprungMassSet_) probe.sprungMass = *wheel->sprungMassSet_;
+    probe.rotation = transform.rotation();
+    probe.up = Rotate(probe.rotation, glm::vec3(0, 1, 0));  // as Transform::up()
+    probe.top = transform.TransformPoint(wheel->center_);
+    probe.mask = layers.MaskOf(wheel->gameObject().layer());
+  }
+}
+
+// A body's mass is shared among its wheels once per step, so that their shares balance at its
+// centre of mass (unless each of its wheels has its sprung mass set).
+void WorldImpl::ShareBodyMassAmongWheels() {
+  stepBalancedBodies.clear();
+  for (const WheelProbe& probe : stepProbes) {
+    Rigidbody* body = probe.body;
+    if (!body || probe.wheel->sprungMassSet_) continue;
+    if (std::find(stepBalancedBodies.begin(), stepBalancedBodies.end(), body) !=
+        stepBalancedBodies.end()) {
+      continue;
+    }
+    stepBalancedBodies.push_back(body);
+    stepBodyWheels.clear();
+    for (size_t j = 0; j < stepProbes.size(); ++j) {
+      if (stepProbes[j].body == body) stepBodyWheels.push_back(j);
+    }
+    const Transform& bodyTransform = body->transform();
+    stepWheelSpots.clear();
+    for (size_t j : stepBodyWheels) {
+      const glm::vec3 local = bodyTransform.InverseTransformPoint(stepProbes[j].top);
+      stepWheelSpots.emplace_back(local.x, local.z);
+    }
+    const glm::vec3 centreOfMass = body->centerOfMass();
+    const std::vector<double> shares =
+        BalanceWeights(stepWheelSpots, {centreOfMass.x, centreOfMass.z});
+    for (size_t k = 0; k < stepBodyWheels.size(); ++k) {
+      WheelProbe& sharer = stepProbes[stepBodyWheels[k]];
+      if (!sharer.wheel->sprungMassSet_) {
+        sharer.sprungMass = body->mass() * static_cast<float>(shares[k]);
+      }
+    }
+  }
+}
+
+void WorldImpl::GatherGroundCandidates(size_t first, const QueryFilter& filter) {
+  GroundCandidates& candidates = stepCandidates;
+  const WheelProbe& firstProbe = stepProbes[first];
+  // The bounds of every probe of this body with the same mask (the later wheels' included).
+  glm::vec3 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
+  bool any = false;
+  for (size_t j = first; j < stepProbes.size(); ++j) {
+    const WheelProbe& probe = stepProbes[j];
+    if (probe.body != firstProbe.body || probe.mask != firstProbe.mask) continue;
+    const glm::vec3 probeTop = probe.top;
+    const glm::vec3 probeEnd =
+        probeTop - probe.up * (probe.wheel->suspensionDistance_ + probe.wheel->radius_);
+    lo = glm::min(lo, glm::min(probeTop, probeEnd));
+    hi = glm::max(hi, glm::max(probeTop, probeEnd));
+    any = true;
+  }
+  candidates.colliders.clear();
+  candidates.boxes = 0;
+  candidates.probesLo = lo;
+  candidates.probesHi = hi;
+  if (any && Finite(lo) && Finite(hi)) {
+    PrepareQueries();
+    const glm::vec3 pad(0.01f);
+    VisitAabb(lo - pad, hi + pad, [&](ColliderProxy& p) {
+      if (!Accept(p, filter)) return;
+      candidates.colliders.push_back(&p);
+      if (p.box) ++candidates.boxes;
+    });
+  }
+  candidates.body = firstProbe.body;
+  candidates.mask = firstProbe.mask;
+  candidates.valid = any;
+}
+
+bool WorldImpl::ProbeGround(const WheelProbe& probe, const QueryFilter& filter, float probeLength,
+                            RawHit* ground) {
+  if (!(probeLength > 0)) return false;
+  const GroundCandidates& candidates = stepCandidates;
+  if (!probe.body || !candidates.valid || !std::isfinite(probeLength) || !Finite(probe.top) ||
+      !Finite(probe.up)) {
+    return Closest(probe.top, -probe.up, probeLength, filter, ground);
+  }
+  // The body's candidates are near any of its probes; a box this probe's path does not come near
+  // (its bounds, with a slack far beyond rounding) it cannot hit. With only a couple of boxes (a
+  // body on box ground) the bounds test costs more than the exact tests it spares.
+  constexpr size_t kBoxesWorthFiltering = 4;
+  const bool filterBoxes = candidates.boxes >= kBoxesWorthFiltering;
+  const PathBounds path =
+      filterBoxes ? PathBounds(probe.top, probe.top - probe.up * probeLength) : PathBounds();
+  bool found = false;
+  for (ColliderProxy* p : candidates.colliders) {
+    if (filterBoxes && p->box && path.Misses(p->bounds)) continue;
+    // Each along the whole probe, as the general query does: the answer is the nearest hit,
+    // whatever order the candidates came in.
+    RawHit hit;
+    if (!RayProxyNear(*p, probe.top, -probe.up, probeLength, candidates.probesLo,
+                      candidates.probesHi, &hit)) {
+      continue;
+    }
+    if (found && !NearerHit(hit, *ground)) continue;
+    *ground = hit;
+    found = true;
+  }
+  return found;
+}
+
+void WorldImpl::TouchDown(const WheelProbe& probe, const RawHit& ground, float gravityMagnitude,
+                          float dt, CentreOfMassCache& centres) {
+  WheelCollider& wheel = *probe.wheel;
+  Rigidbody* body = probe.body;
+  const float travel = wheel.suspensionDistance_;
+  const float extension = std::clamp(ground.distance - wheel.radius_, 0.0f, travel);
+  const float compression = travel - extension;
+  if (body && body != centres.body) {
+    centres.body = body;
+    centres.centre = body->worldCenterOfMass();
+  }
+  const glm::vec3& bodyCentre = centres.centre;
+  // How fast the wheel's contact point moves over the ground under it.
+  glm::vec3 contactVelocity =
+      body ? body->PointVelocityAbout(ground.point, bodyCentre) : glm::vec3(0.0f);
+  if (Rigidbody* groundBody = ground.proxy->body.get()) {
+    contactVelocity -= groundBody->GetPointVelocity(ground.point);
+  }
+  // The damper works on how fast the spring shortens. Ground rising under a wheel at speed (a
+  // ramp's foot) compresses it without the body moving yet, so the body's own velocity alone
+  // would leave the spring undamped there; at touch-down there is no previous compression, and
+  // the closing speed of body and ground stands in for it.
+  const float compressionSpeed = wheel.grounded_ && dt > 0
+                                     ? (compression - wheel.compression_) / dt
+                                     : -glm::dot(contactVelocity, probe.up);
+  const JointSpring& spring = wheel.spring_;
+  const float force = std::max(
+      0.0f, probe.sprungMass * gravityMagnitude +
+                spring.spring * (compression - spring.targetPosition * travel) +
+                spring.damper * compressionSpeed);
+  if (body && !body->isKinematic() && force > 0) {
+    const glm::vec3 push = probe.up * force;
+    body->springForce_ += push;
+    body->springTorque_ += glm::cross(ground.point - bodyCentre, push);
+  }
+  const glm::vec3 forward = ForwardAlongGround(probe.rotation, wheel.steerAngle_, ground.normal);
+
+  wheel.grounded_ = true;
+  wheel.hit_.point = ground.point;
+  wheel.hit_.normal = ground.normal;
+  wheel.hit_.force = force;
+  wheel.hit_.collider = ground.proxy->owner;
+  wheel.hit_.forwardDir = forward;
+  wheel.hit_.sidewaysDir = glm::cross(ground.normal, forward);
+  wheel.hit_.forwardSlip = 0;
+  wheel.hit_.sidewaysSlip = 0;
+  wheel.compression_ = compression;
+  wheel.wheelCenter_ = probe.top - probe.up * extension;
+  if (wheel.radius_ > 0) {
+    wheel.rpm_ = glm::dot(contactVelocity, forward) / (2.0f * 3.14159265f * wheel.radius_) * 60.0f;
+  }
+}
+
+void WorldImpl::Hang(const WheelProbe& probe) {
+  WheelCollider& wheel = *probe.wheel;
+  wheel.grounded_ = false;
+  wheel.compression_ = 0;
+  wheel.wheelCenter_ = probe.top - probe.up * wheel.suspensionDistance_;
 }
 
 void WorldImpl::StepTriggers() {

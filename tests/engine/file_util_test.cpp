@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "engine/log.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 namespace engine {
@@ -14,7 +15,7 @@ namespace {
 
 using kolvex_test::ModeOf;
 using kolvex_test::ReadText;
-using kolvex_test::RunningAsRoot;
+using kolvex_test::RunAsUnprivilegedUser;
 using kolvex_test::ScratchFolder;
 using kolvex_test::WriteText;
 
@@ -70,18 +71,19 @@ TEST(FileUtilTest, FailedWriteKeepsTheOldTargetRemovesTheTemporaryAndNeverLogsCo
 }
 
 TEST(FileUtilTest, FailedWriteInReadOnlyFolderKeepsOldContent) {
-  // Root writes into read-only folders regardless, so there is nothing to fail as root.
-  if (RunningAsRoot()) GTEST_SKIP() << "root bypasses folder permissions";
+  // Root writes into read-only folders regardless: the checks run as an unprivileged user.
   ScratchFolder dir;
-  const auto file = dir / "settings.json";
-  ASSERT_TRUE(WriteFileAtomic(file, "old"));
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-  LogCapture capture;
-  EXPECT_FALSE(WriteFileAtomic(file, "new"));
-  ::chmod(dir.path().c_str(), 0700);
-  EXPECT_EQ(ReadText(file), "old");
-  EXPECT_EQ(dir.Names(), std::vector<std::string>{"settings.json"});
-  EXPECT_TRUE(capture.Contains(LogLevel::Error, file.string()));
+  RunAsUnprivilegedUser({dir.path()}, [&] {
+    const auto file = dir / "settings.json";
+    ASSERT_TRUE(WriteFileAtomic(file, "old"));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    LogCapture capture;
+    EXPECT_FALSE(WriteFileAtomic(file, "new"));
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_EQ(ReadText(file), "old");
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"settings.json"});
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, file.string()));
+  });
 }
 
 std::string StampAt(std::time_t t) {

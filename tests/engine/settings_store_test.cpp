@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 namespace engine {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using kolvex_test::ModeOf;
 using kolvex_test::ReadText;
-using kolvex_test::RunningAsRoot;
+using kolvex_test::RunAsUnprivilegedUser;
 using kolvex_test::ScratchFolder;
 using kolvex_test::WriteText;
 
@@ -276,19 +277,21 @@ TEST_F(SettingsStoreTest, NewerFormatVersionIsReadButKeptBeforeRewriting) {
 }
 
 TEST_F(SettingsStoreTest, UnreadableFileIsMovedAsideAndDefaultsAreUsed) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root reads files of any mode";
-  WriteText(file(), R"({"version": 1, "values": {"fps": {"int": 60}}})");
-  ASSERT_EQ(::chmod(file().c_str(), 0000), 0);
-  LogCapture capture;
-  SettingsStore store;
-  EXPECT_FALSE(store.Open(file()));
-  EXPECT_EQ(store.GetInt("fps", 30), 30);
-  EXPECT_TRUE(capture.Contains(LogLevel::Error, file().string()));
-  auto kept = Kept();
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].rfind("settings.json.unreadable-", 0), 0u) << kept[0];
-  store.SetInt("fps", 45);
-  EXPECT_TRUE(store.Flush());
+  // Root reads files of any mode: the checks run as an unprivileged user.
+  RunAsUnprivilegedUser({dir_.path()}, [&] {
+    WriteText(file(), R"({"version": 1, "values": {"fps": {"int": 60}}})");
+    ASSERT_EQ(::chmod(file().c_str(), 0000), 0);
+    LogCapture capture;
+    SettingsStore store;
+    EXPECT_FALSE(store.Open(file()));
+    EXPECT_EQ(store.GetInt("fps", 30), 30);
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, file().string()));
+    auto kept = Kept();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].rfind("settings.json.unreadable-", 0), 0u) << kept[0];
+    store.SetInt("fps", 45);
+    EXPECT_TRUE(store.Flush());
+  });
 }
 
 TEST_F(SettingsStoreTest, FailedFlushIsLoggedOnceAndRetriedOnTheNextChange) {

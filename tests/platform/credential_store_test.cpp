@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/log.h"
+#include "support/child_process.h"
 #include "support/scratch_folder.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ using engine::LogCapture;
 using engine::LogLevel;
 using kolvex_test::ModeOf;
 using kolvex_test::ReadText;
+using kolvex_test::RunAsUnprivilegedUser;
 using kolvex_test::RunningAsRoot;
 using kolvex_test::ScratchFolder;
 using kolvex_test::WriteText;
@@ -210,15 +212,17 @@ TEST_F(FileCredentialStoreTest, PartlyBadFileKeepsReadableKeysAndTheOriginal) {
 }
 
 TEST_F(FileCredentialStoreTest, UnreadableFileIsNotReplaced) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root reads files of any mode";
-  WriteText(file(), ValidFile());
-  ASSERT_EQ(::chmod(file().c_str(), 0000), 0);
-  FileCredentialStore store(file());
-  EXPECT_EQ(store.Read("authorization"), std::nullopt);
-  EXPECT_FALSE(store.Write("authorization", "other"));
-  ::chmod(file().c_str(), 0600);
-  EXPECT_EQ(ReadText(file()), ValidFile());
-  ExpectNoSecretLogged();
+  // Root reads files of any mode: the checks run as an unprivileged user.
+  RunAsUnprivilegedUser({dir_.path()}, [&] {
+    WriteText(file(), ValidFile());
+    ASSERT_EQ(::chmod(file().c_str(), 0000), 0);
+    FileCredentialStore store(file());
+    EXPECT_EQ(store.Read("authorization"), std::nullopt);
+    EXPECT_FALSE(store.Write("authorization", "other"));
+    ::chmod(file().c_str(), 0600);
+    EXPECT_EQ(ReadText(file()), ValidFile());
+    ExpectNoSecretLogged();
+  });
 }
 
 TEST(MemoryCredentialStoreTest, ReadsWritesAndDeletes) {

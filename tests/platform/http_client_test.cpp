@@ -268,6 +268,9 @@ TEST_F(HttpClientTest, NoAnswerWithinTheTimeoutIsATimeout) {
   EXPECT_EQ(response.status, 0);
   EXPECT_TRUE(response.body.empty());
   EXPECT_FALSE(response.error.empty());
+  // The client gave up after its timeout, not the server: the request may still be on its way
+  // into the server's handler on a slow machine.
+  ASSERT_TRUE(server.WaitForRequests(1));
   EXPECT_EQ(server.Attempts("GET", "slow"), 1);
   server.ReleaseHeld();
 }
@@ -899,8 +902,9 @@ TEST(FormatQueryNumberTest, IgnoresAnInstalledDecimalCommaLocale) {
     }
   }
   if (found == nullptr) {
-    GTEST_SKIP() << "no locale with a decimal comma is installed (e.g. de_DE.UTF-8); the "
-                    "C++-locale test below still covers streams";
+    GTEST_SKIP() << "no locale with a decimal comma is installed: scripts/setup generates "
+                    "de_DE.UTF-8 (Debian package locales, through locale-gen) and was not run "
+                    "here; the C++-locale test below still covers streams";
   }
   std::locale::global(std::locale(found));
   ASSERT_EQ(std::to_string(12.5).find(','), 2u) << "the locale is not in effect";

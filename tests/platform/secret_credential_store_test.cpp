@@ -8,8 +8,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "engine/log.h"
+#include "support/child_process.h"
+#include "support/private_keyring.h"
 #include "support/scratch_folder.h"
 
 namespace platform {
@@ -137,36 +140,62 @@ TEST_F(CredentialStoreChoiceTest, MarkerWhitespaceIsForgiven) {
 // ---------------------------------------------------------------------------------------------
 // The libsecret store itself
 
-TEST(SecretCredentialStoreTest, KeepsValuesByteForBytePerFolderWhereAKeyringAnswers) {
-  ScratchFolder folder;
-  SecretCredentialStore probe(folder.path());
-  if (!probe.Answers()) {
-    GTEST_SKIP() << "no Secret Service answers on this session bus (DBUS_SESSION_BUS_ADDRESS="
-                 << (std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS")
-                                                             : "unset")
-                 << "); the choice between keyring and file is covered with fakes above";
-  }
-  const std::string value("cred\0ential \xc3\xa9 \xff", 16);
-  {
-    SecretCredentialStore store(folder.path());
-    ASSERT_TRUE(store.Write("authorization", value));
-    ASSERT_TRUE(store.Write("authorization", value + "2")) << "a write replaces";
-    ASSERT_TRUE(store.Write("device_id", "0123"));
-  }
-  // Fresh stores: what they read comes from the keyring, not from a copy in memory.
-  SecretCredentialStore again(folder.path());
-  EXPECT_EQ(again.Read("authorization"), value + "2");
-  EXPECT_EQ(again.Read("device_id"), "0123");
-  EXPECT_EQ(again.Read("missing"), std::nullopt);
-  ScratchFolder otherFolder;
-  EXPECT_EQ(SecretCredentialStore(otherFolder.path()).Read("authorization"), std::nullopt)
-      << "another data folder shares nothing";
+// Runs `part` against a keyring of its own (support/private_keyring.h), from a child process.
+void WithPrivateKeyring(const std::function<void()>& part) {
+  kolvex_test::PrivateKeyring keyring;
+  ASSERT_TRUE(keyring.running()) << keyring.failure();
+  kolvex_test::RunInChildProcess([&] {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", keyring.address().c_str(), 1);
+    part();
+  });
+}
 
-  EXPECT_TRUE(again.Delete("authorization"));
-  EXPECT_TRUE(again.Delete("authorization")) << "gone is gone";
-  EXPECT_TRUE(again.Delete("device_id"));
-  EXPECT_EQ(SecretCredentialStore(folder.path()).Read("authorization"), std::nullopt);
-  EXPECT_EQ(SecretCredentialStore(folder.path()).Read("device_id"), std::nullopt);
+TEST(SecretCredentialStoreTest, KeepsValuesByteForBytePerFolder) {
+  WithPrivateKeyring([] {
+    ScratchFolder folder;
+    ASSERT_TRUE(SecretCredentialStore(folder.path()).Answers());
+    const std::string value("cred\0ential \xc3\xa9 \xff", 16);
+    {
+      SecretCredentialStore store(folder.path());
+      ASSERT_TRUE(store.Write("authorization", value));
+      ASSERT_TRUE(store.Write("authorization", value + "2")) << "a write replaces";
+      ASSERT_TRUE(store.Write("device_id", "0123"));
+    }
+    // Fresh stores: what they read comes from the keyring, not from a copy in memory.
+    SecretCredentialStore again(folder.path());
+    EXPECT_EQ(again.Read("authorization"), value + "2");
+    EXPECT_EQ(again.Read("device_id"), "0123");
+    EXPECT_EQ(again.Read("missing"), std::nullopt);
+    ScratchFolder otherFolder;
+    EXPECT_EQ(SecretCredentialStore(otherFolder.path()).Read("authorization"), std::nullopt)
+        << "another data folder shares nothing";
+
+    EXPECT_TRUE(again.Delete("authorization"));
+    EXPECT_TRUE(again.Delete("authorization")) << "gone is gone";
+    EXPECT_TRUE(again.Delete("device_id"));
+    EXPECT_EQ(SecretCredentialStore(folder.path()).Read("authorization"), std::nullopt);
+    EXPECT_EQ(SecretCredentialStore(folder.path()).Read("device_id"), std::nullopt);
+  });
+}
+
+TEST(SecretCredentialStoreTest, AnAnsweringKeyringIsChosenAndReadByALaterRun) {
+  WithPrivateKeyring([] {
+    ScratchFolder folder;
+    engine::LogCapture log;
+    auto first = ChooseCredentialStore(folder.path(), SystemKeyring(folder.path()));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->kind(), SecretCredentialStore::kKind);
+    EXPECT_EQ(ReadText(folder / kCredentialStoreMarker), "secret-service\n");
+    ASSERT_TRUE(first->Write("authorization", "abc"));
+    EXPECT_FALSE(std::filesystem::exists(folder / kCredentialFileName))
+        << "nothing is kept in the file";
+
+    auto later = ChooseCredentialStore(folder.path(), SystemKeyring(folder.path()));
+    EXPECT_EQ(later->kind(), SecretCredentialStore::kKind);
+    EXPECT_EQ(later->Read("authorization"), "abc");
+    EXPECT_TRUE(later->Delete("authorization"));
+    EXPECT_EQ(log.Text().find("abc"), std::string::npos) << "the value is never logged";
+  });
 }
 
 // A session bus that accepts connections and never says a word: what a hung keyring looks like.

@@ -73,8 +73,8 @@ inline mode_t ModeOf(const std::filesystem::path& path) {
   return st.st_mode & 07777;
 }
 
-// Root passes every permission check, so a test of "cannot read" or "cannot write" says nothing
-// when run as root and is skipped there.
+// Root passes every permission check: a test of "cannot read" or "cannot write" runs its checks
+// as an unprivileged user (support/child_process.h).
 inline bool RunningAsRoot() { return ::geteuid() == 0; }
 
 class ScopedEnv {

@@ -109,6 +109,40 @@ struct RawHit {
   int triangle = -1;
 };
 
+// One live wheel's probe this step, read once at the start: the bounds of its body's probes
+// need every probe's start and direction before the first wheel probes.
+struct WheelProbe {
+  WheelCollider* wheel = nullptr;
+  Rigidbody* body = nullptr;  // the body the wheel pushes (null: a wheel on no body)
+  float sprungMass = 0;  // the mass the wheel's spring carries at rest
+  glm::vec3 top{0.0f};  // where the probe starts: the wheel's centre in the world
+  glm::vec3 up{0.0f};  // the wheel's up axis; the probe goes down along it
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // the wheel's world rotation, before steering
+  int mask = 0;  // the layers the probe hits
+};
+
+// The colliders one body's probes (those with one layer mask) can hit this step: every collider
+// whose bounds meet the box around those probes, found with one box query, so that each wheel
+// tests these rather than walk the whole tree. A superset of what any of them can hit, so the
+// answers are those of the general query.
+struct GroundCandidates {
+  const Rigidbody* body = nullptr;
+  int mask = 0;
+  bool valid = false;  // whether the set below was gathered for `body` and `mask`
+  glm::vec3 probesLo{0.0f}, probesHi{0.0f};  // the bounds of the probes it was gathered for
+  std::vector<ColliderProxy*> colliders;
+  size_t boxes = 0;  // how many of `colliders` are boxes
+
+  bool HeldFor(const Rigidbody* b, int m) const { return valid && b == body && m == mask; }
+};
+
+// The world centre of mass of the last body a wheel touched down for: the probes move no body
+// and change no collider, so it holds for the whole step.
+struct CentreOfMassCache {
+  Rigidbody* body = nullptr;
+  glm::vec3 centre{0.0f};
+};
+
 struct TriggerPair {
   uint64_t a = 0, b = 0;  // instance ids, a < b
   Ref<Collider> ca, cb;
@@ -187,7 +221,21 @@ struct WorldImpl {
 
   // --- step
   void Step(float dt);
+  // The wheels' part of the step, in its order: the live wheels' probes are read, each body's
+  // mass is shared among its wheels, then each wheel probes the ground under it and either
+  // touches down (its spring pushes its body) or hangs at full extension.
   void StepWheels(float dt);
+  void CollectWheelProbes();
+  void ShareBodyMassAmongWheels();
+  // Gathers the candidates of the probes from `first` on that share its body and layer mask
+  // (`filter` is the first one's).
+  void GatherGroundCandidates(size_t first, const QueryFilter& filter);
+  // The nearest ground under the probe within `probeLength`.
+  bool ProbeGround(const WheelProbe& probe, const QueryFilter& filter, float probeLength,
+                   RawHit* ground);
+  void TouchDown(const WheelProbe& probe, const RawHit& ground, float gravityMagnitude, float dt,
+                 CentreOfMassCache& centres);
+  static void Hang(const WheelProbe& probe);
   void StepTriggers();
   void SendTrigger(Collider& self, Collider& other, bool enter);
   // Ends the overlaps of a collider that leaves, telling the colliders that stay.
@@ -224,16 +272,11 @@ struct WorldImpl {
   uint64_t resolvedEpoch = 0;
   uint64_t resolvedHierarchy = 0;
   // Per-step scratch, kept to spare allocations.
-  std::vector<WheelCollider*> stepWheels;
-  std::vector<Rigidbody*> stepBodyOf;
-  std::vector<float> stepSprung;
-  std::vector<size_t> stepGroup;
-  std::vector<glm::vec2> stepPoints;
-  std::vector<Rigidbody*> stepBodies;
-  std::vector<ColliderProxy*> stepNear;
-  std::vector<glm::vec3> stepTops, stepUps;  // each live wheel's probe start and its up axis
-  std::vector<glm::quat> stepRotations;     // each live wheel's world rotation
-  std::vector<int> stepMasks;               // each live wheel's layer mask
+  std::vector<WheelProbe> stepProbes;  // the live wheels' probes, in the wheels' order
+  std::vector<Rigidbody*> stepBalancedBodies;  // the bodies whose mass is shared out already
+  std::vector<size_t> stepBodyWheels;  // one body's probes (indices into stepProbes)
+  std::vector<glm::vec2> stepWheelSpots;  // where those wheels sit in the body's x-z plane
+  GroundCandidates stepCandidates;
   std::vector<TriggerPair> stepPairs;       // the trigger pairs found this step
   std::vector<ColliderProxy*> stepTriggers, stepGroupTriggers, stepStatics;
   int addsSinceOptimize = 0;
