@@ -209,6 +209,10 @@ void Duel::OnRetryClicked() {
 
 void RegisterDuelScene() {
   engine::SceneRegistry::Register("scenes/Duel.scene", [](engine::Scene&) {
+    // The buttons' frames (resources/ui/sprites) with white labels.
+    const engine::ButtonStyle go{"ui/sprites/ButtonGreen", engine::Color::white};
+    const engine::ButtonStyle stop{"ui/sprites/ButtonRed", engine::Color::white};
+    const engine::ButtonStyle plain{"ui/sprites/ButtonBlue", engine::Color::white};
     engine::GameObject& canvas = engine::UiFactory::Canvas("DuelCanvas");
     engine::Transform& root = canvas.transform();
     auto text = [](engine::Transform& parent, const char* name, engine::Vector2 at) {
@@ -230,25 +234,25 @@ void RegisterDuelScene() {
     duel.statusText = text(bottom.transform(), "Status", {0, 60});
     duel.textAsphalt = text(bottom.transform(), "Asphalt", {-300, 0});
     duel.textGravel = text(bottom.transform(), "Dirt", {300, 0});
-    engine::GameObject& ready = engine::UiFactory::Button(bottom.transform(), "Ready", {500, -60}, {300, 100}, "READY");
+    engine::GameObject& ready = engine::UiFactory::Button(bottom.transform(), "Ready", {500, -60}, {300, 100}, "READY", go);
     duel.readyButton = ready.GetComponent<engine::Button>();
     engine::GameObject& surrender =
-        engine::UiFactory::Button(root, "Surrender", {-800, 450}, {250, 90}, "SURRENDER");
+        engine::UiFactory::Button(root, "Surrender", {-800, 450}, {250, 90}, "SURRENDER", stop);
     duel.surrenderButton = surrender.GetComponent<engine::Button>();
 
     engine::GameObject& surrenderOverlay =
         engine::UiFactory::Image(root, "SurrenderOverlay", {0, 0}, {1920, 1080}, engine::Color(0, 0, 0, 0.7f));
     duel.surrenderOverlay = &surrenderOverlay;
     engine::GameObject& confirm =
-        engine::UiFactory::Button(surrenderOverlay.transform(), "Confirm", {-200, 0}, {300, 100}, "YES");
+        engine::UiFactory::Button(surrenderOverlay.transform(), "Confirm", {-200, 0}, {300, 100}, "YES", stop);
     engine::GameObject& cancel =
-        engine::UiFactory::Button(surrenderOverlay.transform(), "Cancel", {200, 0}, {300, 100}, "NO");
+        engine::UiFactory::Button(surrenderOverlay.transform(), "Cancel", {200, 0}, {300, 100}, "NO", plain);
 
     engine::GameObject& errorOverlay =
         engine::UiFactory::Image(root, "ErrorOverlay", {0, 0}, {1920, 1080}, engine::Color(0, 0, 0, 0.7f));
     duel.errorOverlay = &errorOverlay;
     engine::GameObject& retry =
-        engine::UiFactory::Button(errorOverlay.transform(), "Retry", {0, 0}, {300, 100}, "RETRY");
+        engine::UiFactory::Button(errorOverlay.transform(), "Retry", {0, 0}, {300, 100}, "RETRY", plain);
     duel.retryButton = retry.GetComponent<engine::Button>();
     // Overlays start hidden; the bottom bar appears with the track.
     surrenderOverlay.SetActive(false);
