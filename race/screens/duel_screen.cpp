@@ -211,7 +211,7 @@ void RegisterDuelScene() {
   engine::SceneRegistry::Register("scenes/Duel.scene", [](engine::Scene&) {
     // The buttons' frames (resources/ui/sprites) with white labels.
     const engine::ButtonStyle go{"ui/sprites/ButtonGreen", engine::Color::white};
-    const engine::ButtonStyle stop{"ui/sprites/ButtonRed", engine::Color::white};
+    const engine::ButtonStyle stop{"ui/sprites/ButtonRed", engine::Color::white, 30};
     const engine::ButtonStyle plain{"ui/sprites/ButtonBlue", engine::Color::white};
     engine::GameObject& canvas = engine::UiFactory::Canvas("DuelCanvas");
     engine::Transform& root = canvas.transform();
