@@ -376,6 +376,9 @@ TEST_F(UiPixels, TheMeasuredWidthIsTheDrawnWidth) {
 
 TEST_F(UiPixels, TheDuelButtonsAndStartBannersAreReadable) {
   RegisterGameScenes();
+  struct Unregister {
+    ~Unregister() { UnregisterGameScenes(); }
+  } unregister;
   engine::SceneManager::LoadScene("Duel");
   session->Step();
   session->Step();  // the screen starts: its bottom bar waits for the opponent, hidden
