@@ -45,10 +45,11 @@ set(KOLVEX_LIBRARY_gl_home      app/desktop)
 set(KOLVEX_LIBRARY_imgui_name   "Dear ImGui")
 set(KOLVEX_LIBRARY_imgui_path   "^(imgui/|imgui[A-Za-z0-9_]*\\.h|imconfig\\.h)")
 set(KOLVEX_LIBRARY_imgui_home   app/desktop)
-set(KOLVEX_LIBRARY_image_name   "an image library (zlib, libpng, stb)")
+set(KOLVEX_LIBRARY_image_name   "an image or font library (zlib, libpng, stb)")
 set(KOLVEX_LIBRARY_image_path
   "^(zlib\\.h|zconf\\.h|png\\.h|pngconf\\.h|libpng[0-9]*/|stb/|stb_[a-z_]*\\.h)")
-set(KOLVEX_LIBRARY_image_home   engine/render app/desktop)
+# A home is a folder or one file: the font reader is the one UI file that reads fonts with stb.
+set(KOLVEX_LIBRARY_image_home   engine/render engine/ui/font.cpp app/desktop)
 set(KOLVEX_LIBRARY_sqlite_name  "SQLite")
 set(KOLVEX_LIBRARY_sqlite_path  "^sqlite3")
 set(KOLVEX_LIBRARY_sqlite_home  devbackend)

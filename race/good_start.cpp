@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/log.h"
+#include "engine/render/material.h"
 #include "engine/render/screen.h"
 #include "race/duel_session.h"
 #include "race/race.h"
@@ -34,6 +35,19 @@ std::string Describe(const engine::Color& c) {
 }
 }  // namespace
 
+engine::Color GoodStart::outlineColor() const {
+  const engine::Text* label = text.get();
+  if (!label || !label->material) return engine::Color::white;
+  return label->material->GetColor(kOutlineColorProperty);
+}
+
+void GoodStart::SetOutlineColor(const engine::Color& color) {
+  engine::Text* label = text.get();
+  if (!label) return;
+  if (!label->material) label->material = engine::Material::Create(kTextShader, "GoodStartText");
+  label->material->SetColor(kOutlineColorProperty, color);
+}
+
 void GoodStart::ShowGoodStart() {
   if (!reactionTime) return;
   Race* race = Race::Latest();
@@ -52,10 +66,10 @@ void GoodStart::ShowGoodStart() {
     }
   }
   if (grade.good) {
-    outlineColor = goodOutlineColor;
+    SetOutlineColor(goodOutlineColor);
   } else {
-    engine::Log::Info("Outline is {}", Describe(outlineColor));
-    outlineColor = badOutlineColor;
+    engine::Log::Info("Outline is {}", Describe(outlineColor()));
+    SetOutlineColor(badOutlineColor);
   }
 
   DuelSession& duel = duelSession ? *duelSession : DuelSession::Instance();

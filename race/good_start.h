@@ -4,6 +4,7 @@
 // shows the grade sliding in from the right, and stores it in the duel for the match report.
 
 #include <string>
+#include <string_view>
 
 #include "engine/color.h"
 #include "kolvex.pb.h"
@@ -32,8 +33,13 @@ class GoodStart : public StartBanner {
   engine::Color badColor = engine::Color::red;
   engine::Color goodOutlineColor = engine::Color::white;
   engine::Color badOutlineColor = engine::Color::black;
-  // The text's outline colour (the label itself draws none; the presentation reads it here).
-  engine::Color outlineColor = engine::Color::white;
+  // The outline colour of the banner's text, in its "Kolvex/Text" material ("_OutlineColor"; the
+  // text gets a material of its own when it has none); white while there is no text.
+  engine::Color outlineColor() const;
+  void SetOutlineColor(const engine::Color& color);
+  static constexpr std::string_view kTextShader = "Kolvex/Text";
+  static constexpr std::string_view kOutlineColorProperty = "_OutlineColor";
+
   // The duel the grade is stored in; null: DuelSession::Instance().
   DuelSession* duelSession = nullptr;
 

@@ -12,6 +12,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_factory.h"
+#include "vehicle/presentation/presentation_assets.h"
 
 namespace kolvex {
 namespace {
@@ -61,6 +62,7 @@ StartJudgingTuning StartJudgingTuning::Load(const std::filesystem::path& fileOrN
   r.Optional("reactionTimeAnimationDuration", t.reactionTimeAnimationDuration);
   r.Optional("goodStartY", t.goodStartY);
   r.Optional("reactionTimeY", t.reactionTimeY);
+  r.Optional("textSize", t.textSize);
   const auto size = ReadFloats<2>(r, "bannerSize", {t.bannerSize.x, t.bannerSize.y});
   t.bannerSize = {size[0], size[1]};
   if (t.goodStartAnimationDuration < 0) r.Fail("goodStartAnimationDuration", "must not be negative");
@@ -104,13 +106,21 @@ Banner& MakeBanner(engine::RectTransform& canvas, const std::string& name, float
   engine::GameObject& root = engine::UiFactory::Element(canvas, name, {0, y}, tuning.bannerSize);
   engine::GameObject& background =
       engine::UiFactory::Image(root.transform(), "Background", {0, 0}, tuning.bannerSize,
-                               engine::Color(0, 0, 0, 0.6f));
+                               engine::Color(1, 1, 1, 0.95f));
+  engine::UiFactory::SetSprite(background, "ui/sprites/Banner");
   engine::GameObject& label =
       engine::UiFactory::Text(root.transform(), "Text", {0, 0}, tuning.bannerSize, "");
   auto& banner = root.AddComponent<Banner>();
   banner.backgroundImage = *background.GetComponent<engine::Image>();
   banner.text = *label.GetComponent<engine::Text>();
   banner.text->alignment = engine::TextAnchor::MiddleCenter;
+  banner.text->fontStyle = engine::FontStyle::Bold;
+  banner.text->fontSize = tuning.textSize;
+  banner.text->raycastTarget = false;
+  // The HUD's outline and shadow, a copy per banner: the grade banner writes its own outline.
+  if (std::shared_ptr<engine::Material> hud = PresentationAssets::Current().Material("HudText")) {
+    banner.text->material = engine::Material::Copy(*hud);
+  }
   banner.SetVisible(false);
   return banner;
 }
@@ -126,7 +136,7 @@ StartBanners CreateStartBanners(engine::RectTransform& canvas, const StartJudgin
   good.badColor = tuning.badColor;
   good.goodOutlineColor = tuning.goodOutlineColor;
   good.badOutlineColor = tuning.badOutlineColor;
-  good.outlineColor = tuning.goodOutlineColor;
+  good.SetOutlineColor(tuning.goodOutlineColor);
   good.curve = tuning.goodStartCurve;
   good.animationDuration = tuning.goodStartAnimationDuration;
   out.goodStart = &good;

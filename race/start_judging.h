@@ -42,6 +42,8 @@ struct StartJudgingTuning {
   float goodStartY = 200;
   float reactionTimeY = 120;
   engine::Vector2 bannerSize{600, 70};
+  // The banner texts' font size (canvas units).
+  int textSize = 40;
 
   // The record of resources/tuning/StartJudging.json, loaded once.
   static const StartJudgingTuning& Get();

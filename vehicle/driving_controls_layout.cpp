@@ -32,6 +32,12 @@ struct PairLayout {
   std::string_view left, right;
   float size, y, gap;
 };
+// The buttons' pictures (resources/ui/sprites, baked from resources/art).
+constexpr std::string_view kSteerLeftSprite = "ui/sprites/SteerLeft";
+constexpr std::string_view kSteerRightSprite = "ui/sprites/SteerRight";
+constexpr std::string_view kThrottleSprite = "ui/sprites/Throttle";
+constexpr std::string_view kBrakeSprite = "ui/sprites/Brake";
+constexpr std::string_view kResetSprite = "ui/sprites/Reset";
 constexpr PairLayout kPairs[3] = {
     {L::kSteerLeft, L::kSteerRight, 300, 190, 40},
     {L::kSteerLeft18x9, L::kSteerRight18x9, 280, 175, 36},
@@ -56,11 +62,13 @@ GameObject& Place(engine::Transform& parent, std::string_view name, Vector2 anch
 // A button object (Button, EventTrigger and DrivingButton) with its image as the child "Image".
 DrivingButton& MakeButton(engine::Transform& parent, std::string_view name, Vector2 anchor,
                           Vector2 position, Vector2 size, std::vector<KeyCode> keys,
-                          DrivingButtons& group) {
+                          DrivingButtons& group, std::string_view sprite) {
   GameObject& go = Place(parent, name, anchor, {0.5f, 0.5f}, position, size);
   GameObject& icon = engine::UiFactory::Image(go.transform(), std::string(L::kImage), {0, 0}, size);
   RectTransform::Of(icon)->StretchToParent();
+  engine::UiFactory::SetSprite(icon, sprite);
   auto& image = *icon.GetComponent<engine::Image>();
+  image.preserveAspect = true;
 
   auto& button = go.AddComponent<engine::Button>();
   // The driving button's own alphas show its state; no tint on top.
@@ -116,9 +124,9 @@ DrivingControls DrivingControlsLayout::Build(engine::Transform& parent, DrivingI
     const PairLayout& p = kPairs[i];
     const Vector2 size{p.size, p.size};
     const float leftX = p.size * 0.5f;  // flush with the left edge
-    *slots[i][0] = &MakeButton(t, p.left, bottomLeft, {leftX, p.y}, size, leftKeys, group);
-    *slots[i][1] =
-        &MakeButton(t, p.right, bottomLeft, {leftX + p.size + p.gap, p.y}, size, rightKeys, group);
+    *slots[i][0] = &MakeButton(t, p.left, bottomLeft, {leftX, p.y}, size, leftKeys, group, kSteerLeftSprite);
+    *slots[i][1] = &MakeButton(t, p.right, bottomLeft, {leftX + p.size + p.gap, p.y}, size, rightKeys, group,
+                               kSteerRightSprite);
     // Until a layout is chosen, the 16:9 pair is the one shown.
     if (i != 0) {
       (*slots[i][0])->gameObject().SetActive(false);
@@ -126,14 +134,16 @@ DrivingControls DrivingControlsLayout::Build(engine::Transform& parent, DrivingI
     }
   }
   group.goBackward = &MakeButton(t, kBrake, bottomRight, {-440, 180}, {240, 280},
-                                 {KeyCode::DownArrow, KeyCode::S}, group);
+                                 {KeyCode::DownArrow, KeyCode::S}, group, kBrakeSprite);
   group.goForward = &MakeButton(t, kThrottle, bottomRight, {-130, 220}, {260, 360},
-                                {KeyCode::UpArrow, KeyCode::W}, group);
+                                {KeyCode::UpArrow, KeyCode::W}, group, kThrottleSprite);
   group.goForwardClickArea->button = &group.goForward->gameObject();
 
   // The reset button: what a click does is the HUD's; its look follows the race.
   GameObject& reset = Place(t, kResetButton, {1, 1}, {0.5f, 0.5f}, {-320, -110}, {140, 140});
   auto& resetImage = reset.AddComponent<engine::Image>();
+  engine::UiFactory::SetSprite(reset, kResetSprite);
+  resetImage.preserveAspect = true;
   auto& resetUiButton = reset.AddComponent<engine::Button>();
   resetUiButton.transition = engine::Selectable::Transition::None;
   auto& resetButton = reset.AddComponent<ResetButton>();

@@ -40,7 +40,7 @@ void DesktopPresenter::Present() {
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  ui_.Draw(uiItems_, *ImGui::GetBackgroundDrawList());
+  ui_.Draw(uiItems_, textures_, *ImGui::GetBackgroundDrawList());
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

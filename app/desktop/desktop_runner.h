@@ -47,6 +47,8 @@ class DesktopSession {
   // opened; then `code()` tells whether the caller may fall back to headless (0) or failed.
   bool Open(std::string* error);
   engine::Application& app() { return *app_; }
+  // The drawing of the window (screenshots, counts); null until Open succeeded.
+  DesktopPresenter* presenter() { return presenter_; }
   // One frame: the window's events, the screen's size, the frame with the real time since the
   // last one, the swap, the pacing to the target frame rate. False once the window was closed,
   // the game quit or the frame limit was reached (nothing is stepped then).

@@ -3,22 +3,19 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cfloat>
-#include <filesystem>
+#include <cmath>
 #include <numbers>
-#include <string_view>
+
+#include "app/desktop/gl_textures.h"
+#include "engine/render/texture.h"
+#include "engine/ui/font.h"
 
 namespace kolvex::app {
 
 namespace {
 
-// Rendered at this size and scaled: large enough to stay sharp for big HUD numbers.
-constexpr float kFontBakeSize = 48.0f;
-
-const char* kFontFiles[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
+// Vertices per batch, below what 16-bit indices reach.
+constexpr int kBatch = 60000;
 
 ImU32 ToImColor(const engine::Color& c) {
   return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
@@ -27,126 +24,135 @@ ImU32 ToImColor(const engine::Color& c) {
 
 ImVec2 V(glm::vec2 p) { return ImVec2(p.x, p.y); }
 
-}  // namespace
+ImTextureID Id(GLuint name) { return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(name)); }
 
-void UiRenderer::LoadFont() {
-  ImGuiIO& io = ImGui::GetIO();
-  for (const char* file : kFontFiles) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) continue;
-    ImFontConfig config;
-    config.OversampleH = 2;
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x0100, 0x024F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0};
-    font_ = io.Fonts->AddFontFromFileTTF(file, kFontBakeSize, &config, ranges);
-    if (font_) return;
+// The UTF-8 bytes of one code point.
+int Utf8(uint32_t cp, char out[5]) {
+  int n = 0;
+  if (cp < 0x80) {
+    out[n++] = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out[n++] = static_cast<char>(0xC0 | (cp >> 6));
+    out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out[n++] = static_cast<char>(0xE0 | (cp >> 12));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out[n++] = static_cast<char>(0xF0 | (cp >> 18));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[n++] = static_cast<char>(0x80 | (cp & 0x3F));
   }
-  font_ = io.Fonts->AddFontDefault();
+  out[n] = 0;
+  return n;
 }
 
-void UiRenderer::Draw(const std::vector<UiItem>& items, ImDrawList& list) const {
+}  // namespace
+
+UiRenderer::UiRenderer() {
+  white_ = engine::Texture2D::Create(1, 1);
+  white_->filterMode = engine::FilterMode::Point;
+  white_->Fill(engine::Color::white);
+  white_->Apply();
+}
+
+UiRenderer::~UiRenderer() = default;
+
+void UiRenderer::LoadFont() {
+  // Loads the default family now (a missing one is logged with every file tried), so the first
+  // frame does not wait for it.
+  if (engine::Font::Find()->empty()) fallback_ = ImGui::GetIO().Fonts->AddFontDefault();
+}
+
+void UiRenderer::Draw(const std::vector<UiItem>& items, GlTextures& textures, ImDrawList& list) {
   for (const UiItem& item : items) {
     list.PushClipRect(V(item.clipMin), V(item.clipMax), true);
     if (item.kind == UiItem::Kind::Text) {
       DrawText(item, list);
     } else {
-      DrawRect(item, list);
+      DrawImage(item, textures, list);
     }
     list.PopClipRect();
   }
 }
 
-void UiRenderer::DrawRect(const UiItem& item, ImDrawList& list) const {
-  const ImU32 color = ToImColor(item.color);
-  if (!item.filled || item.fillAmount >= 1) {
-    list.AddQuadFilled(V(item.corners[0]), V(item.corners[1]), V(item.corners[2]), V(item.corners[3]), color);
-    return;
+void UiRenderer::DrawImage(const UiItem& item, GlTextures& textures, ImDrawList& list) {
+  if (item.vertices.empty()) return;
+  GLuint texture = 0;
+  if (item.renderTexture) {
+    texture = textures.Get(item.renderTexture);
+  } else if (item.texture) {
+    texture = textures.Get(item.texture);
   }
-  const glm::vec2 lo = item.min, hi = item.max;
-  const float f = std::clamp(item.fillAmount, 0.0f, 1.0f);
-  using Method = engine::Image::FillMethod;
-  switch (item.fillMethod) {
-    case Method::Horizontal: {
-      const float w = (hi.x - lo.x) * f;
-      // Origin 0: from the left edge, 1: from the right.
-      if (item.fillOrigin == 1) {
-        list.AddRectFilled(ImVec2(hi.x - w, lo.y), V(hi), color);
-      } else {
-        list.AddRectFilled(V(lo), ImVec2(lo.x + w, hi.y), color);
-      }
-      return;
-    }
-    case Method::Vertical: {
-      const float h = (hi.y - lo.y) * f;
-      // Origin 0: from the bottom edge, 1: from the top (window y grows downward).
-      if (item.fillOrigin == 1) {
-        list.AddRectFilled(V(lo), ImVec2(hi.x, lo.y + h), color);
-      } else {
-        list.AddRectFilled(ImVec2(lo.x, hi.y - h), V(hi), color);
-      }
-      return;
-    }
-    default: {
-      // Radial fills as a pie from the centre, starting at the top (origin 0 is the bottom for
-      // the full circle: a quarter turn per origin step).
-      const glm::vec2 c = (lo + hi) * 0.5f;
-      const float radius = std::max(hi.x - lo.x, hi.y - lo.y) * 0.75f;
-      const float pi = std::numbers::pi_v<float>;
-      const float start = pi * 0.5f + static_cast<float>(item.fillOrigin) * pi * 0.5f;
-      const float span = 2 * pi * f * (item.fillClockwise ? -1.0f : 1.0f);
-      list.PushClipRect(V(lo), V(hi), true);
-      list.PathLineTo(V(c));
-      // ImGui's angles run clockwise on screen (y down); ours are counter-clockwise (y up).
-      list.PathArcTo(V(c), radius, -start, -(start + span), 48);
-      list.PathFillConvex(color);
-      list.PopClipRect();
-      return;
+  // No texture, or one that cannot be shown: the colour alone.
+  if (!texture) texture = textures.Get(white_);
+  list.PushTextureID(Id(texture));
+  const int total = static_cast<int>(item.vertices.size());
+  for (int start = 0; start < total; start += kBatch) {
+    const int n = std::min(kBatch, total - start);
+    list.PrimReserve(n, n);
+    for (int i = 0; i < n; ++i) {
+      const UiVertex& v = item.vertices[static_cast<size_t>(start + i)];
+      list.PrimWriteIdx(static_cast<ImDrawIdx>(list._VtxCurrentIdx));
+      list.PrimWriteVtx(V(v.position), ImVec2(v.uv.x, v.uv.y), ToImColor(v.color));
     }
   }
+  list.PopTextureID();
 }
 
-void UiRenderer::DrawText(const UiItem& item, ImDrawList& list) const {
-  ImFont* font = font_ ? font_ : ImGui::GetFont();
-  const float size = std::max(item.fontPixels, 1.0f);
-  // Lines of runs: each run split at its line breaks.
-  struct Piece {
-    std::string_view text;
-    ImU32 color;
-  };
-  std::vector<std::vector<Piece>> lines(1);
-  for (const UiTextRun& run : item.runs) {
-    std::string_view rest = run.text;
-    const ImU32 color = ToImColor(run.color);
-    for (;;) {
-      const size_t nl = rest.find('\n');
-      lines.back().push_back({rest.substr(0, nl), color});
-      if (nl == std::string_view::npos) break;
-      lines.emplace_back();
-      rest.remove_prefix(nl + 1);
+void UiRenderer::DrawGlyphs(const UiItem& item, glm::vec2 offset, const engine::Color* color, ImDrawList& list) {
+  GLuint current = 0;
+  for (const UiGlyph& g : item.glyphs) {
+    const ImU32 col = ToImColor(color ? *color : g.color);
+    if (!g.face) {
+      // No font file: ImGui's bitmap font at the text's size.
+      char bytes[5];
+      const int n = Utf8(g.codepoint, bytes);
+      ImFont* font = fallback_ ? fallback_ : ImGui::GetFont();
+      list.AddText(font, g.pixels, ImVec2(g.pen.x + offset.x, g.pen.y + offset.y - g.pixels * 0.8f), col, bytes,
+                   bytes + n);
+      current = 0;  // AddText switched the texture
+      continue;
+    }
+    const GlyphAtlas::Glyph* glyph = glyphs_.Get(*g.face, g.codepoint, g.pixels);
+    if (!glyph) continue;
+    if (glyph->texture != current) {
+      if (current) list.PopTextureID();
+      list.PushTextureID(Id(glyph->texture));
+      current = glyph->texture;
+    }
+    const float k = g.pixels / glyph->bucket;
+    glm::vec2 pen = g.pen + offset;
+    // Drawn at the size it was rendered: on whole pixels, as sharp as the font is.
+    if (std::abs(k - 1) < 1e-4f) pen = glm::round(pen);
+    const ImVec2 a(pen.x + glyph->left * k, pen.y + glyph->top * k);
+    const ImVec2 b(a.x + glyph->width * k, a.y + glyph->height * k);
+    list.PrimReserve(6, 4);
+    list.PrimRectUV(a, b, V(glyph->uv0), V(glyph->uv1), col);
+  }
+  if (current) list.PopTextureID();
+}
+
+void UiRenderer::DrawText(const UiItem& item, ImDrawList& list) {
+  if (item.shadowColor.a > 0 && (item.shadowOffset.x != 0 || item.shadowOffset.y != 0)) {
+    DrawGlyphs(item, item.shadowOffset, &item.shadowColor, list);
+  }
+  if (item.outlineColor.a > 0 && item.outlineWidth > 0) {
+    // The glyphs drawn around a circle of the outline's width (and half of it for wide ones),
+    // so the outline rings every stroke.
+    const float w = item.outlineWidth;
+    const int steps = w > 2.5f ? 16 : 8;
+    for (float radius : {w, w * 0.5f}) {
+      if (radius == w * 0.5f && w <= 1.5f) break;
+      for (int i = 0; i < steps; ++i) {
+        const float a = 2 * std::numbers::pi_v<float> * (static_cast<float>(i) + (radius == w ? 0.0f : 0.5f)) /
+                        static_cast<float>(steps);
+        DrawGlyphs(item, glm::vec2(std::cos(a), std::sin(a)) * radius, &item.outlineColor, list);
+      }
     }
   }
-  auto width = [&](const std::vector<Piece>& line) {
-    float w = 0;
-    for (const Piece& p : line) {
-      w += font->CalcTextSizeA(size, FLT_MAX, 0, p.text.data(), p.text.data() + p.text.size()).x;
-    }
-    return w;
-  };
-  const float lineHeight = size * 1.15f;
-  const float total = lineHeight * static_cast<float>(lines.size());
-  const int a = static_cast<int>(item.alignment);
-  const int column = a % 3, row = a / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
-  const glm::vec2 lo = item.min, hi = item.max;
-  float y = row == 0 ? lo.y : row == 1 ? (lo.y + hi.y - total) * 0.5f : hi.y - total;
-  for (const std::vector<Piece>& line : lines) {
-    const float w = width(line);
-    float x = column == 0 ? lo.x : column == 1 ? (lo.x + hi.x - w) * 0.5f : hi.x - w;
-    for (const Piece& p : line) {
-      if (p.text.empty()) continue;
-      list.AddText(font, size, ImVec2(x, y), p.color, p.text.data(), p.text.data() + p.text.size());
-      x += font->CalcTextSizeA(size, FLT_MAX, 0, p.text.data(), p.text.data() + p.text.size()).x;
-    }
-    y += lineHeight;
-  }
+  DrawGlyphs(item, {0, 0}, nullptr, list);
 }
 
 }  // namespace kolvex::app

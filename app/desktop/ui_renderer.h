@@ -1,29 +1,44 @@
 #pragma once
-// Draws the UI view with Dear ImGui's draw lists (over the 3-D scene): images as flat-coloured
-// quads (filled images part-way: horizontal, vertical or radial), texts as their rich-text runs
-// in their colours, each item clipped to the masks over it. Textures are not drawn: an image
-// shows its colour.
+// Draws the UI view with Dear ImGui's draw lists (over the 3-D scene): images as textured
+// triangles (sprites and textures through the shared GPU texture cache, flat colours through a
+// white texture), texts as glyphs from the glyph cache, with their shadow and outline drawn
+// under them, each item clipped to the masks over it.
 
+#include <memory>
 #include <vector>
 
+#include "app/desktop/glyph_atlas.h"
 #include "app/desktop/ui_view.h"
 
 struct ImDrawList;
 struct ImFont;
 
+namespace engine {
+class Texture2D;
+}
+
 namespace kolvex::app {
+
+class GlTextures;
 
 class UiRenderer {
  public:
-  // Loads the UI font (a system TrueType font when one is installed, else ImGui's own); call
-  // after ImGui's context exists and before its first frame.
+  UiRenderer();
+  ~UiRenderer();
+  // The default font family must have a face; when it has none (logged with the files tried),
+  // texts are drawn with ImGui's own bitmap font at their size. Call after ImGui's context exists.
   void LoadFont();
-  void Draw(const std::vector<UiItem>& items, ImDrawList& list) const;
+  void Draw(const std::vector<UiItem>& items, GlTextures& textures, ImDrawList& list);
+
+  const GlyphAtlas& glyphs() const { return glyphs_; }
 
  private:
-  void DrawRect(const UiItem& item, ImDrawList& list) const;
-  void DrawText(const UiItem& item, ImDrawList& list) const;
-  ImFont* font_ = nullptr;
+  void DrawImage(const UiItem& item, GlTextures& textures, ImDrawList& list);
+  void DrawText(const UiItem& item, ImDrawList& list);
+  void DrawGlyphs(const UiItem& item, glm::vec2 offset, const engine::Color* color, ImDrawList& list);
+  GlyphAtlas glyphs_;
+  std::shared_ptr<engine::Texture2D> white_;
+  ImFont* fallback_ = nullptr;
 };
 
 }  // namespace kolvex::app

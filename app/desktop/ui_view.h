@@ -1,49 +1,78 @@
 #pragma once
-// What the desktop window draws of the UI, gathered from the engine's canvases without touching
-// the GPU (so it is testable headless): every shown graphic of every enabled root canvas in
-// drawing order, in window pixels (origin top left, y down), with its drawn colour (colour x tint
-// x canvas-group alpha), the clip of the masks over it, and for texts the rich-text runs with
-// their colours and the pixel size of the font.
+// What the desktop window draws of the UI, gathered from the engine's canvases and this frame's
+// GUI labels without touching the GPU (so it is testable headless): every shown graphic of every
+// enabled root canvas in drawing order, then the GUI labels, in window pixels (origin top left,
+// y down), with its drawn colour (colour x tint x canvas-group alpha) and the clip of the masks
+// over it.
+//
+// Images and raw images come as textured triangles: a sprite Simple (optionally keeping its
+// aspect), Sliced (its 9-slice border kept at size), Tiled (repeated at its native size) or
+// Filled (horizontal, vertical, or radial over 90, 180 or 360 degrees from its origin); a raw
+// image shows its uv rectangle of a Texture2D or a RenderTexture. Texts come as glyphs laid out
+// by the engine's text layout (the same as headless measuring), with the outline and shadow of a
+// "Kolvex/Text" material, followed by their inline sprites as images.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/color.h"
 #include "engine/math.h"
+#include "engine/render/texture.h"
+#include "engine/ui/font.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/text.h"
 
 namespace kolvex::app {
 
-struct UiTextRun {
-  std::string text;
-  engine::Color color;
+// A corner of a textured triangle: window position, texture coordinate (0..1, v up as the
+// engine's textures count rows), colour.
+struct UiVertex {
+  glm::vec2 position{0.0f};
+  glm::vec2 uv{0.0f};
+  engine::Color color = engine::Color::white;
+};
+
+// One glyph to draw: the face and size (pixels per em in the window) and where its baseline
+// starts.
+struct UiGlyph {
+  const engine::FontFace* face = nullptr;  // nullptr: no font file could be loaded
+  uint32_t codepoint = 0;
+  float pixels = 0;
+  glm::vec2 pen{0.0f};
+  engine::Color color = engine::Color::white;
 };
 
 struct UiItem {
-  enum class Kind { Rect, Text };
-  Kind kind = Kind::Rect;
+  // Image: triangles over `texture` / `renderTexture` (none: flat colour). Text: glyphs.
+  enum class Kind { Image, Text };
+  Kind kind = Kind::Image;
+  // The graphic drawn (nullptr for a GUI label's parts).
+  const engine::Graphic* graphic = nullptr;
   // Corners in window pixels: top left, top right, bottom right, bottom left (a rotated element
-  // keeps its shape).
+  // keeps its shape), and their bounds.
   std::array<glm::vec2, 4> corners{};
-  // The bounds of the corners.
   glm::vec2 min{0.0f};
   glm::vec2 max{0.0f};
   // The clip of the masks over the item (the whole window when none).
   glm::vec2 clipMin{0.0f};
   glm::vec2 clipMax{0.0f};
   engine::Color color = engine::Color::white;
-  // Images of type Filled.
-  bool filled = false;
-  engine::Image::FillMethod fillMethod = engine::Image::FillMethod::Horizontal;
-  float fillAmount = 1;
-  int fillOrigin = 0;
-  bool fillClockwise = true;
+
+  // Images.
+  std::shared_ptr<engine::Texture2D> texture;
+  std::shared_ptr<engine::RenderTexture> renderTexture;
+  std::vector<UiVertex> vertices;  // triangles, three a piece
+
   // Texts.
-  std::vector<UiTextRun> runs;
-  float fontPixels = 0;
-  engine::TextAnchor alignment = engine::TextAnchor::UpperLeft;
+  std::vector<UiGlyph> glyphs;
+  // From a "Kolvex/Text" material: the outline's colour and width, the shadow's colour and
+  // offset (window pixels, y down). Width 0 / alpha 0: none.
+  engine::Color outlineColor = engine::Color::clear;
+  float outlineWidth = 0;
+  engine::Color shadowColor = engine::Color::clear;
+  glm::vec2 shadowOffset{0.0f};
 };
 
 // Screen pixels (origin bottom left, y up) of a screen `screenHeight` high to window pixels of a
@@ -53,5 +82,8 @@ glm::vec2 ScreenToWindow(glm::vec2 screen, glm::vec2 screenSize, glm::vec2 windo
 
 // The graphics to draw this frame, in order.
 void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out);
+
+// GUI labels with no font size of their own are drawn this large (pixels).
+constexpr float kGuiDefaultFontPixels = 16;
 
 }  // namespace kolvex::app

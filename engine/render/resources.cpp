@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -93,6 +97,67 @@ std::shared_ptr<Texture2D> ReadTexture(std::string_view path) {
   return nullptr;
 }
 
+// A sprite's import settings from the nearest "Sprites.json" above it.
+struct SpriteImport {
+  Vector4 border{0.0f};
+  float pixelsPerUnit = 1.0f;
+};
+
+using SpriteIndex = std::map<std::string, SpriteImport, std::less<>>;
+
+// Reads one Sprites.json: {"sprites": {"<resource path>": {"border": {"left", "bottom", "right",
+// "top"}, "pixelsPerUnit"}}, ...}. A malformed file is logged and gives no settings.
+SpriteIndex ReadSpriteIndex(const fs::path& file) {
+  SpriteIndex index;
+  std::ifstream in(file);
+  try {
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    const nlohmann::json& sprites = doc.at("sprites");
+    for (const auto& [path, entry] : sprites.items()) {
+      SpriteImport s;
+      s.pixelsPerUnit = entry.value("pixelsPerUnit", doc.value("pixelsPerUnit", 1.0f));
+      if (!(s.pixelsPerUnit > 0)) {
+        Log::Error("{}: sprites.{}.pixelsPerUnit must be above 0", file.string(), path);
+        s.pixelsPerUnit = 1;
+      }
+      if (const auto b = entry.find("border"); b != entry.end()) {
+        s.border = {b->value("left", 0.0f), b->value("bottom", 0.0f), b->value("right", 0.0f), b->value("top", 0.0f)};
+      }
+      index.emplace(path, s);
+    }
+  } catch (const std::exception& e) {
+    Log::Error("{} is not a sprite list: {}", file.string(), e.what());
+    index.clear();
+  }
+  return index;
+}
+
+// The settings of the sprite at `path`, from the Sprites.json in its folder or the nearest one
+// above it. Files are read once per modification time.
+std::optional<SpriteImport> FindSpriteImport(std::string_view path) {
+  static std::mutex mutex;
+  struct Cached {
+    fs::file_time_type stamp;
+    SpriteIndex index;
+  };
+  static std::map<std::string, Cached> cache;
+  fs::path folder = fs::path(path).parent_path();
+  for (;;) {
+    const fs::path file = Paths::ResourcePath(folder / "Sprites.json");
+    std::error_code ec;
+    if (!file.empty() && fs::is_regular_file(file, ec)) {
+      const fs::file_time_type stamp = fs::last_write_time(file, ec);
+      std::lock_guard lock(mutex);
+      Cached& c = cache[file.string()];
+      if (c.index.empty() || c.stamp != stamp) c = {stamp, ReadSpriteIndex(file)};
+      if (auto it = c.index.find(path); it != c.index.end()) return it->second;
+      return std::nullopt;
+    }
+    if (folder.empty()) return std::nullopt;
+    folder = folder.parent_path();
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<Texture2D> Resources::LoadTexture(std::string_view path) {
@@ -111,7 +176,12 @@ std::shared_ptr<Texture2D> Resources::LoadTexture(std::string_view path) {
 std::shared_ptr<Sprite> Resources::LoadSprite(std::string_view path) {
   std::shared_ptr<Texture2D> texture = LoadTexture(path);
   if (!texture) return nullptr;
-  return Sprite::Create(texture);
+  std::shared_ptr<Sprite> sprite = Sprite::Create(texture);
+  if (const std::optional<SpriteImport> import = FindSpriteImport(path)) {
+    sprite->border = import->border;
+    sprite->pixelsPerUnit = import->pixelsPerUnit;
+  }
+  return sprite;
 }
 
 int Resources::UnloadUnusedAssets() {

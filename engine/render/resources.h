@@ -21,7 +21,8 @@ class Resources {
   // nullptr (with a warning naming the path) when no such texture exists or the path leaves the
   // resource folder.
   static std::shared_ptr<Texture2D> LoadTexture(std::string_view path);
-  // A sprite over the whole texture at the path.
+  // A sprite over the whole texture at the path, with the 9-slice border and pixels per unit that
+  // the nearest "Sprites.json" in its folder or above lists for it (none: no border, 1).
   static std::shared_ptr<Sprite> LoadSprite(std::string_view path);
   // Frees the cached assets that nothing else refers to now (returns how many), and again at the
   // end of the frame, after the objects destroyed in it are gone.

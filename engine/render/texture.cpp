@@ -103,6 +103,11 @@ std::shared_ptr<Sprite> Sprite::Create(std::string name, std::shared_ptr<Texture
   return s;
 }
 
+Vector2 Sprite::size() const {
+  const float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 1.0f;
+  return {rect.width / ppu, rect.height / ppu};
+}
+
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture) {
   std::string name = texture ? texture->name() : std::string();
   return Create(std::move(name), std::move(texture));

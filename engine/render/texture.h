@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/color.h"
+#include "engine/math.h"
 #include "engine/rect.h"
 
 namespace engine {
@@ -108,11 +109,18 @@ class RenderTexture : public Texture {
   int renderCount_ = 0;
 };
 
-// A region of a texture shown by a UI image.
+// A region of a texture shown by a UI image. `border` is the 9-slice frame in the texture's pixels
+// (left, bottom, right, top): a Sliced or Tiled image keeps those edges at their size and
+// stretches (or repeats) the middle. `pixelsPerUnit` is how many of the texture's pixels make one
+// canvas unit at native size (sprites baked at twice their 1080p size have 2).
 struct Sprite {
   std::string name;
   std::shared_ptr<Texture2D> texture;
   Rect rect;
+  Vector4 border{0.0f};
+  float pixelsPerUnit = 1.0f;
+  // The native size in canvas units: rect / pixelsPerUnit.
+  Vector2 size() const;
   static std::shared_ptr<Sprite> Create(std::string name, std::shared_ptr<Texture2D> texture = {});
   static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture);
 };

@@ -48,8 +48,9 @@ void Image::SetFillAmount(float amount) {
 void Image::SetNativeSize() {
   RectTransform* rt = rectTransform();
   if (!rt || !sprite_) return;
-  rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, sprite_->rect.width);
-  rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, sprite_->rect.height);
+  const Vector2 size = sprite_->size();
+  rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Horizontal, size.x);
+  rt->SetSizeWithCurrentAnchors(RectTransform::Axis::Vertical, size.y);
 }
 
 void RawImage::SetNativeSize() {

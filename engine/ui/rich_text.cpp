@@ -40,6 +40,7 @@ struct Tag {
               SizeOpen, SizeClose, Sprite };
   Kind kind = None;
   Color color;
+  int size = 0;
   int sprite = -1;
   std::string spriteName;
 };
@@ -69,7 +70,10 @@ Tag ReadTag(std::string_view body) {
     return t;
   }
   if (lower.rfind("size=", 0) == 0) {
-    if (ParseInt(Unquote(trimmed.substr(5)))) t.kind = Tag::SizeOpen;
+    if (auto n = ParseInt(Unquote(trimmed.substr(5))); n && *n > 0) {
+      t.kind = Tag::SizeOpen;
+      t.size = *n;
+    }
     return t;
   }
   if (lower.rfind("sprite", 0) == 0) {
@@ -104,12 +108,14 @@ Tag ReadTag(std::string_view body) {
 std::vector<RichTextRun> RichText::Parse(std::string_view text) {
   std::vector<RichTextRun> runs;
   std::vector<Color> colors;
+  std::vector<int> sizes;
   int bold = 0, italic = 0;
   RichTextRun current;
   auto style = [&](RichTextRun& r) {
     r.color = colors.empty() ? std::optional<Color>() : colors.back();
     r.bold = bold > 0;
     r.italic = italic > 0;
+    r.size = sizes.empty() ? std::optional<int>() : sizes.back();
   };
   style(current);
   auto flush = [&] {
@@ -132,6 +138,8 @@ std::vector<RichTextRun> RichText::Parse(std::string_view text) {
             case Tag::BoldClose: if (bold > 0) --bold; break;
             case Tag::ItalicOpen: ++italic; break;
             case Tag::ItalicClose: if (italic > 0) --italic; break;
+            case Tag::SizeOpen: sizes.push_back(tag.size); break;
+            case Tag::SizeClose: if (!sizes.empty()) sizes.pop_back(); break;
             case Tag::Sprite: {
               RichTextRun s;
               style(s);

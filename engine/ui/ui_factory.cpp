@@ -1,6 +1,7 @@
 #include "engine/ui/ui_factory.h"
 
 #include "engine/game_object.h"
+#include "engine/render/resources.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -41,9 +42,20 @@ GameObject& UiFactory::Text(Transform& parent, std::string name, Vector2 anchore
   return go;
 }
 
+void UiFactory::SetSprite(GameObject& object, std::string_view path) {
+  auto* image = object.GetComponent<engine::Image>();
+  if (!image) return;
+  std::shared_ptr<Sprite> sprite = Resources::LoadSprite(path);
+  if (!sprite) return;
+  const Vector4& b = sprite->border;
+  image->type = b.x > 0 || b.y > 0 || b.z > 0 || b.w > 0 ? engine::Image::Type::Sliced : engine::Image::Type::Simple;
+  image->SetSprite(std::move(sprite));
+}
+
 GameObject& UiFactory::Button(Transform& parent, std::string name, Vector2 anchoredPosition,
-                              Vector2 size, std::string label) {
+                              Vector2 size, std::string label, const ButtonStyle& style) {
   GameObject& go = Image(parent, std::move(name), anchoredPosition, size);
+  if (!style.sprite.empty()) SetSprite(go, style.sprite);
   go.AddComponent<engine::Button>();
   if (!label.empty()) {
     GameObject& t = GameObject::CreateWith<RectTransform>("Text", &go.transform());
@@ -53,6 +65,9 @@ GameObject& UiFactory::Button(Transform& parent, std::string name, Vector2 ancho
     text.SetText(std::move(label));
     text.raycastTarget = false;
     text.alignment = TextAnchor::MiddleCenter;
+    text.SetColor(style.labelColor);
+    text.fontSize = style.labelSize;
+    if (style.boldLabel) text.fontStyle = FontStyle::Bold;
   }
   return go;
 }

@@ -202,7 +202,8 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
   rt->SetPivot(w.pivot);
   if (Image* image = go.GetComponent<Image>()) {
     ApplyGraphic(w, *image);
-    if (!w.sprite.empty()) image->SetSprite(Resources::LoadSprite(w.sprite));
+    // A sprite with a 9-slice border draws Sliced unless the file says otherwise.
+    if (!w.sprite.empty()) UiFactory::SetSprite(go, w.sprite);
     if (w.imageType) image->type = *w.imageType;
     if (w.preserveAspect) image->preserveAspect = *w.preserveAspect;
   }

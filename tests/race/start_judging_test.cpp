@@ -126,7 +126,9 @@ TEST_F(StartJudgingTest, TheGradeBannerSlidesInAndStoresTheGradeOfEachRace) {
   EXPECT_TRUE(good.visible());
   EXPECT_EQ(good.text->text(), "Great start");
   EXPECT_EQ(good.text->color(), good.greatColor);
-  EXPECT_EQ(good.outlineColor, good.goodOutlineColor);
+  EXPECT_EQ(good.outlineColor(), good.goodOutlineColor);
+  ASSERT_TRUE(good.text->material);
+  EXPECT_EQ(good.text->material->GetColor("_OutlineColor"), good.goodOutlineColor) << "the text draws it";
   EXPECT_EQ(session.race1Start, GREAT_START);
   EXPECT_FLOAT_EQ(Banner(good), 1000);
   bed.Run(0.1f);
@@ -147,8 +149,10 @@ TEST_F(StartJudgingTest, TheGradeBannerSlidesInAndStoresTheGradeOfEachRace) {
   good.ShowGoodStart();
   EXPECT_EQ(good.text->text(), "Early start");
   EXPECT_EQ(good.text->color(), good.badColor);
-  EXPECT_EQ(good.outlineColor, good.badOutlineColor);
-  EXPECT_TRUE(log.Contains("Outline is"));
+  EXPECT_EQ(good.outlineColor(), good.badOutlineColor);
+  EXPECT_TRUE(log.Contains("Outline is RGBA(1.000, 1.000, 1.000, 1.000)")) << "the outline before the switch";
+  ASSERT_TRUE(banners.reactionTime->text->material);
+  EXPECT_NE(banners.reactionTime->text->material, good.text->material) << "each banner has its own";
   EXPECT_EQ(session.race2Start, BAD);
   EXPECT_EQ(session.race1Start, GREAT_START);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "engine/ui/font.h"
+
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/render/screen.h"
@@ -51,7 +55,8 @@ TEST_F(UiViewTest, ImagesAreScaledFromCanvasUnitsToTheWindowWithTheirDrawnColour
   const std::vector<UiItem> items = Build();
   ASSERT_EQ(items.size(), 1u);
   const UiItem& item = items[0];
-  EXPECT_EQ(item.kind, UiItem::Kind::Rect);
+  EXPECT_EQ(item.kind, UiItem::Kind::Image);
+  EXPECT_EQ(item.vertices.size(), 6u) << "one quad";
   // Centre (480 + 200, 270 + 100) in screen pixels, window y down: 540 - 370 = 170.
   EXPECT_NEAR(item.min.x, 680 - 50, 1e-3f);
   EXPECT_NEAR(item.max.x, 680 + 50, 1e-3f);
@@ -84,21 +89,24 @@ TEST_F(UiViewTest, TextsCarryTheirRunsColoursAndFontSizeInWindowPixels) {
   ASSERT_EQ(items.size(), 1u);
   const UiItem& item = items[0];
   ASSERT_EQ(item.kind, UiItem::Kind::Text);
-  EXPECT_FLOAT_EQ(item.fontPixels, 20) << "40 units at half a pixel each";
-  EXPECT_EQ(item.alignment, engine::TextAnchor::MiddleCenter);
-  std::string joined;
-  for (const UiTextRun& r : item.runs) joined += r.text;
-  EXPECT_EQ(joined, "Lap 1:02 !") << "markup and sprites are not drawn as text";
-  ASSERT_GE(item.runs.size(), 2u);
-  EXPECT_EQ(item.runs[0].color, Color(1, 1, 1, 1));
-  EXPECT_EQ(item.runs[1].text, "1:02");
-  EXPECT_EQ(item.runs[1].color, Color(0, 1, 0, 1));
+  // "Lap 1:02 !" without its blanks; the sprite tag names no sprite of the text: nothing drawn.
+  ASSERT_EQ(item.glyphs.size(), 8u);
+  std::string drawn;
+  for (const UiGlyph& g : item.glyphs) drawn.push_back(static_cast<char>(g.codepoint));
+  EXPECT_EQ(drawn, "Lap1:02!");
+  for (const UiGlyph& g : item.glyphs) EXPECT_FLOAT_EQ(g.pixels, 20) << "40 units at half a pixel each";
+  EXPECT_EQ(item.glyphs[0].color, Color(1, 1, 1, 1));
+  EXPECT_EQ(item.glyphs[3].color, Color(0, 1, 0, 1)) << "the colour tag's";
+  EXPECT_EQ(item.glyphs[7].color, Color(1, 1, 1, 1));
+  // Centred: the line's middle is the rectangle's.
+  const float left = item.glyphs.front().pen.x;
+  const float right = item.glyphs.back().pen.x + 20 * engine::Font::Find()->face(false, false)->Advance('!');
+  EXPECT_NEAR((left + right) / 2, 480, 1.0f);
 
   text->richText = false;
   const std::vector<UiItem> plain = Build();
   ASSERT_EQ(plain.size(), 1u);
-  ASSERT_EQ(plain[0].runs.size(), 1u);
-  EXPECT_EQ(plain[0].runs[0].text, text->text()) << "shown as written";
+  EXPECT_GT(plain[0].glyphs.size(), 20u) << "shown as written, tags and all";
 }
 
 TEST_F(UiViewTest, FilledImagesKeepTheirFillAndEmptyOnesAreLeftOut) {
@@ -109,8 +117,11 @@ TEST_F(UiViewTest, FilledImagesKeepTheirFillAndEmptyOnesAreLeftOut) {
   image->SetFillAmount(0.3f);
   std::vector<UiItem> items = Build();
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_TRUE(items[0].filled);
-  EXPECT_FLOAT_EQ(items[0].fillAmount, 0.3f);
+  ASSERT_EQ(items[0].vertices.size(), 6u);
+  float right = 0;
+  for (const UiVertex& v : items[0].vertices) right = std::max(right, v.position.x);
+  // 200 units (100 pixels) from x 430: 30 pixels filled from the left.
+  EXPECT_NEAR(right, 430 + 30, 1e-3f);
   image->SetFillAmount(0);
   EXPECT_TRUE(Build().empty());
 }

@@ -202,7 +202,8 @@ TEST_F(UiLayoutTest, ABadFileFailsNamingTheFileAndTheWidget) {
 TEST_F(UiLayoutTest, EveryShippedLayoutLoads) {
   int count = 0;
   for (const auto& entry : std::filesystem::directory_iterator(UiLayoutFolder())) {
-    if (entry.path().extension() != ".json") continue;
+    // The folder also holds the sprites' record, which is no layout.
+    if (entry.path().extension() != ".json" || entry.path().filename() == "Sprites.json") continue;
     EXPECT_NO_THROW(UiLayout::Load(entry.path().stem())) << entry.path();
     ++count;
   }
