@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "backend/backend_test_support.h"
+#include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/random.h"
@@ -26,7 +27,9 @@
 #include "engine/ui/ui_driver.h"
 #include "race/duel_session.h"
 #include "support/fault_server.h"
+#include "vehicle/presentation/car_presentation.h"
 #include "vehicle/presentation/car_stand.h"
+#include "vehicle/presentation/music_player.h"
 #include "vehicle/presentation/presentation_assets.h"
 
 namespace kolvex {
@@ -558,6 +561,24 @@ TEST_F(DuelScreenTest, WithoutAPlayerRecordNothingIsRequestedAndRetryGoesToTheHu
     EXPECT_EQ(ActiveScene(), "Initial");
     PumpFrames(5);
     EXPECT_TRUE(server.Requests().empty());
+  }
+}
+
+TEST_F(DuelScreenTest, TheMusicFadesOutAndARematchTakesTheShowroomsGraphics) {
+  MusicPlayer& music = CreateMusicPlayer(PresentationAssets::Current());
+  for (const bool rematch : {false, true}) {
+    SCOPED_TRACE(rematch ? "a rematch" : "from a tour");
+    DuelSession& session = DuelSession::Instance();
+    session.ResetDuel();
+    session.tourState = rematch ? TourSelectionState::None : TourSelectionState::TourSelected;
+    if (rematch) session.opponent = std::make_shared<OpponentDto>(Opponent());
+    engine::Application::SetTargetFrameRate(60);
+    music.targetVolume = 1;
+    OpenDuel();
+    EXPECT_FLOAT_EQ(music.targetVolume, 0.0f);
+    // The showroom's graphics run at a fixed 30 frames a second.
+    EXPECT_EQ(engine::Application::targetFrameRate(), rematch ? 30 : 60);
+    ASSERT_TRUE(PumpUntil([&] { return InTrackLoading(); }));
   }
 }
 

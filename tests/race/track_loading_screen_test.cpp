@@ -123,6 +123,17 @@ TEST(LoadingTipsTest, EachTipOnceInOrderThenRandomOnes) {
   StoredSettings::ResetCache();
 }
 
+TEST(TrackShadersTest, EveryTracksShaderCollectionLoads) {
+  engine::Application app;
+  int collections = 0;
+  for (const Tracks::Track& track : Tracks::Get().tracks) {
+    if (track.shaderVariantCollection.empty()) continue;
+    EXPECT_TRUE(engine::ShaderVariantCollection::Load(track.shaderVariantCollection)) << track.scene.scenePath;
+    ++collections;
+  }
+  EXPECT_GT(collections, 0);
+}
+
 // The screen over a small track list of test scenes: 002 and 052 (plain scenes that record when
 // they come in) and 009 (a path no scene is registered under).
 class TrackLoadingScreenTest : public ::testing::Test {
