@@ -17,6 +17,7 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/transform.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/ui_driver.h"
 #include "race/checkpoint.h"
 #include "race/duel_session.h"
@@ -342,15 +343,60 @@ int Autoplay::RunServer() {
 bool Autoplay::WaitForTrackScene() {
   return PumpUntil(
       [this] {
-        // The duel screen shows its error instead of going on: the autoplay does not retry.
-        if (const Duel* duel = engine::FindObjectOfType<Duel>(); duel && !duel->lastError.empty()) {
-          failure_ = "the duel screen stopped: " + duel->lastError;
-          return true;
-        }
+        if (!DuelScreenStep()) return true;
         return Race::Latest() != nullptr && RaceTimer::Latest() != nullptr;
       },
       "the track scene", 120) &&
          failure_.empty();
+}
+
+void Autoplay::Tap(const std::string& path) {
+  engine::GameObject* widget = engine::UiDriver::Find(path);
+  if (!widget) return;
+  app_.input().QueuePointerDown(kThrottlePointer, engine::UiDriver::CenterOf(*widget));
+  tapDown_ = true;
+}
+
+bool Autoplay::DuelScreenStep() {
+  // A finger that went down last frame comes up: that is the click.
+  if (tapDown_) {
+    app_.input().QueuePointerUp(kThrottlePointer);
+    tapDown_ = false;
+    return true;
+  }
+  const Duel* duel = engine::FindObjectOfType<Duel>();
+  if (!duel) return true;
+  auto shown = [](const char* path) { return engine::UiDriver::Find(path) != nullptr; };
+  auto text = [&shown](const char* path) { return shown(path) ? engine::UiDriver::TextOf(path) : std::string(); };
+  if (shown("errorOverlay")) {
+    const std::string message = text("errorOverlay/Message");
+    if (retried_) {
+      failure_ = "the duel screen stopped: " + message;
+      return false;
+    }
+    out_ << "Duel screen: " << message << " Retry" << std::endl;
+    retried_ = true;
+    Tap("errorOverlay/Retry");
+    return true;
+  }
+  if (!namesPrinted_ && !text("rightNameText").empty()) {
+    out_ << "Duel: " << text("leftNameText") << " (" << text("leftTrophiesText") << " trophies, PR "
+         << text("leftPRText") << ") against " << text("rightNameText") << " (" << text("rightTrophiesText")
+         << " trophies, PR " << text("rightPRText") << ")" << std::endl;
+    namesPrinted_ = true;
+  }
+  if (!trackPrinted_ && !text("trackNameText").empty()) {
+    out_ << "Track: " << text("trackNameText") << " (" << text("textAsphalt") << ", " << text("textGravel") << ")"
+         << std::endl;
+    trackPrinted_ = true;
+  }
+  const engine::Button* ready = duel->readyButton.get();
+  if (!readyPressed_ && ready && ready->IsInteractable() && shown("readyButton") && duel->countdownValue > 0) {
+    out_ << "Ready (" << text("statusText") << ")" << std::endl;
+    readyPressed_ = true;
+    Tap("readyButton");
+  }
+  return true;
 }
 
 void Autoplay::NoteSavedRun() {

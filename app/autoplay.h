@@ -156,6 +156,12 @@ class Autoplay {
   // the real-time patience or the game-time limit ran out (failure set to `what`).
   bool PumpUntil(const std::function<bool()>& done, const std::string& what, double gameLimit);
   bool WaitForTrackScene();
+  // The duel screen as a player uses it, once a frame while it is up: prints the names and the
+  // track it shows, presses Ready once the countdown runs, and Retry once on the error overlay;
+  // false (failure set to the overlay's text) when the overlay comes back after the retry.
+  bool DuelScreenStep();
+  // A press of the widget at the path: the finger goes down now and comes up the next frame.
+  void Tap(const std::string& path);
   bool PlayRaces(int count);
   void NoteSavedRun();
   int Fail(std::string message);
@@ -170,6 +176,12 @@ class Autoplay {
   int frames_ = 0;
   std::function<bool()> stepper_;
   bool closed_ = false;
+  // The duel screen: what was printed and pressed there, and a finger that is down.
+  bool namesPrinted_ = false;
+  bool trackPrinted_ = false;
+  bool readyPressed_ = false;
+  bool retried_ = false;
+  bool tapDown_ = false;
 };
 
 }  // namespace kolvex::app

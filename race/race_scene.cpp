@@ -30,25 +30,6 @@ namespace {
 
 using engine::GameObject;
 
-// The car template of the race scene: the car record named by resources/tuning/RaceScene.json,
-// loaded once. A bad record is logged and leaves the scene without cars (the race then only
-// holds its references), instead of taking the scene down.
-std::shared_ptr<const CarAssets> RaceCarTemplate() {
-  static const std::shared_ptr<const CarAssets> assets = []() -> std::shared_ptr<const CarAssets> {
-    try {
-      const nlohmann::json json = engine::LoadTuningJson("RaceScene");
-      const engine::TuningReader r(json, "RaceScene");
-      std::string car;
-      r.Required("carTemplate", car);
-      return std::make_shared<const CarAssets>(CarAssets::Load(car));
-    } catch (const std::exception& e) {
-      engine::Log::Error("Race scene: no car template ({})", e.what());
-      return nullptr;
-    }
-  }();
-  return assets;
-}
-
 template <class T>
 T* ComponentOn(const char* path) {
   GameObject* o = GameObject::Find(path);
@@ -98,6 +79,24 @@ void BuildRace(const TrackData& track, const TrackSceneObjects& objects) {
 }
 
 }  // namespace
+
+// A bad record is logged and leaves the scene without cars (the race then only holds its
+// references), instead of taking the scene down.
+std::shared_ptr<const CarAssets> RaceCarTemplate() {
+  static const std::shared_ptr<const CarAssets> assets = []() -> std::shared_ptr<const CarAssets> {
+    try {
+      const nlohmann::json json = engine::LoadTuningJson("RaceScene");
+      const engine::TuningReader r(json, "RaceScene");
+      std::string car;
+      r.Required("carTemplate", car);
+      return std::make_shared<const CarAssets>(CarAssets::Load(car));
+    } catch (const std::exception& e) {
+      engine::Log::Error("Race scene: no car template ({})", e.what());
+      return nullptr;
+    }
+  }();
+  return assets;
+}
 
 int RegisterRaceScene() { return AddTrackSceneExtension(BuildRace); }
 

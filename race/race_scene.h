@@ -14,7 +14,15 @@
 // tuning, the race camera, the three tilt rigs and the two skid-mark holders of the scene.
 // See docs/architecture.md, "The race scene".
 
+#include <memory>
+
 namespace kolvex {
+
+struct CarAssets;
+
+// The car template of the race (the car record resources/tuning/RaceScene.json names), loaded
+// once; null (logged) when the record is bad. The duel screen's stands show the same car.
+std::shared_ptr<const CarAssets> RaceCarTemplate();
 
 // Adds the extension; returns its id (RemoveTrackSceneExtension). The presentation's extension
 // (RegisterTrackPresentation) must be registered before it, so its objects exist when this runs.

@@ -21,8 +21,9 @@ namespace {
 
 using Kind = UiWidgetLayout::Kind;
 
-constexpr std::array<std::pair<std::string_view, Kind>, 4> kKinds{{
-    {"element", Kind::Element}, {"image", Kind::Image}, {"text", Kind::Text}, {"button", Kind::Button}}};
+constexpr std::array<std::pair<std::string_view, Kind>, 5> kKinds{{
+    {"element", Kind::Element}, {"image", Kind::Image}, {"rawImage", Kind::RawImage}, {"text", Kind::Text},
+    {"button", Kind::Button}}};
 constexpr std::array<std::pair<std::string_view, TextAnchor>, 9> kAlignments{{
     {"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
     {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
@@ -35,12 +36,18 @@ constexpr std::array<std::pair<std::string_view, FontStyle>, 4> kFontStyles{{
 constexpr std::array<std::pair<std::string_view, Image::Type>, 4> kImageTypes{{
     {"Simple", Image::Type::Simple}, {"Sliced", Image::Type::Sliced}, {"Tiled", Image::Type::Tiled},
     {"Filled", Image::Type::Filled}}};
+constexpr std::array<std::pair<std::string_view, Image::FillMethod>, 5> kFillMethods{{
+    {"Horizontal", Image::FillMethod::Horizontal}, {"Vertical", Image::FillMethod::Vertical},
+    {"Radial90", Image::FillMethod::Radial90}, {"Radial180", Image::FillMethod::Radial180},
+    {"Radial360", Image::FillMethod::Radial360}}};
 
 // The fields each kind takes.
 const std::set<std::string, std::less<>> kRectFields{"name", "kind", "anchorMin", "anchorMax", "pivot",
                                                       "position", "size", "active", "children"};
 const std::set<std::string, std::less<>> kGraphicFields{"color", "raycastTarget"};
-const std::set<std::string, std::less<>> kImageFields{"sprite", "imageType", "preserveAspect"};
+const std::set<std::string, std::less<>> kImageFields{"sprite",     "imageType",     "preserveAspect",
+                                                      "fillMethod", "fillOrigin",    "fillClockwise",
+                                                      "fillAmount"};
 const std::set<std::string, std::less<>> kTextFields{"text", "fontSize", "font", "fontStyle", "alignment"};
 
 bool Takes(Kind kind, std::string_view field, bool label) {
@@ -50,6 +57,7 @@ bool Takes(Kind kind, std::string_view field, bool label) {
   if (kind == Kind::Element) return false;
   if (kGraphicFields.contains(field)) return true;
   if (kind == Kind::Text) return kTextFields.contains(field);
+  if (kind == Kind::RawImage) return false;
   if (kind == Kind::Button && field == "label") return true;
   return kImageFields.contains(field);
 }
@@ -107,6 +115,16 @@ void ReadFields(const TuningReader& r, UiWidgetLayout& w, bool label) {
   r.Optional("sprite", w.sprite);
   if (r.Has("imageType")) w.imageType = ReadName(r, "imageType", kImageTypes);
   if (r.Has("preserveAspect")) r.Required("preserveAspect", w.preserveAspect.emplace());
+  if (r.Has("fillMethod")) w.fillMethod = ReadName(r, "fillMethod", kFillMethods);
+  if (r.Has("fillOrigin")) {
+    r.Required("fillOrigin", w.fillOrigin.emplace());
+    if (*w.fillOrigin < 0 || *w.fillOrigin > 3) r.Fail("fillOrigin", "must be 0 to 3");
+  }
+  if (r.Has("fillClockwise")) r.Required("fillClockwise", w.fillClockwise.emplace());
+  if (r.Has("fillAmount")) {
+    r.Required("fillAmount", w.fillAmount.emplace());
+    if (!(*w.fillAmount >= 0 && *w.fillAmount <= 1)) r.Fail("fillAmount", "must be 0 to 1");
+  }
   if (r.Has("text")) r.Required("text", w.text.emplace());
   if (r.Has("fontSize")) {
     r.Required("fontSize", w.fontSize.emplace());
@@ -189,6 +207,10 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
     case Kind::Image:
       made = &UiFactory::Image(parent, w.name, w.position, w.size);
       break;
+    case Kind::RawImage:
+      made = &UiFactory::Element(parent, w.name, w.position, w.size);
+      made->AddComponent<RawImage>();
+      break;
     case Kind::Text:
       made = &UiFactory::Text(parent, w.name, w.position, w.size, w.text.value_or(""));
       break;
@@ -206,7 +228,12 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
     if (!w.sprite.empty()) UiFactory::SetSprite(go, w.sprite);
     if (w.imageType) image->type = *w.imageType;
     if (w.preserveAspect) image->preserveAspect = *w.preserveAspect;
+    if (w.fillMethod) image->fillMethod = *w.fillMethod;
+    if (w.fillOrigin) image->fillOrigin = *w.fillOrigin;
+    if (w.fillClockwise) image->fillClockwise = *w.fillClockwise;
+    if (w.fillAmount) image->SetFillAmount(*w.fillAmount);
   }
+  if (RawImage* raw = go.GetComponent<RawImage>()) ApplyGraphic(w, *raw);
   if (Text* text = go.GetComponent<Text>()) {
     ApplyGraphic(w, *text);
     if (w.fontSize) text->fontSize = *w.fontSize;

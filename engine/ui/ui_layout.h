@@ -1,7 +1,8 @@
 #pragma once
 // Screens laid out in data. A layout file (resources/ui/<name>.json) is a tree of named widgets,
 // each with its rectangle (anchors, pivot, position, size), whether it starts active, and what
-// its kind draws: an image's colour and sprite, a text's string, font, size, style, alignment and
+// its kind draws: an image's colour, sprite and fill, a raw image's colour (its texture is set at
+// run time), a text's string, font, size, style, alignment and
 // colour, a button's image and label. A scene builder loads the file, builds the tree (under a
 // new root canvas or an element of its own) and binds the widgets its controller needs by path
 // ("BottomDuel/Ready"). The format is in docs/ui.md ("Layout files").
@@ -30,7 +31,7 @@ namespace engine {
 class Transform;
 
 struct UiWidgetLayout {
-  enum class Kind { Element, Image, Text, Button };
+  enum class Kind { Element, Image, RawImage, Text, Button };
 
   std::string name;
   Kind kind = Kind::Element;
@@ -46,6 +47,11 @@ struct UiWidgetLayout {
   std::string sprite;
   std::optional<Image::Type> imageType;
   std::optional<bool> preserveAspect;
+  // Filled images: how and how far the sprite is drawn.
+  std::optional<Image::FillMethod> fillMethod;
+  std::optional<int> fillOrigin;
+  std::optional<bool> fillClockwise;
+  std::optional<float> fillAmount;
   // Texts.
   std::optional<std::string> text;
   std::optional<int> fontSize;

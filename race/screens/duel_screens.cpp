@@ -5,6 +5,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/tuning.h"
+#include "race/screens/duel_role.h"
 #include "race/screens/duel_screen.h"
 #include "race/screens/race_hud.h"
 #include "race/screens/race_results.h"
@@ -18,6 +19,8 @@ namespace {
 void AddDuelScreens(const TrackData&, const TrackSceneObjects&) {
   engine::GameObject& hud = engine::GameObject::Create("RaceUI");
   RaceUI& ui = hud.AddComponent<RaceUI>();
+  // The role banner of each race (it stands down by itself in Local mode).
+  CreateDuelRole(&ui);
   engine::GameObject& results = engine::GameObject::Create("RaceResults");
   RaceResultsHud& overlay = results.AddComponent<RaceResultsHud>();
   try {

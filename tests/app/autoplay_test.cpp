@@ -32,6 +32,8 @@
 #include "vehicle/presentation/car_visuals.h"
 #include "vehicle/presentation/presentation_assets.h"
 #include "support/devbackend_process.h"
+#include "support/fault_server.h"
+#include "core/tracks.h"
 
 namespace kolvex {
 namespace {
@@ -84,6 +86,17 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   ASSERT_EQ(autoplay.Run(), 0) << out.str() << autoplay.failure();
 
   DuelSession& session = DuelSession::Instance();
+  // The duel screen as the autoplay saw it: the two players, the track, and Ready pressed while
+  // the countdown ran.
+  ASSERT_TRUE(session.opponent);
+  EXPECT_NE(out.str().find("Duel: Tester ("), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find(" against " + session.opponent->playername() + " ("), std::string::npos) << out.str();
+  ASSERT_TRUE(session.opponentLeadReplayDto());
+  const Tracks::Track* shownTrack = Tracks::Get().Find(session.opponentLeadReplayDto()->trackid());
+  ASSERT_NE(shownTrack, nullptr);
+  EXPECT_NE(out.str().find("Track: " + shownTrack->name + " (Asphalt: "), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Ready (RACE STARTING IN... "), std::string::npos) << out.str();
+
   // The tutorial flag went to the backend and the returned record was kept.
   ASSERT_TRUE(session.user());
   EXPECT_TRUE(session.user()->basictutorialdone());
@@ -269,6 +282,43 @@ TEST(AutoplayFrameTest, RefusesAFrameLengthThatIsNotPositive) {
     EXPECT_EQ(autoplay.frames(), 0);
     EXPECT_FALSE(autoplay.PlayPreparedDuel());
   }
+}
+
+// The duel screen's error overlay: the autoplay presses Retry once, and fails with the overlay's
+// text when the opponent is refused again.
+class AutoplayRetryTest : public kolvex_test::BackendClientTest {
+ protected:
+  void SetUp() override {
+    BackendClientTest::SetUp();
+    app::RegisterGameScenes();
+    PointAt(server.baseUrl());
+    UserDtoResponse login;
+    login.mutable_userdto()->set_username("srv_user");
+    login.mutable_userdto()->set_password("srv_pw");
+    login.mutable_userdto()->add_cardto();
+    server.Always("POST", "user/login", testsupport::Answer::Ok(kolvex_test::Bytes(login)));
+    server.Always("PUT", "auth", testsupport::Answer::Ok(kolvex_test::Bytes(login.userdto())));
+    server.Always("GET", "v2/race/1", testsupport::Answer::Status(404));
+  }
+  void TearDown() override {
+    app::UnregisterGameScenes();
+    BackendClientTest::TearDown();
+  }
+  testsupport::FaultServer server;
+};
+
+TEST_F(AutoplayRetryTest, PressesRetryOnceThenFailsWithTheOverlaysText) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  app::Autoplay autoplay(*app, options, out);
+  EXPECT_EQ(autoplay.Run(), 1);
+  EXPECT_EQ(autoplay.failure(), "the duel screen stopped: No opponent was found (NotFound).") << out.str();
+  EXPECT_NE(out.str().find("Duel screen: No opponent was found (NotFound). Retry"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("Autoplay failed: the duel screen stopped"), std::string::npos);
+  // Two requests for the opponent (each with the client's own resends), nothing after them.
+  EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), 2u * (ApiClient::maxRetries + 1));
+  EXPECT_EQ(server.RequestsTo("POST", "race/started").size(), 0u);
 }
 
 // The executable itself: an unreachable backend ends with a clear message and a failure status.

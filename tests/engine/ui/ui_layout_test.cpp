@@ -131,6 +131,28 @@ TEST_F(UiLayoutTest, BuildsUnderAGivenParentAndWarnsOfAMissingWidgetOnlyWhenABui
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "\"Panel/Nothing\""));
 }
 
+TEST_F(UiLayoutTest, RawImagesAndFilledImagesTakeTheirFields) {
+  Application app(ApplicationOptions::InFolder(scratch.path()));
+  const UiLayoutObjects ui = UiLayout::Load(Write(R"({"widgets": [
+      {"name": "Car", "kind": "rawImage", "size": [600, 300], "color": "#FFFFFF80", "raycastTarget": false},
+      {"name": "Gauge", "kind": "image", "size": [200, 100], "imageType": "Filled", "fillMethod": "Radial180",
+       "fillOrigin": 2, "fillClockwise": false, "fillAmount": 0.25}]})"))
+                                 .BuildCanvas();
+  RawImage* car = ui.Get<RawImage>("Car");
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(ui.Find("Car")->GetComponent<Image>(), nullptr);
+  EXPECT_EQ(car->texture(), nullptr) << "a raw image's texture is set at run time";
+  EXPECT_FLOAT_EQ(car->color().a, 128.0f / 255.0f);
+  EXPECT_FALSE(car->raycastTarget);
+  Image* gauge = ui.Get<Image>("Gauge");
+  ASSERT_NE(gauge, nullptr);
+  EXPECT_EQ(gauge->type, Image::Type::Filled);
+  EXPECT_EQ(gauge->fillMethod, Image::FillMethod::Radial180);
+  EXPECT_EQ(gauge->fillOrigin, 2);
+  EXPECT_FALSE(gauge->fillClockwise);
+  EXPECT_FLOAT_EQ(gauge->fillAmount(), 0.25f);
+}
+
 TEST_F(UiLayoutTest, ASpriteThatIsNotThereLeavesTheImagePlainWithAWarning) {
   Application app(ApplicationOptions::InFolder(scratch.path()));
   LogCapture log;
@@ -157,7 +179,13 @@ TEST_F(UiLayoutTest, ABadFileFailsNamingTheFileAndTheWidget) {
        "field 'A.text': unknown field for a widget of this kind"},
       {"no kind", R"([{"name": "A"}])", "field 'A.kind': missing field"},
       {"unknown kind", R"([{"name": "A", "kind": "slider"}])",
-       "field 'A.kind': \"slider\" is none of element, image, text, button"},
+       "field 'A.kind': \"slider\" is none of element, image, rawImage, text, button"},
+      {"sprite on a raw image", R"([{"name": "A", "kind": "rawImage", "sprite": "Sprites/Card"}])",
+       "field 'A.sprite': unknown field for a widget of this kind"},
+      {"bad fill method", R"([{"name": "A", "kind": "image", "fillMethod": "Radial"}])",
+       "field 'A.fillMethod': \"Radial\" is none of"},
+      {"fill above 1", R"([{"name": "A", "kind": "image", "fillAmount": 1.5}])", "field 'A.fillAmount': must be 0 to 1"},
+      {"fill origin 4", R"([{"name": "A", "kind": "image", "fillOrigin": 4}])", "field 'A.fillOrigin': must be 0 to 3"},
       {"no name", R"([{"kind": "text"}])", "field 'widgets[0].name': a widget needs a name"},
       {"slash in a name", R"([{"name": "A/B", "kind": "text"}])", "field 'A/B.name'"},
       {"two siblings of one name",
