@@ -53,7 +53,7 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
       const engine::RectTransform* rt = d.rect ? d.rect : g.rectTransform();
       if (!rt) continue;
       UiItem item;
-      item.color = g.color() * g.tint();
+      item.color = g.tintedColor();
       item.color.a *= list.Alpha(d);
       if (item.color.a <= 0) continue;
       // World corners: bottom left, top left, top right, bottom right.
