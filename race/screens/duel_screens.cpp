@@ -7,7 +7,7 @@
 #include "engine/tuning.h"
 #include "race/screens/duel_screen.h"
 #include "race/screens/race_hud.h"
-#include "race/screens/race_results.h"
+#include "race/screens/results_scene.h"
 #include "race/screens/track_loading_screen.h"
 #include "race/track_scene.h"
 
@@ -18,10 +18,8 @@ namespace {
 void AddDuelScreens(const TrackData&, const TrackSceneObjects&) {
   engine::GameObject& hud = engine::GameObject::Create("RaceUI");
   RaceUI& ui = hud.AddComponent<RaceUI>();
-  engine::GameObject& results = engine::GameObject::Create("RaceResults");
-  RaceResultsHud& overlay = results.AddComponent<RaceResultsHud>();
+  BuildResultsScreens();
   try {
-    LoadRaceResultsTuning(overlay);
     const std::filesystem::path file = engine::TuningFolder() / "RaceUI.json";
     if (std::filesystem::exists(file)) {
       const nlohmann::json json = engine::LoadTuningJson(file);
