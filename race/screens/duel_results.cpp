@@ -93,8 +93,16 @@ void DuelResultsHud::Start() {
 }
 
 void DuelResultsHud::OnReplayClick() {
+  // The opening starts over: nothing of the running one may step on.
   StopAllRoutines();
   CancelInvoke();
+  for (const engine::Ref<engine::Text>& text : animationTexts) {
+    if (text) engine::Tweens::Kill(text->gameObject());
+  }
+  for (const engine::Ref<engine::Image>& image : {buttonRewards, buttonRematch, divider, darkOverlay}) {
+    if (image) engine::Tweens::Kill(image->gameObject());
+  }
+  if (youWinText) engine::Tweens::Kill(*youWinText);
   OpeningSequence();
 }
 

@@ -190,6 +190,14 @@ TEST_F(DuelResultsTest, ReplayRunsTheOpeningAgain) {
   Open();
   Run(3.0f);
   ASSERT_TRUE(Visible(Canvas("buttonRewards")));
+  // Pressed once in the middle of an opening too: the first one's steps do not run on.
+  ui->Click(Canvas("buttonReplay"));
+  Run(2.1f);
+  ASSERT_TRUE(Visible(Canvas("divider")));
+  ui->Click(Canvas("buttonReplay"));
+  Run(0.5f);
+  EXPECT_FALSE(Visible(Canvas("playerRace1TimeText"))) << "the divider's end of the stopped opening";
+  Run(3.0f);
   ui->Click(Canvas("buttonReplay"));
   EXPECT_FALSE(Visible(Canvas("buttonRewards")));
   EXPECT_FALSE(Visible(Canvas("playerTotalTimeText")));

@@ -430,7 +430,11 @@ TEST_F(RaceResultsOverlayTest, AfterRace2TheDuelIsConcludedAndReportedOnceOnItsT
   bool faded = false;
   while (engine::Time::time() < t0 + 8) {
     app->Frame(kDt);
-    if (concluded < 0 && session.duelResult) concluded = engine::Time::time();
+    if (concluded < 0 && session.duelResult) {
+      concluded = engine::Time::time();
+      EXPECT_TRUE(Visible(Canvas("darkOverlayImage"))) << "the dark cover while the duel is concluded";
+      EXPECT_FALSE(Visible("DuelResultsCanvas"));
+    }
     if (!faded && Widget("header/outcomeText").color().a < overlay().textColorSemiTransparent.a - 0.01f) {
       faded = true;
       // The texts start fading out at resultsViewDelay - 4 x 0.3 s after the duel-finished step
