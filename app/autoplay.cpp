@@ -18,6 +18,8 @@
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/text.h"
 #include "engine/ui/ui_driver.h"
 #include "race/checkpoint.h"
 #include "race/duel_session.h"
@@ -25,7 +27,9 @@
 #include "race/race.h"
 #include "race/race_timer.h"
 #include "race/replay_recorder.h"
+#include "race/screens/duel_results.h"
 #include "race/screens/duel_screen.h"
+#include "race/screens/race_results.h"
 #include "race/track_loading.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/driving_buttons.h"
@@ -37,6 +41,8 @@ namespace {
 
 constexpr int kThrottlePointer = 0;
 constexpr int kSteerPointer = 1;
+// Clicks on the screens' buttons.
+constexpr int kClickPointer = 2;
 
 std::string ButtonPath(std::string_view name) {
   return std::string(DrivingControlsLayout::kRoot) + "/" + std::string(name);
@@ -245,6 +251,7 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
     }
     ++frames_;
     NoteSavedRun();
+    NoteRaceResults();
   }
   return true;
 }
@@ -337,7 +344,83 @@ int Autoplay::RunServer() {
                       rewards->checkpointswonmoney(), rewards->perfectstartmoney(),
                       rewards->timediffmoney(), rewards->blueprints(), rewards->leaderboardposition())
        << std::endl;
+  if (!PressRewards()) return Fail(failure_);
   return 0;
+}
+
+bool Autoplay::Click(const std::string& path) {
+  engine::GameObject* widget = engine::UiDriver::Find(path);
+  if (!widget) {
+    failure_ = "no widget " + path;
+    return false;
+  }
+  app_.input().QueuePointerDown(kClickPointer, engine::UiDriver::CenterOf(*widget));
+  int frames = 0;
+  if (!PumpUntil([&] { return frames++ == 1; }, "pressing " + path, 10)) return false;
+  app_.input().QueuePointerUp(kClickPointer);
+  frames = 0;
+  return PumpUntil([&] { return frames++ == 1; }, "releasing " + path, 10);
+}
+
+bool Autoplay::PressRewards() {
+  // The buttons come last in the screen's opening and fade in; the Rewards button is pressed
+  // once it is fully shown.
+  const std::string button = "DuelResultsCanvas/buttonRewards";
+  if (!PumpUntil(
+          [&] {
+            const DuelResultsHud* screen = engine::FindObjectOfType<DuelResultsHud>();
+            if (!screen || !screen->hasStarted()) return false;
+            const engine::GameObject* o = engine::UiDriver::Find(button);
+            const engine::Image* image = o && o->activeInHierarchy() ? o->GetComponent<engine::Image>() : nullptr;
+            return image && image->color().a >= 1;
+          },
+          "the duel results' Rewards button", 60)) {
+    return false;
+  }
+  auto shown = [](const std::string& path) {
+    const engine::GameObject* o = engine::UiDriver::Find("DuelResultsCanvas/" + path);
+    return o && o->activeInHierarchy() ? engine::UiDriver::TextOf(*o) : std::string();
+  };
+  const std::string outcome = !shown("youWinText").empty() ? shown("youWinText") : shown("outcomeText");
+  out_ << fmt::format("Duel results: {}; totals: you {}, {} {}, difference {}; race 1: {} / {} ({}); "
+                      "race 2: {} / {} ({})",
+                      outcome, shown("playerTotalTimeText"), shown("opponentNameText"),
+                      shown("opponentTotalTimeText"), shown("diffTotalText"), shown("playerRace1TimeText"),
+                      shown("opponentRace1TimeText"), shown("diffRace1Text"), shown("playerRace2TimeText"),
+                      shown("opponentRace2TimeText"), shown("diffRace2Text"))
+       << std::endl;
+  const std::string label = shown("buttonRewards/Text");
+  if (!Click(button)) return false;
+  const engine::GameObject* pages = engine::UiDriver::Find("RewardsCanvas");
+  if (!pages || !pages->activeInHierarchy()) {
+    failure_ = "pressing " + label + " did not open the rewards pages";
+    return false;
+  }
+  out_ << "Pressed " << label << ": the rewards pages are open" << std::endl;
+  return true;
+}
+
+void Autoplay::NoteRaceResults() {
+  const Race* race = Race::Latest();
+  if (!race) return;
+  // Looked up once per track scene: a search of every object each frame would cost more than
+  // the frame.
+  if (race != resultsSearchedFor_) {
+    resultsSearchedFor_ = race;
+    resultsHud_ = engine::FindObjectOfType<RaceResultsHud>(true);
+    raceResultsNoted_ = false;
+  }
+  const RaceResultsHud* hud = resultsHud_.get();
+  if (!hud) return;
+  const bool shown = hud->raceFinishedShown();
+  if (shown && !raceResultsNoted_) {
+    auto text = [](const engine::Ref<engine::Text>& t) { return t ? t->plainText() : std::string(); };
+    out_ << fmt::format("{} results: {}, you {}, {} {}, difference {}", text(hud->raceNumberText),
+                        text(hud->outcomeText), text(hud->playerTimeText), text(hud->opponentTimeLabel),
+                        text(hud->opponentTimeText), text(hud->differenceText))
+         << std::endl;
+  }
+  raceResultsNoted_ = shown;
 }
 
 bool Autoplay::WaitForTrackScene() {

@@ -12,7 +12,9 @@
 //   return autoplay.Run();    // 0: the duel was played to its end
 //
 // It prints one line per race (the player's time, the opponent's name and time or that there
-// was none, the start grade) and in "Server" mode the duel's outcome and rewards.
+// was none, the start grade) and in "Server" mode what each race's result overlay showed, the
+// duel's outcome and rewards, and what the duel results screen showed; then it presses Rewards
+// there, as a player does, and ends once the rewards pages are open.
 
 #include <cstdlib>
 #include <functional>
@@ -28,6 +30,7 @@
 
 namespace kolvex {
 class DrivingButton;
+class RaceResultsHud;
 }
 
 namespace kolvex::app {
@@ -164,6 +167,13 @@ class Autoplay {
   void Tap(const std::string& path);
   bool PlayRaces(int count);
   void NoteSavedRun();
+  // Prints the race results overlay's texts once per race, when its race-finished line shows.
+  void NoteRaceResults();
+  // Waits for the duel results screen's buttons, prints what the screen shows and presses
+  // Rewards; false (failure set) when the rewards pages do not open.
+  bool PressRewards();
+  // A click on the widget at `path` by a pointer of its own, over two frames.
+  bool Click(const std::string& path);
   int Fail(std::string message);
 
   engine::Application& app_;
@@ -172,6 +182,10 @@ class Autoplay {
   AutoplayPilot pilot_;
   std::vector<AutoplayRace> races_;
   const void* lastSavedRun_ = nullptr;
+  // The race results overlay of the track scene it was looked up in.
+  engine::Ref<RaceResultsHud> resultsHud_;
+  const void* resultsSearchedFor_ = nullptr;
+  bool raceResultsNoted_ = false;
   std::string failure_;
   int frames_ = 0;
   std::function<bool()> stepper_;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/scene.h"
+#include "frontend/initial_scene.h"
 #include "race/race_scene.h"
 #include "race/screens/duel_screens.h"
 #include "race/track_scene.h"
@@ -17,7 +18,8 @@ std::vector<int> g_extensions;
 
 void RegisterGameScenes() {
   RegisterTrackScenes();
-  // The duel's scenes: "Duel" and "TrackLoading".
+  // The hub "Initial", and the duel's scenes: "Duel" and "TrackLoading".
+  RegisterInitialScene();
   RegisterDuelScenes();
   if (!g_extensions.empty()) return;
   // Every track scene gets its race camera, skid-mark holders and camera switches ...

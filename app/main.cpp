@@ -15,10 +15,12 @@
 #include "backend/api_client.h"
 #include "core/project_settings.h"
 #include "core/stored_settings.h"
+#include "core/tracks.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/scene.h"
+#include "race/track_loading.h"
 
 namespace {
 
@@ -53,6 +55,19 @@ kolvex::app::AutoplayOptions AutoplayOptionsOf(const Options& options) {
   return autoplay;
 }
 
+// The start-up scene plays what the options ask for, as the duel flow does: Server against
+// --backend, else Local (on --track when given).
+void PrepareStartScene(const Options& options) {
+  const kolvex::app::AutoplayOptions mode = AutoplayOptionsOf(options);
+  kolvex::StoredSettings::SetGameMode(mode.mode);
+  if (options.track.empty()) return;
+  if (const kolvex::Tracks::Track* track = kolvex::Tracks::Get().Find(options.track); track && track->hasScene()) {
+    kolvex::TrackLoading::track = kolvex::Tracks::SceneNameFromPath(track->scene.scenePath);
+  } else {
+    engine::Log::Warning("No track \"{}\" in the track list", options.track);
+  }
+}
+
 int RunHeadless(const Options& options) {
   engine::ApplicationOptions appOptions;
   appOptions.dataFolder = options.dataDir;
@@ -81,6 +96,7 @@ int RunHeadless(const Options& options) {
   if (start.empty()) {
     engine::Log::Warning("No start scene is registered; running an empty scene");
   } else {
+    PrepareStartScene(options);
     engine::SceneManager::LoadScene(start);
   }
   // Headless frames are stepped at the target frame rate's delta, as fast as the CPU allows.
@@ -97,10 +113,11 @@ int RunHeadless(const Options& options) {
   return 0;
 }
 
-// The game in a window; nullopt when none can be opened (the caller runs headless). With the
-// start-up scene the window opens on it; without one it plays the duel flow itself: a whole
-// Server duel against --backend, or a Local race of --track, the player at the keyboard, mouse or
-// touch screen (the autoplay's pilot with --autoplay). The window then stays until closed.
+// The game in a window; nullopt when none can be opened (the caller runs headless). It opens on
+// the start-up scene "Initial", which starts a Server duel against --backend or a Local race of
+// --track, the player at the keyboard, mouse or touch screen. With --autoplay (or without a
+// start-up scene) the duel flow of the autoplay plays instead, its pilot driving. The window then
+// stays until closed.
 std::optional<int> RunWindowed(const Options& options) {
   kolvex::app::DesktopOptions desktop;
   desktop.dataDir = options.dataDir;
@@ -122,6 +139,7 @@ std::optional<int> RunWindowed(const Options& options) {
   int status = 0;
   const std::string start = kolvex::app::StartScene();
   if (!start.empty() && !options.autoplay) {
+    PrepareStartScene(options);
     engine::SceneManager::LoadScene(start);
   } else {
     kolvex::app::AutoplayOptions flowOptions = AutoplayOptionsOf(options);

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/paths.h"
 
@@ -24,6 +25,23 @@ nlohmann::json LoadTuningJson(const std::filesystem::path& fileOrName) {
   } catch (const nlohmann::json::parse_error& e) {
     throw TuningError(path.string() + ": not valid JSON: " + e.what());
   }
+}
+
+Color ReadColor(const TuningReader& r, const char* field) {
+  if (!r.Has(field)) r.Fail(field, "missing field");
+  const nlohmann::json& value = r.json().at(field);
+  if (value.is_string()) {
+    if (std::optional<Color> c = Color::FromHtml(value.get<std::string>())) return *c;
+  } else if (value.is_array() && (value.size() == 3 || value.size() == 4)) {
+    std::vector<float> v;
+    r.Required(field, v);
+    return Color(v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.0f);
+  }
+  r.Fail(field, "expected a colour such as \"#RRGGBBAA\" or [r, g, b, a]");
+}
+
+void OptionalColor(const TuningReader& r, const char* field, Color& out) {
+  if (r.Has(field)) out = ReadColor(r, field);
 }
 
 }  // namespace engine

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/color.h"
+
 namespace engine {
 
 class TuningError : public std::runtime_error {
@@ -83,6 +85,11 @@ class TuningReader {
   std::string file_;
   std::string path_;
 };
+
+// A colour field: "#RRGGBBAA" (or any text Color::FromHtml reads) or [r, g, b] / [r, g, b, a]
+// from 0 to 1. ReadColor requires the field; OptionalColor keeps `out` when it is absent.
+Color ReadColor(const TuningReader& r, const char* field);
+void OptionalColor(const TuningReader& r, const char* field, Color& out);
 
 // Parses resources/tuning/<name>.json (or a full path); a file that is missing or not JSON is a
 // TuningError naming it.

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/paths.h"
+#include "platform/analytics.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
 #include "platform/secret_credential_store.h"
@@ -16,6 +17,7 @@ struct ServicesState {
   std::shared_ptr<CredentialStore> credentials;
   std::shared_ptr<Device> device;
   bool deviceIsDefault = false;
+  std::shared_ptr<Analytics> analytics;
 };
 
 ServicesState& State() {
@@ -70,9 +72,23 @@ void Services::SetDevice(std::shared_ptr<Device> device) {
   s.deviceIsDefault = false;
 }
 
+std::shared_ptr<Analytics> Services::analytics() {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.analytics) s.analytics = std::make_shared<JsonLinesAnalytics>();
+  return s.analytics;
+}
+
+void Services::SetAnalytics(std::shared_ptr<Analytics> analytics) {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.analytics = std::move(analytics);
+}
+
 void Services::Reset() {
   ServicesState& s = State();
   std::lock_guard lock(s.mutex);
+  s.analytics.reset();
   s.credentials.reset();
   s.device.reset();
   s.deviceIsDefault = false;

@@ -6,6 +6,7 @@
 
 namespace platform {
 
+class Analytics;
 class CredentialStore;
 class Device;
 
@@ -22,6 +23,11 @@ class Services {
   static std::shared_ptr<Device> device();
   // nullptr goes back to the default.
   static void SetDevice(std::shared_ptr<Device> device);
+
+  // Default: a JsonLinesAnalytics writing <data folder>/analytics.jsonl.
+  static std::shared_ptr<Analytics> analytics();
+  // nullptr goes back to the default.
+  static void SetAnalytics(std::shared_ptr<Analytics> analytics);
 
   // Drops every implementation set or made so far.
   static void Reset();

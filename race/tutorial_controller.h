@@ -3,15 +3,59 @@
 // lives). Other parts of the race ask it, through its static operations, whether the basic
 // tutorial counts as seen and whether the opponent is to fade out now; the car asks how high
 // above the ground a jump must be before releasing the throttle counts as the lesson's moment.
+//
+// Of its lessons, the last one stands here: when the duel results screen shows its buttons in
+// the tutorial duel, the balloon over the results explains how the duel is won
+// (`ShowOutcomeInstruction`), and "got it" closes it. In any other duel its object switches
+// itself off before its first frame.
+
+#include <string>
 
 #include "core/component_singleton.h"
+#include "engine/object.h"
+
+namespace engine {
+class GameObject;
+class RectTransform;
+class Text;
+}  // namespace engine
 
 namespace kolvex {
+
+enum class TutorialStep {
+  FirstInstruction = 0,
+  Controls = 1,
+  PerfectStart = 2,
+  PerfectStartSecond = 3,
+  PressThrottleNow = 4,
+  SecondRace = 5,
+  SecondRaceSecondInstruction = 6,
+  SecondRaceThirdInstruction = 7,
+  Outcome = 8,
+};
+
+// "FirstInstruction" ... "Outcome".
+const char* TutorialStepName(TutorialStep step);
 
 class TutorialController : public LightComponentSingleton<TutorialController> {
  public:
   // World units: the throttle-release event fires only with no ground this far below the car.
   float jumpThrottleReleaseMinHeight = 0;
+  // Inserted into the balloon texts' colour tags.
+  std::string highlightColor = "#0048FF";
+
+  // ----- The instruction layer (any may be absent).
+  engine::Ref<engine::Text> text;
+  engine::Ref<engine::GameObject> overlayPanel;
+  engine::Ref<engine::GameObject> buttonNextContainer;
+  engine::Ref<engine::GameObject> gradient;
+  engine::Ref<engine::GameObject> skipButton;
+  engine::Ref<engine::RectTransform> balloonTransform;
+
+  TutorialStep phase = TutorialStep::FirstInstruction;
+  // The analytics step index of the outcome lesson (the lessons outside the phases count from
+  // 100).
+  static constexpr int kOutcomeStepIndex = 102;
 
   // ----- Class-wide flags.
   // The running duel is the tutorial duel (the rematch offer is disabled while it is set).
@@ -27,6 +71,17 @@ class TutorialController : public LightComponentSingleton<TutorialController> {
   // The race fades the opponent out while this holds: forced by a lesson, or while the player
   // leads a race that has started and is still running.
   static bool FadeOutOpponent();
+
+  // The balloon over the duel results: "After both races, the driver with better total time
+  // wins.", with its got-it button and without Skip; `phase` becomes Outcome (analytics step
+  // 102, {"name": "Outcome"}).
+  void ShowOutcomeInstruction();
+  // The got-it button: closes the balloon; after the outcome lesson the game runs on.
+  void OnGotItClicked();
+
+  // Activation: the overlay starts hidden; when the tutorial counts as seen the object switches
+  // itself off, otherwise this duel is the tutorial duel (analytics tutorial start).
+  void Start() override;
 };
 
 }  // namespace kolvex

@@ -452,7 +452,7 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
         UiItem item;
         item.graphic = &g;
         const float groupAlpha = list.Alpha(d);
-        item.color = g.color() * g.tint();
+        item.color = g.tintedColor();
         item.color.a *= groupAlpha;
         if (item.color.a <= 0) continue;
         // World corners: bottom left, top left, top right, bottom right.

@@ -163,7 +163,7 @@ FrameRecord PresentationRecorder::Capture() {
         w.kind = g.kind();
         if (const RectTransform* rt = g.rectTransform()) w.screenRect = rt->worldRect();
         w.color = g.color();
-        w.drawnColor = g.color() * g.tint();
+        w.drawnColor = g.tintedColor();
         w.drawnColor.a *= list.Alpha(item);
         w.raycastTarget = g.raycastTarget;
         if (const auto* t = dynamic_cast<const Text*>(&g)) {

@@ -34,8 +34,16 @@ RectTransform* Graphic::rectTransform() const { return dynamic_cast<RectTransfor
 
 float Graphic::groupAlpha() const { return GroupStateOf(gameObject()).alpha; }
 
+Color Graphic::tintedColor() const {
+  if (material) {
+    static const int faceColor = Shader::PropertyToID(kFaceColor);
+    if (material->HasProperty(faceColor)) return color_ * material->GetColor(faceColor) * tint_;
+  }
+  return color_ * tint_;
+}
+
 Color Graphic::drawnColor() const {
-  Color c = color_ * tint_;
+  Color c = tintedColor();
   c.a *= groupAlpha();
   return c;
 }

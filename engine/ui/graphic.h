@@ -26,7 +26,10 @@ class Graphic : public Component {
   void SetAlpha(float a) { SetColor(color_.WithAlpha(a)); }
 
   bool raycastTarget = true;
+  // A text's font material: its "_FaceColor" (when it has one) colours the face, multiplying
+  // the text's colour (a green material turns a white text green).
   std::shared_ptr<Material> material;
+  static constexpr const char* kFaceColor = "_FaceColor";
 
   // Set by a selectable's colour transition.
   const Color& tint() const { return tint_; }
@@ -37,7 +40,10 @@ class Graphic : public Component {
   RectTransform* rectTransform() const;
   // The product of the alphas of the canvas groups that apply to this graphic.
   float groupAlpha() const;
-  // The colour drawn: colour x tint, alpha also x groupAlpha.
+  // Colour x the material's face colour (when it has one) x tint: the colour drawn before the
+  // canvas groups.
+  Color tintedColor() const;
+  // The colour drawn: tintedColor, alpha also x groupAlpha.
   Color drawnColor() const;
 
   // "Image", "RawImage", "Text" (for records).

@@ -82,19 +82,6 @@ void ReadVector2(const TuningReader& r, const char* field, Vector2& out) {
   out = {v[0], v[1]};
 }
 
-// "#RRGGBBAA" (or any colour Color::FromHtml reads) or [r, g, b] / [r, g, b, a] from 0 to 1.
-Color ReadColor(const TuningReader& r, const char* field) {
-  const json& value = r.json().at(field);
-  if (value.is_string()) {
-    if (std::optional<Color> c = Color::FromHtml(value.get<std::string>())) return *c;
-  } else if (value.is_array() && (value.size() == 3 || value.size() == 4)) {
-    std::vector<float> v;
-    r.Required(field, v);
-    return Color(v[0], v[1], v[2], v.size() == 4 ? v[3] : 1.0f);
-  }
-  r.Fail(field, "expected a colour such as \"#RRGGBBAA\" or [r, g, b, a]");
-}
-
 UiWidgetLayout ReadWidget(const TuningReader& r, bool label);
 
 void ReadFields(const TuningReader& r, UiWidgetLayout& w, bool label) {

@@ -8,7 +8,7 @@
 #include "race/screens/duel_role.h"
 #include "race/screens/duel_screen.h"
 #include "race/screens/race_hud.h"
-#include "race/screens/race_results.h"
+#include "race/screens/results_scene.h"
 #include "race/screens/track_loading_screen.h"
 #include "race/track_scene.h"
 
@@ -21,10 +21,8 @@ void AddDuelScreens(const TrackData&, const TrackSceneObjects&) {
   RaceUI& ui = hud.AddComponent<RaceUI>();
   // The role banner of each race (it stands down by itself in Local mode).
   CreateDuelRole(&ui);
-  engine::GameObject& results = engine::GameObject::Create("RaceResults");
-  RaceResultsHud& overlay = results.AddComponent<RaceResultsHud>();
+  BuildResultsScreens();
   try {
-    LoadRaceResultsTuning(overlay);
     const std::filesystem::path file = engine::TuningFolder() / "RaceUI.json";
     if (std::filesystem::exists(file)) {
       const nlohmann::json json = engine::LoadTuningJson(file);
