@@ -5,9 +5,15 @@
 
 #include "engine/paths.h"
 #include "platform/analytics.h"
+#include "platform/adverts.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
+#include "platform/local_adverts.h"
+#include "platform/local_store.h"
+#include "platform/notifications.h"
 #include "platform/secret_credential_store.h"
+#include "platform/store.h"
 
 namespace platform {
 namespace {
@@ -18,6 +24,10 @@ struct ServicesState {
   std::shared_ptr<Device> device;
   bool deviceIsDefault = false;
   std::shared_ptr<Analytics> analytics;
+  std::shared_ptr<Store> store;
+  std::shared_ptr<Adverts> adverts;
+  std::shared_ptr<Notifications> notifications;
+  std::shared_ptr<WallClock> clock;
 };
 
 ServicesState& State() {
@@ -35,6 +45,11 @@ std::shared_ptr<CredentialStore> CredentialsLocked(ServicesState& s) {
         ChooseCredentialStore(folder, SystemKeyring(folder), preferred ? preferred : "");
   }
   return s.credentials;
+}
+
+std::shared_ptr<WallClock> ClockLocked(ServicesState& s) {
+  if (!s.clock) s.clock = std::make_shared<SystemWallClock>();
+  return s.clock;
 }
 
 }  // namespace
@@ -85,13 +100,78 @@ void Services::SetAnalytics(std::shared_ptr<Analytics> analytics) {
   s.analytics = std::move(analytics);
 }
 
-void Services::Reset() {
+std::shared_ptr<Store> Services::store() {
   ServicesState& s = State();
   std::lock_guard lock(s.mutex);
-  s.analytics.reset();
-  s.credentials.reset();
-  s.device.reset();
-  s.deviceIsDefault = false;
+  if (!s.store) s.store = LocalStore::CreateDefault();
+  return s.store;
+}
+
+void Services::SetStore(std::shared_ptr<Store> store) {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.store = std::move(store);
+}
+
+std::shared_ptr<Adverts> Services::adverts() {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.adverts) s.adverts = std::make_shared<LocalAdverts>();
+  return s.adverts;
+}
+
+void Services::SetAdverts(std::shared_ptr<Adverts> adverts) {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.adverts = std::move(adverts);
+}
+
+std::shared_ptr<Notifications> Services::notifications() {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.notifications) {
+    s.notifications =
+        std::make_shared<FileNotifications>(FileNotifications::DefaultFile(), ClockLocked(s));
+  }
+  return s.notifications;
+}
+
+void Services::SetNotifications(std::shared_ptr<Notifications> notifications) {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.notifications = std::move(notifications);
+}
+
+std::shared_ptr<WallClock> Services::clock() {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  return ClockLocked(s);
+}
+
+void Services::SetClock(std::shared_ptr<WallClock> clock) {
+  ServicesState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.clock = std::move(clock);
+}
+
+void Services::Reset() {
+  ServicesState& s = State();
+  std::shared_ptr<Store> store;
+  std::shared_ptr<Adverts> adverts;
+  std::shared_ptr<Notifications> notifications;
+  std::shared_ptr<Analytics> analytics;
+  {
+    std::lock_guard lock(s.mutex);
+    analytics = std::move(s.analytics);
+    s.credentials.reset();
+    s.device.reset();
+    s.deviceIsDefault = false;
+    // Released outside the lock: their destructors may log or write.
+    store = std::move(s.store);
+    adverts = std::move(s.adverts);
+    notifications = std::move(s.notifications);
+    s.clock.reset();
+  }
 }
 
 }  // namespace platform

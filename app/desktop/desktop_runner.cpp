@@ -9,6 +9,7 @@
 #include "app/desktop/desktop_input.h"
 #include "app/desktop/desktop_presenter.h"
 #include "app/desktop/desktop_window.h"
+#include "app/desktop/window_pause.h"
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/render/quality_settings.h"
@@ -30,6 +31,8 @@ double Seconds(SteadyClock::time_point since) {
 DesktopSession::DesktopSession(DesktopOptions options) : options_(std::move(options)) {}
 
 DesktopSession::~DesktopSession() {
+  // The game goes to the background before it ends, whatever ended it.
+  if (app_ && pause_) pause_->Set(*app_, true);
   // The application (and the presenter with its GL objects) goes before the window's context.
   app_.reset();
   window_.reset();
@@ -55,6 +58,7 @@ bool DesktopSession::Open(std::string* error) {
     return false;
   }
   input_ = std::make_unique<DesktopInput>();
+  pause_ = std::make_unique<WindowPause>();
   screenSet_ = window_->drawableSize();
   engine::Screen::SetSize(static_cast<int>(screenSet_.x), static_cast<int>(screenSet_.y));
   input_->SetWindowSize(window_->windowSize(), screenSet_);
@@ -71,6 +75,9 @@ bool DesktopSession::Step() {
   engine::Application& app = *app_;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (const std::optional<bool> background = BackgroundFromEvent(event)) {
+      pause_->Set(app, *background);
+    }
     if (event.type == SDL_QUIT) {
       engine::Application::Quit();
     } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -79,7 +86,10 @@ bool DesktopSession::Step() {
       input_->Feed(event, app.input());
     }
   }
-  if (engine::Application::quitRequested()) return false;
+  if (engine::Application::quitRequested()) {
+    pause_->Set(app, true);
+    return false;
+  }
 
   // The game asked for another resolution: the window follows; else the screen follows the
   // window (the user resized it).

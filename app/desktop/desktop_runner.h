@@ -3,7 +3,8 @@
 // real time deltas for its caller until the window is closed, the game quits or the frame limit
 // is reached: each frame feeds SDL's input events, keeps the engine's screen at the window's size,
 // steps the frame (whose Present phase draws and plays), swaps, and paces to the target frame
-// rate when vertical sync does not.
+// rate when vertical sync does not. The window's minimising, hiding and restoring reach the game
+// as the application's pause and resume (window_pause.h), and the game is paused before it ends.
 
 #include <glm/glm.hpp>
 
@@ -30,6 +31,7 @@ struct DesktopOptions {
 class DesktopPresenter;
 class DesktopWindow;
 class DesktopInput;
+class WindowPause;
 
 // Whether a display can be asked for a window (an X or Wayland display is named).
 bool DisplayAvailable();
@@ -65,6 +67,7 @@ class DesktopSession {
   std::unique_ptr<DesktopWindow> window_;
   std::unique_ptr<engine::Application> app_;
   std::unique_ptr<DesktopInput> input_;
+  std::unique_ptr<WindowPause> pause_;
   DesktopPresenter* presenter_ = nullptr;
   glm::vec2 screenSet_{0.0f};
   std::chrono::steady_clock::time_point started_;

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/paths.h"
+#include "platform/adverts.h"
+#include "platform/clock.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
+#include "platform/local_adverts.h"
+#include "platform/local_store.h"
+#include "platform/notifications.h"
+#include "platform/store.h"
 #include "support/scratch_folder.h"
 
 namespace platform {
@@ -82,6 +88,38 @@ TEST_F(ServicesTest, ReplacingTheCredentialsMovesTheDefaultDeviceWithThem) {
   Services::SetCredentials(nullptr);
   EXPECT_EQ(Services::credentials()->kind(), "file");
   EXPECT_NE(Services::device(), fixed);
+}
+
+TEST_F(ServicesTest, TheDesktopStandInsServeTheDeviceServicesUntilOthersAreSet) {
+  auto store = std::dynamic_pointer_cast<LocalStore>(Services::store());
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->paymentsFile(), dir_ / "local-store.json");
+  EXPECT_EQ(Services::store(), store) << "one store for the run";
+  EXPECT_TRUE(std::dynamic_pointer_cast<LocalAdverts>(Services::adverts()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<SystemWallClock>(Services::clock()));
+
+  // The notifications read the clock set before they are made.
+  auto clock = std::make_shared<ManualWallClock>(std::chrono::system_clock::now());
+  Services::SetClock(clock);
+  EXPECT_EQ(Services::clock(), clock);
+  auto notifications = std::dynamic_pointer_cast<FileNotifications>(Services::notifications());
+  ASSERT_TRUE(notifications);
+  notifications->RegisterChannel({"c", "C", "C", Importance::Low});
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "notifications.json"));
+
+  auto recording = std::make_shared<RecordingNotifications>();
+  auto adverts = std::make_shared<RecordingAdverts>();
+  Services::SetNotifications(recording);
+  Services::SetAdverts(adverts);
+  EXPECT_EQ(Services::notifications(), recording);
+  EXPECT_EQ(Services::adverts(), adverts);
+  Services::SetAdverts(nullptr);
+  EXPECT_TRUE(std::dynamic_pointer_cast<LocalAdverts>(Services::adverts()));
+
+  Services::Reset();
+  EXPECT_NE(Services::store(), store);
+  EXPECT_NE(Services::notifications(), recording);
+  EXPECT_NE(Services::clock(), clock);
 }
 
 }  // namespace

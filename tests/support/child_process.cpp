@@ -175,9 +175,16 @@ void HandOver(const fs::path& path) {
 
 }  // namespace
 
-void RunInChildProcess(const std::function<void()>& part) {
+namespace {
+
+// Forks, runs `part` in the child and waits for it; replays what it reported. Answers the
+// child's wait status, or nullopt when it could not be run or was stopped (reported).
+std::optional<int> RunChildAndWait(const std::function<void()>& part) {
   int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0) << std::strerror(errno);
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe2 failed: " << std::strerror(errno);
+    return std::nullopt;
+  }
   // Whatever this process has buffered is written once, not again by the child.
   std::cout.flush();
   std::cerr.flush();
@@ -190,7 +197,8 @@ void RunInChildProcess(const std::function<void()>& part) {
   ::close(fds[1]);
   if (pid < 0) {
     ::close(fds[0]);
-    FAIL() << "fork failed: " << std::strerror(errno);
+    ADD_FAILURE() << "fork failed: " << std::strerror(errno);
+    return std::nullopt;
   }
   std::string results;
   const bool closed = ReadUntilClosed(fds[0], results);
@@ -200,17 +208,36 @@ void RunInChildProcess(const std::function<void()>& part) {
     WaitFor(pid);
     ADD_FAILURE() << "the child process was still running after " << kChildTimeout.count()
                   << " s; stopped";
-    return;
+    return std::nullopt;
   }
   const int status = WaitFor(pid);
   Replay(results);
-  if (WIFSIGNALED(status)) {
-    ADD_FAILURE() << "the child process was ended by signal " << WTERMSIG(status) << " ("
-                  << ::strsignal(WTERMSIG(status)) << ")";
-  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  return status;
+}
+
+}  // namespace
+
+void RunInChildProcess(const std::function<void()>& part) {
+  const std::optional<int> status = RunChildAndWait(part);
+  if (!status) return;
+  if (WIFSIGNALED(*status)) {
+    ADD_FAILURE() << "the child process was ended by signal " << WTERMSIG(*status) << " ("
+                  << ::strsignal(WTERMSIG(*status)) << ")";
+  } else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
     ADD_FAILURE() << "the child process exited with status "
-                  << (WIFEXITED(status) ? WEXITSTATUS(status) : status);
+                  << (WIFEXITED(*status) ? WEXITSTATUS(*status) : *status);
   }
+}
+
+int RunInChildProcessUntilItExits(const std::function<void()>& part) {
+  const std::optional<int> status = RunChildAndWait(part);
+  if (!status) return -1;
+  if (WIFSIGNALED(*status)) {
+    ADD_FAILURE() << "the child process was ended by signal " << WTERMSIG(*status) << " ("
+                  << ::strsignal(WTERMSIG(*status)) << ")";
+    return -1;
+  }
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 void RunAsUnprivilegedUser(const std::vector<fs::path>& handedOver,

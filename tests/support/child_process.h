@@ -18,6 +18,12 @@ namespace kolvex_test {
 // Runs `part` in a fork of this process and waits for it.
 void RunInChildProcess(const std::function<void()>& part);
 
+// As RunInChildProcess, for a part that may end the process itself (`_exit` at a chosen point):
+// answers the child's exit status, 0 when the part returned (its results then count here as
+// above; those of a part that ended the process are lost with it). A child ended by a signal or
+// still running after the time limit fails the test and answers -1.
+int RunInChildProcessUntilItExits(const std::function<void()>& part);
+
 // The user (and group) the tests run as when they must not be root: "nobody".
 inline constexpr uid_t kUnprivilegedUser = 65534;
 inline constexpr gid_t kUnprivilegedGroup = 65534;
