@@ -48,7 +48,7 @@ struct DesktopRace {
   std::unique_ptr<kolvex::app::AutoplayPilot> pilot;
   std::string error;
 
-  explicit DesktopRace(bool meshes) {
+  DesktopRace(bool meshes, float renderScale) {
     engine::Log::SetConsoleEnabled(false);
     data = fs::temp_directory_path() / ("kolvex-desktop-bench-" + std::to_string(::getpid()));
     fs::remove_all(data);
@@ -92,10 +92,10 @@ struct DesktopRace {
       return;
     }
     pilot = std::make_unique<kolvex::app::AutoplayPilot>(*app);
-    // Full resolution, whatever the stored setting chose.
+    // The resolution asked for, whatever the stored setting chose.
     auto full = std::make_shared<engine::RenderPipelineAsset>();
     full->name = "Bench";
-    full->renderScale = 1.0f;
+    full->renderScale = renderScale;
     engine::QualitySettings::SetRenderPipeline(full);
   }
 
@@ -114,12 +114,14 @@ struct DesktopRace {
   }
 };
 
-void DesktopRaceFrame(benchmark::State& state, bool meshes) {
+void BM_DesktopRaceFrame(benchmark::State& state) {
+  const bool meshes = state.range(0) != 0;
+  const float scale = static_cast<float>(state.range(1)) / 100.0f;
   if (!kolvex::app::DisplayAvailable()) {
     state.SkipWithError("no display (run under xvfb-run)");
     return;
   }
-  DesktopRace race(meshes);
+  DesktopRace race(meshes, scale);
   if (!race.error.empty()) {
     state.SkipWithError(race.error.c_str());
     return;
@@ -132,11 +134,11 @@ void DesktopRaceFrame(benchmark::State& state, bool meshes) {
   state.counters["race_s"] = kolvex::RaceTimer::Latest() ? kolvex::RaceTimer::Latest()->currentTime : 0;
 }
 
-void BM_DesktopRaceFrame(benchmark::State& state) { DesktopRaceFrame(state, state.range(0) != 0); }
 BENCHMARK(BM_DesktopRaceFrame)
-    ->ArgName("meshes")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"meshes", "scale"})
+    ->Args({1, 100})
+    ->Args({0, 100})
+    ->Args({1, 50})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(240);
 

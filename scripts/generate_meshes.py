@@ -238,7 +238,7 @@ BODY_Y = 0.8
 WHEEL_Z = 1.3
 WHEEL_X = 0.8
 WHEEL_Y = -0.47      # wheel centre at rest, from that point
-ARCH_RADIUS = 0.40
+ARCH_RADIUS = 0.37
 FLOOR_Y = -0.60      # underside
 SILL_Y = -0.56
 BELT_Y = 0.02        # where the glass house starts
@@ -299,17 +299,19 @@ def body_section(z):
     if z < -1.9:
         tuck = (-1.9 - z) / (-1.9 - REAR_Z)
     top_band = [(0.0, top), (w * 0.45, top - 0.015), (w * 0.80, shoulder_y + 0.005), (w * 0.97, belt)]
-    side_band = [(w * 0.97, belt), (w, belt - 0.12), (w * 0.995, -0.30),
-                 (w * (0.975 - 0.05 * tuck), lower + 0.02 * (1 - tuck))]
+    edge_x = w * (0.975 - 0.05 * tuck)
+    # Down the side to the lower edge, never below it: over the arches the side is short.
+    side_band = [(w * 0.97, belt), (w, max(belt - 0.12, lower + 0.05)), (w * 0.995, max(-0.30, lower + 0.025)),
+                 (edge_x, lower)]
     inner_x = 0.62
-    under_band = [(w * (0.975 - 0.05 * tuck), lower), (inner_x, lower), (inner_x, FLOOR_Y), (0.0, FLOOR_Y)]
+    under_band = [(edge_x, lower), (inner_x, lower), (inner_x, FLOOR_Y), (0.0, FLOOR_Y)]
     return [top_band, side_band, under_band]
 
 
 def car_body():
     m = Mesh("CarBody", {0: (0.70, 0.12, 0.11), 1: (0.06, 0.08, 0.10), 2: (0.08, 0.08, 0.08)})
     stations = []
-    steps = 44
+    steps = 32
     for i in range(steps + 1):
         # Denser toward the ends where the shape turns fastest.
         t = i / steps
@@ -317,8 +319,11 @@ def car_body():
         stations.append(lerp(REAR_Z, FRONT_Z, s))
     # Stations through the arches so their round edges are sampled.
     for wz in (WHEEL_Z, -WHEEL_Z):
-        for k in range(-4, 5):
-            stations.append(wz + ARCH_RADIUS * k / 4.0 * 0.999)
+        for k in range(-5, 6):
+            stations.append(wz + ARCH_RADIUS * k / 5.0 * 0.999)
+        # Just outside the arch: its ends drop straight to the sill.
+        for side in (-1.0, 1.0):
+            stations.append(wz + side * ARCH_RADIUS * 1.002)
     stations = sorted(set(round(z, 4) for z in stations))
     inside = (0.0, -0.25, 0.0)
     for band in range(3):
@@ -389,7 +394,7 @@ def glass_house(m):
     pillars in paint."""
     z_screen_base, z_roof_front, z_roof_back, z_rear_base = 0.85, 0.05, -0.55, -1.22
     roof_y = 0.45
-    steps = 14
+    steps = 10
     zs = [lerp(z_rear_base, z_screen_base, i / steps) for i in range(steps + 1)]
 
     def roof_height(z):
@@ -437,26 +442,25 @@ def car_wheel():
     r_out, width = 0.33, 0.24
     r_rim = 0.215
     axis = (1.0, 0.0, 0.0)
-    seg = 36
+    seg = 20
     hw = width / 2
     # Tyre: tread with rounded shoulders, sidewalls down to the rim.
-    tread = [(-hw + 0.01, r_out - 0.035), (-hw + 0.03, r_out - 0.008), (-hw + 0.06, r_out),
-             (hw - 0.06, r_out), (hw - 0.03, r_out - 0.008), (hw - 0.01, r_out - 0.035)]
+    tread = [(-hw + 0.01, r_out - 0.035), (-hw + 0.05, r_out), (hw - 0.05, r_out), (hw - 0.01, r_out - 0.035)]
     m.tube("Tyre", 1, tread, (0.0, 0.0, 0.0), axis, seg)
     for s in (1.0, -1.0):
-        wall = [(s * (hw - 0.01), r_out - 0.035), (s * hw, r_out - 0.08), (s * (hw - 0.005), r_rim + 0.03), (s * (hw - 0.02), r_rim)]
+        wall = [(s * (hw - 0.01), r_out - 0.035), (s * hw, r_out - 0.09), (s * (hw - 0.02), r_rim)]
         m.tube("Tyre", 1, wall, (0.0, 0.0, 0.0), axis, seg)
     # Rim: the barrel inside, the lip, the recessed face with five spokes and a hub on each side.
     m.tube("Rim", 0, [(-hw + 0.02, r_rim), (hw - 0.02, r_rim)], (0.0, 0.0, 0.0), axis, seg, outward_sign=-1.0)
     for s in (1.0, -1.0):
         face_x = s * (hw - 0.045)
-        lip = [(s * (hw - 0.02), r_rim), (s * (hw - 0.012), r_rim - 0.012), (s * (hw - 0.03), r_rim - 0.025)]
+        lip = [(s * (hw - 0.02), r_rim), (s * (hw - 0.03), r_rim - 0.025)]
         m.tube("Rim", 0, lip, (0.0, 0.0, 0.0), axis, seg)
         # Dark barrel behind the spokes.
         m.disc("RimBarrel", 1, (s * (hw - 0.09), 0.0, 0.0), axis, r_rim - 0.02, seg, s)
         # Hub.
-        m.tube("Rim", 0, [(face_x, 0.065), (face_x + s * 0.012, 0.055)], (0.0, 0.0, 0.0), axis, 20)
-        m.disc("Rim", 0, (face_x + s * 0.012, 0.0, 0.0), axis, 0.055, 20, s)
+        m.tube("Rim", 0, [(face_x, 0.065), (face_x + s * 0.012, 0.055)], (0.0, 0.0, 0.0), axis, 10)
+        m.disc("Rim", 0, (face_x + s * 0.012, 0.0, 0.0), axis, 0.055, 10, s)
         # Five spokes, each a tapered bar from the hub to the lip.
         for k in range(5):
             ang = 2 * math.pi * k / 5 + math.pi / 2
@@ -476,11 +480,6 @@ def car_wheel():
             for i0, i1 in ((0, 2), (1, 3)):
                 m.flat("Spokes", 0, [front[i0], front[i1], back[i1], back[i0]],
                        normal_hint=mul(t, -1.0 if i0 == 0 else 1.0))
-        # Wheel nuts.
-        for k in range(5):
-            ang = 2 * math.pi * (k + 0.5) / 5 + math.pi / 2
-            c = (face_x + s * 0.014, 0.035 * math.cos(ang), 0.035 * math.sin(ang))
-            m.disc("Rim", 1, c, axis, 0.008, 8, s)
     return m
 
 
@@ -538,8 +537,8 @@ def semafor_gantry():
         x = (k - 2) * spacing
         centre = (x, box_y, front_z)
         # Bezel ring and a hood over each lamp.
-        m.tube("Bezels", 2, [(0.0, radius + 0.04), (-0.02, radius + 0.04), (-0.02, radius), (-0.005, radius)],
-               centre, (0.0, 0.0, 1.0), 28)
+        m.tube("Bezels", 2, [(0.0, radius + 0.04), (-0.02, radius + 0.04), (-0.02, radius)],
+               centre, (0.0, 0.0, 1.0), 20)
         hood = [(x - radius - 0.04, box_y + radius + 0.04, front_z - 0.02),
                 (x + radius + 0.04, box_y + radius + 0.04, front_z - 0.02),
                 (x + radius + 0.04, box_y + radius - 0.02, front_z - 0.22),
@@ -548,7 +547,7 @@ def semafor_gantry():
         m.flat("Hoods", 1, list(reversed(hood)), normal_hint=(0.0, -1.0, 0.2))
         # The lamp itself: a slightly domed lens facing the cars.
         dome = [(0.0, radius), (-0.01, radius * 0.85), (-0.02, radius * 0.55), (-0.025, 0.0001)]
-        m.tube(f"Lamp{k}", 3, dome, centre, (0.0, 0.0, 1.0), 28)
+        m.tube(f"Lamp{k}", 3, dome, centre, (0.0, 0.0, 1.0), 20)
     # Back plate so the box reads solid from behind.
     m.box("LampBox", 1, (0.0, box_y, 0.22), (3.4, 0.8, 0.03))
     return m

@@ -156,6 +156,7 @@ DesktopLook DesktopLook::Load(const std::filesystem::path& fileOrName) {
     }
   }
   look.groundAmbientColor = ColorField(r, "groundAmbientColor", look.groundAmbientColor);
+  NotNegative(r, "minPointLight", look.minPointLight);
   if (r.Has("ghost")) {
     const TuningReader g = r.Child("ghost");
     look.ghostTint = ColorField(g, "tint", look.ghostTint);

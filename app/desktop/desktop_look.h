@@ -63,6 +63,9 @@ struct DesktopLook {
   std::vector<std::string> alphaProperties;
   std::map<std::string, std::vector<MeshPart>, std::less<>> meshes;
 
+  // Point lights dimmer than this (intensity times their brightest channel) light nothing.
+  float minPointLight = 0.1f;
+
   // Shaders by name; a shader not listed is lit.
   std::map<std::string, ShaderLook, std::less<>> shaderLooks;
   ShaderLook LookOf(std::string_view shader) const;

@@ -254,7 +254,17 @@ std::optional<ModelMesh> ReadObjMesh(const std::filesystem::path& file, std::str
   }
   if (face != scan.faceSlots.size()) return fail(name + ": the parser found fewer faces than the file has");
   for (auto& [slot, vertices] : bySlot) {
-    if (!vertices.empty()) mesh.parts.push_back({slot, std::move(vertices)});
+    if (vertices.empty()) continue;
+    ModelMesh::Part part{slot, std::move(vertices)};
+    glm::vec3 a(1e30f), b(-1e30f);
+    for (size_t i = 0; i < part.vertices.size(); i += kModelVertexFloats) {
+      const glm::vec3 p(part.vertices[i], part.vertices[i + 1], part.vertices[i + 2]);
+      a = glm::min(a, p);
+      b = glm::max(b, p);
+    }
+    part.centre = (a + b) * 0.5f;
+    part.radius = glm::length(b - a) * 0.5f;
+    mesh.parts.push_back(std::move(part));
   }
   if (mesh.parts.empty()) return fail(name + ": has no faces with an area");
   if (!lampSums.empty()) {

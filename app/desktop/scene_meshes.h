@@ -30,6 +30,9 @@ struct ModelMesh {
   struct Part {
     int slot = 0;
     std::vector<float> vertices;  // kModelVertexFloats a vertex, three vertices a triangle
+    // A sphere round the part, in the mesh's frame.
+    engine::Vector3 centre{0.0f};
+    float radius = 0;
   };
   std::string name;
   std::vector<Part> parts;  // by slot, ascending

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <string>
 #include <vector>
 
 #include "app/desktop/mesh_shapes.h"
@@ -55,6 +56,7 @@ uniform vec3 uEmission;
 uniform float uSmoothness;
 uniform float uMetallic;
 uniform sampler2D uBaseMap;
+uniform int uHasBaseMap;
 uniform sampler2D uDetail;
 uniform float uDetailSize;
 uniform float uDetailStrength;
@@ -90,11 +92,27 @@ void main() {
     fragColor = vec4(0.0, 0.0, 0.0, uBaseColor.a);
     return;
   }
-  vec4 base = uBaseColor * texture(uBaseMap, vUv);
+#ifdef GROUND
+  // Matte ground: its colour with the detail picture, lit by the sun and the sky.
+  vec3 albedo = uBaseColor.rgb;
   if (uDetailStrength > 0.0) {
     float d = texture(uDetail, vWorld.xz / uDetailSize).r;
-    base.rgb *= 1.0 + uDetailStrength * (d * 2.0 - 1.0);
+    albedo *= 1.0 + uDetailStrength * (d * 2.0 - 1.0);
   }
+  vec3 gn = normalize(vNormal);
+  if (dot(gn, uEye - vWorld) < 0.0) gn = -gn;
+  vec3 lit = albedo * (uAmbient * mix(uGround, uSky, gn.y * 0.5 + 0.5) +
+                       uLightColor * (1.0 - uAmbient) * max(dot(gn, -uLightDir), 0.0));
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPos[i].xyz - vWorld;
+    float falloff = clamp(1.0 - dot(d, d) / (uPointPos[i].w * uPointPos[i].w), 0.0, 1.0);
+    lit += albedo * uPointColor[i] * (falloff * falloff * max(dot(gn, normalize(d)), 0.0));
+  }
+  fragColor = vec4(lit, uBaseColor.a);
+  return;
+#endif
+  // Most surfaces have no picture: no sample for them.
+  vec4 base = uHasBaseMap != 0 ? uBaseColor * texture(uBaseMap, vUv) : uBaseColor;
   vec3 emission = uEmission;
   if (uLampSlot != 0 && vLamp >= 0.0) {
     if (uLampsGo != 0) {
@@ -130,7 +148,8 @@ void main() {
   // The sky and ground mirrored in glossy surfaces, stronger at grazing angles.
   vec3 r = reflect(-v, n);
   vec3 env = mix(uGround, uSky, smoothstep(-0.25, 0.35, r.y));
-  float fresnel = pow(1.0 - max(dot(n, v), 0.0), 5.0);
+  float grazing = 1.0 - max(dot(n, v), 0.0);
+  float fresnel = grazing * grazing * grazing * grazing * grazing;
   color += env * (specular + (1.0 - specular) * fresnel) * uSmoothness * uSmoothness * 0.8;
   float alpha = base.a;
   if (uLook == 1) {
@@ -182,9 +201,9 @@ GLuint Compile(GLenum type, const char* source) {
   return shader;
 }
 
-GLuint Link(const char* vertex, const char* fragment) {
+GLuint Link(const char* vertex, const std::string& fragment) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment.c_str());
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
@@ -231,46 +250,88 @@ SceneRenderer::~SceneRenderer() {
   if (fxVbo_) glDeleteBuffers(1, &fxVbo_);
   if (fxVao_) glDeleteVertexArrays(1, &fxVao_);
   if (white_) glDeleteTextures(1, &white_);
-  if (lit_) glDeleteProgram(lit_);
+  if (lit_.id) glDeleteProgram(lit_.id);
+  if (ground_.id) glDeleteProgram(ground_.id);
   if (fx_) glDeleteProgram(fx_);
+}
+
+bool SceneRenderer::Build(Program& p, bool ground) {
+  std::string source = kLitFragment;
+  // The variant's switch goes after the version line.
+  if (ground) source.insert(source.find('\n') + 1, "#define GROUND\n");
+  p.id = Link(kLitVertex, source);
+  if (!p.id) return false;
+  auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+  p.viewProjection = at("uViewProjection");
+  p.model = at("uModel");
+  p.normalMatrix = at("uNormalMatrix");
+  p.shadow = at("uShadow");
+  p.look = at("uLook");
+  p.baseColor = at("uBaseColor");
+  p.emission = at("uEmission");
+  p.smoothness = at("uSmoothness");
+  p.metallic = at("uMetallic");
+  p.baseMap = at("uBaseMap");
+  p.hasBaseMap = at("uHasBaseMap");
+  p.detail = at("uDetail");
+  p.detailSize = at("uDetailSize");
+  p.detailStrength = at("uDetailStrength");
+  p.eye = at("uEye");
+  p.lightDir = at("uLightDir");
+  p.lightColor = at("uLightColor");
+  p.ambient = at("uAmbient");
+  p.sky = at("uSky");
+  p.ground = at("uGround");
+  p.pointCount = at("uPointCount");
+  p.pointPos = at("uPointPos");
+  p.pointColor = at("uPointColor");
+  p.ghostTint = at("uGhostTint");
+  p.fresnelPower = at("uFresnelPower");
+  p.lampSlot = at("uLampSlot");
+  p.lampsRed = at("uLampsRed");
+  p.lampsGo = at("uLampsGo");
+  p.lampOff = at("uLampOff");
+  p.lampRed = at("uLampRed");
+  p.lampGreen = at("uLampGreen");
+  return true;
+}
+
+void SceneRenderer::Use(const Program& p) {
+  glUseProgram(p.id);
+  current_ = &p;
+}
+
+void SceneRenderer::SetFrame(const Program& p, const SceneView& view, const glm::mat4& viewProjection) {
+  Use(p);
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  const glm::mat4 identity(1.0f);
+  glUniformMatrix4fv(p.shadow, 1, GL_FALSE, glm::value_ptr(identity));
+  glUniform3f(p.eye, view.eye.x, view.eye.y, view.eye.z);
+  glUniform3f(p.lightDir, view.lightDirection.x, view.lightDirection.y, view.lightDirection.z);
+  Color3(p.lightColor, view.lightColor);
+  glUniform1f(p.ambient, view.ambient);
+  Color3(p.sky, view.skyColor * 1.25f);
+  Color3(p.ground, view.groundColor * 1.25f);
+  const int points = static_cast<int>(std::min<size_t>(view.pointLights.size(), kMaxPointLights));
+  glUniform1i(p.pointCount, points);
+  for (int i = 0; i < points; ++i) {
+    const PointLight& l = view.pointLights[static_cast<size_t>(i)];
+    glUniform4f(p.pointPos + i, l.position.x, l.position.y, l.position.z, l.range);
+    Color3(p.pointColor + i, l.color);
+  }
+  Color3(p.lampOff, view.lampOff);
+  Color3(p.lampRed, view.lampRed);
+  Color3(p.lampGreen, view.lampGreen);
+  glUniform1i(p.baseMap, 0);
+  glUniform1i(p.detail, 1);
+  glUniform1f(p.detailSize, view.groundDetailSize);
+  glUniform1f(p.detailStrength, 0);
 }
 
 bool SceneRenderer::Initialize(GlTextures& textures) {
   textures_ = &textures;
-  lit_ = Link(kLitVertex, kLitFragment);
   fx_ = Link(kFxVertex, kFxFragment);
-  if (!lit_ || !fx_) return false;
-  auto at = [&](const char* name) { return glGetUniformLocation(lit_, name); };
-  u_.viewProjection = at("uViewProjection");
-  u_.model = at("uModel");
-  u_.normalMatrix = at("uNormalMatrix");
-  u_.shadow = at("uShadow");
-  u_.look = at("uLook");
-  u_.baseColor = at("uBaseColor");
-  u_.emission = at("uEmission");
-  u_.smoothness = at("uSmoothness");
-  u_.metallic = at("uMetallic");
-  u_.baseMap = at("uBaseMap");
-  u_.detail = at("uDetail");
-  u_.detailSize = at("uDetailSize");
-  u_.detailStrength = at("uDetailStrength");
-  u_.eye = at("uEye");
-  u_.lightDir = at("uLightDir");
-  u_.lightColor = at("uLightColor");
-  u_.ambient = at("uAmbient");
-  u_.sky = at("uSky");
-  u_.ground = at("uGround");
-  u_.pointCount = at("uPointCount");
-  u_.pointPos = at("uPointPos");
-  u_.pointColor = at("uPointColor");
-  u_.ghostTint = at("uGhostTint");
-  u_.fresnelPower = at("uFresnelPower");
-  u_.lampSlot = at("uLampSlot");
-  u_.lampsRed = at("uLampsRed");
-  u_.lampsGo = at("uLampsGo");
-  u_.lampOff = at("uLampOff");
-  u_.lampRed = at("uLampRed");
-  u_.lampGreen = at("uLampGreen");
+  if (!Build(lit_, false) || !Build(ground_, true) || !fx_) return false;
   fxViewProjection_ = glGetUniformLocation(fx_, "uViewProjection");
   fxTexture_ = glGetUniformLocation(fx_, "uTexture");
 
@@ -364,24 +425,28 @@ void SceneRenderer::BindTexture(int unit, GLuint texture) {
 }
 
 void SceneRenderer::SetItem(const SceneItem& item, bool shadow) {
-  glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(item.model));
+  const Program& u = *current_;
+  glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
   // The cofactor matrix: the inverse transpose up to scale, and defined for a flat part (a quad
   // scaled to nothing along its normal) too.
   const glm::mat3 m(item.model);
   const glm::mat3 normal(glm::cross(m[1], m[2]), glm::cross(m[2], m[0]), glm::cross(m[0], m[1]));
-  glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
   if (shadow) return;
-  glUniform1i(u_.look, LookCodeOf(item));
-  glUniform4f(u_.baseColor, item.color.r, item.color.g, item.color.b, item.color.a);
-  Color3(u_.emission, item.emission);
-  glUniform1f(u_.smoothness, item.smoothness);
-  glUniform1f(u_.metallic, item.metallic);
-  BindTexture(0, item.baseMap ? textures_->Get(item.baseMap) : 0);
-  glUniform4f(u_.ghostTint, item.ghostTint.r, item.ghostTint.g, item.ghostTint.b, item.ghostTint.a);
-  glUniform1f(u_.fresnelPower, item.fresnelPower);
-  glUniform1i(u_.lampSlot, item.lampSlot ? 1 : 0);
-  glUniform1f(u_.lampsRed, static_cast<float>(item.lamps.red));
-  glUniform1i(u_.lampsGo, item.lamps.go ? 1 : 0);
+  glUniform1i(u.look, LookCodeOf(item));
+  glUniform4f(u.baseColor, item.color.r, item.color.g, item.color.b, item.color.a);
+  if (&u == &ground_) return;
+  Color3(u.emission, item.emission);
+  glUniform1f(u.smoothness, item.smoothness);
+  glUniform1f(u.metallic, item.metallic);
+  const GLuint map = item.baseMap ? textures_->Get(item.baseMap) : 0;
+  glUniform1i(u.hasBaseMap, map != 0 ? 1 : 0);
+  if (map) BindTexture(0, map);
+  glUniform4f(u.ghostTint, item.ghostTint.r, item.ghostTint.g, item.ghostTint.b, item.ghostTint.a);
+  glUniform1f(u.fresnelPower, item.fresnelPower);
+  glUniform1i(u.lampSlot, item.lampSlot ? 1 : 0);
+  glUniform1f(u.lampsRed, static_cast<float>(item.lamps.red));
+  glUniform1i(u.lampsGo, item.lamps.go ? 1 : 0);
 }
 
 void SceneRenderer::DrawMesh(const GpuMesh& mesh) {
@@ -421,46 +486,50 @@ void SceneRenderer::Draw(const SceneView& view) {
   } else {
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
-  if (!lit_ || !fx_) return;
+  if (!lit_.id || !ground_.id || !fx_) return;
   const glm::mat4 viewProjection = view.projection * view.view;
-
-  // ---- the surfaces
-  glUseProgram(lit_);
-  glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   const glm::mat4 identity(1.0f);
-  glUniformMatrix4fv(u_.shadow, 1, GL_FALSE, glm::value_ptr(identity));
-  glUniform3f(u_.eye, view.eye.x, view.eye.y, view.eye.z);
-  glUniform3f(u_.lightDir, view.lightDirection.x, view.lightDirection.y, view.lightDirection.z);
-  Color3(u_.lightColor, view.lightColor);
-  glUniform1f(u_.ambient, view.ambient);
-  Color3(u_.sky, view.skyColor * 1.25f);
-  Color3(u_.ground, view.groundColor * 1.25f);
-  const int points = static_cast<int>(std::min<size_t>(view.pointLights.size(), kMaxPointLights));
-  glUniform1i(u_.pointCount, points);
-  for (int i = 0; i < points; ++i) {
-    const PointLight& p = view.pointLights[static_cast<size_t>(i)];
-    glUniform4f(u_.pointPos + i, p.position.x, p.position.y, p.position.z, p.range);
-    Color3(u_.pointColor + i, p.color);
-  }
-  Color3(u_.lampOff, view.lampOff);
-  Color3(u_.lampRed, view.lampRed);
-  Color3(u_.lampGreen, view.lampGreen);
-  glUniform1i(u_.baseMap, 0);
-  glUniform1i(u_.detail, 1);
-  glUniform1f(u_.detailSize, view.groundDetailSize);
+
+  // ---- the surfaces: the meshes near to far, then the ground behind them
+  SetFrame(ground_, view, viewProjection);
+  if (view.groundDetail) glUniform1f(ground_.detailStrength, view.groundDetailStrength);
+  SetFrame(lit_, view, viewProjection);
   BindTexture(1, view.groundDetail ? textures_->Get(view.groundDetail) : 0);
   // Meshes without texture coordinates or lamps read these constant attributes.
   glVertexAttrib2f(2, 0, 0);
   glVertexAttrib1f(3, -1);
-
-  for (const SceneItem& item : view.opaque) {
-    const GpuMesh* mesh = MeshFor(item);
-    if (!mesh) continue;
-    glUniform1f(u_.detailStrength, item.groundDetail && view.groundDetail ? view.groundDetailStrength : 0.0f);
-    SetItem(item, false);
-    DrawMesh(*mesh);
+  order_.clear();
+  for (size_t i = 0; i < view.opaque.size(); ++i) {
+    if (!view.opaque[i].groundDetail) order_.push_back(i);
   }
-  glUniform1f(u_.detailStrength, 0);
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](size_t a, size_t b) { return view.opaque[a].depth < view.opaque[b].depth; });
+  for (size_t i : order_) {
+    const SceneItem& item = view.opaque[i];
+    if (const GpuMesh* mesh = MeshFor(item)) {
+      SetItem(item, false);
+      DrawMesh(*mesh);
+    }
+  }
+  Use(ground_);
+  // Boxes are closed and wound outward (seen clockwise once the view's z flip mirrors them):
+  // their far sides need no shading.
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  for (const SceneItem& item : view.opaque) {
+    if (!item.groundDetail) continue;
+    if (const GpuMesh* mesh = MeshFor(item)) {
+      if (item.kind == SceneItem::Kind::Box) {
+        glEnable(GL_CULL_FACE);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
+      SetItem(item, false);
+      DrawMesh(*mesh);
+    }
+  }
+  glDisable(GL_CULL_FACE);
+  Use(lit_);
 
   // ---- skid marks, lying on the ground
   glEnable(GL_BLEND);
@@ -497,7 +566,7 @@ void SceneRenderer::Draw(const SceneView& view) {
       strip.lastUsed = frame_;
       DrawMesh(strip);
     }
-    glUseProgram(lit_);
+    Use(lit_);
   }
 
   // ---- flat shadows, each pixel darkened once
@@ -505,18 +574,18 @@ void SceneRenderer::Draw(const SceneView& view) {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_EQUAL, 0, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    glUniform1i(u_.look, kShadow);
-    glUniform4f(u_.baseColor, 0, 0, 0, view.shadowStrength);
+    glUniform1i(lit_.look, kShadow);
+    glUniform4f(lit_.baseColor, 0, 0, 0, view.shadowStrength);
     for (const SceneItem& item : view.opaque) {
       if (item.shadowPlane < 0 || item.shadowPlane >= static_cast<int>(view.shadowPlanes.size())) continue;
       const GpuMesh* mesh = MeshFor(item);
       if (!mesh) continue;
-      glUniformMatrix4fv(u_.shadow, 1, GL_FALSE,
+      glUniformMatrix4fv(lit_.shadow, 1, GL_FALSE,
                          glm::value_ptr(view.shadowPlanes[static_cast<size_t>(item.shadowPlane)]));
       SetItem(item, true);
       DrawMesh(*mesh);
     }
-    glUniformMatrix4fv(u_.shadow, 1, GL_FALSE, glm::value_ptr(identity));
+    glUniformMatrix4fv(lit_.shadow, 1, GL_FALSE, glm::value_ptr(identity));
     glDisable(GL_STENCIL_TEST);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);

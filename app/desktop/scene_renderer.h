@@ -6,7 +6,8 @@
 //   and ground ambient and a reflection of them on glossy surfaces; the ghost's tint and
 //   fresnel rim, the start lights' lamps, unlit colours, and flat shadows;
 // - the effect program: pictures times vertex colours (skid marks, particles, glows, flames).
-// Passes: opaque items with depth writes; skid marks; the shadows of the casters (counted in the
+// Passes: opaque items with depth writes (the meshes near to far, then the ground, so the ground
+// behind a car is not shaded); skid marks; the shadows of the casters (counted in the
 // stencil so overlapping shadows darken once); the transparent objects far to near, each first
 // into the depth buffer alone and then blended where it is nearest, so only its outer surface
 // shows; the particles far to near; the glows and flames added.
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "app/desktop/gl.h"
 #include "app/desktop/gl_textures.h"
@@ -60,14 +62,22 @@ class SceneRenderer {
   void DrawFx(const std::vector<float>& vertices, GLuint texture);
   void BindTexture(int unit, GLuint texture);
 
-  GlTextures* textures_ = nullptr;
-  GLuint lit_ = 0;
-  GLuint fx_ = 0;
-  struct {
-    GLint viewProjection, model, normalMatrix, shadow, look, baseColor, emission, smoothness, metallic, baseMap,
+  // The surface program, full (meshes) or for the track's matte ground (diffuse light and the
+  // ground's detail only: most of the picture's pixels).
+  struct Program {
+    GLuint id = 0;
+    GLint viewProjection, model, normalMatrix, shadow, look, baseColor, emission, smoothness, metallic, baseMap, hasBaseMap,
         detail, detailSize, detailStrength, eye, lightDir, lightColor, ambient, sky, ground, pointCount, pointPos,
         pointColor, ghostTint, fresnelPower, lampSlot, lampsRed, lampsGo, lampOff, lampRed, lampGreen;
-  } u_{};
+  };
+  bool Build(Program& program, bool ground);
+  void SetFrame(const Program& program, const SceneView& view, const glm::mat4& viewProjection);
+  void Use(const Program& program);
+
+  GlTextures* textures_ = nullptr;
+  Program lit_, ground_;
+  const Program* current_ = nullptr;
+  GLuint fx_ = 0;
   GLint fxViewProjection_ = -1, fxTexture_ = -1;
   GpuMesh box_, cylinder_, quad_;
   std::unordered_map<const engine::TriangleMesh*, GpuMesh> meshes_;
@@ -75,6 +85,7 @@ class SceneRenderer {
   std::unordered_map<uint64_t, GpuMesh> marks_;
   GLuint fxVao_ = 0, fxVbo_ = 0;
   GLuint white_ = 0;
+  std::vector<size_t> order_;
   uint64_t frame_ = 0;
   int drawnItems_ = 0;
   uint64_t markUploads_ = 0;

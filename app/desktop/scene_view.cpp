@@ -84,6 +84,78 @@ glm::mat4 PartMatrix(const glm::mat4& world, const engine::Vector3& center, cons
   return glm::scale(glm::translate(world, center), size);
 }
 
+// The six planes of a view-projection (pointing inward), for culling spheres.
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& m) {
+    for (int i = 0; i < 3; ++i) {
+      planes[2 * i] = glm::vec4(m[0][3] + m[0][i], m[1][3] + m[1][i], m[2][3] + m[2][i], m[3][3] + m[3][i]);
+      planes[2 * i + 1] = glm::vec4(m[0][3] - m[0][i], m[1][3] - m[1][i], m[2][3] - m[2][i], m[3][3] - m[3][i]);
+    }
+    for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  bool Sees(const glm::vec3& centre, float radius) const {
+    for (const glm::vec4& p : planes) {
+      if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+    }
+    return true;
+  }
+};
+
+// The largest stretch of a model matrix along any axis.
+float MaxScale(const glm::mat4& m) {
+  return std::max({glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
+// A world sphere round an item (radius 0 when it can't be told: never culled).
+void BoundsOf(const SceneItem& item, SceneAssets* assets, glm::vec3& centre, float& radius) {
+  switch (item.kind) {
+    case SceneItem::Kind::Model:
+      centre = glm::vec3(item.model * glm::vec4(item.part->centre, 1));
+      radius = item.part->radius * MaxScale(item.model);
+      return;
+    case SceneItem::Kind::Mesh: {
+      const engine::TriangleMesh* mesh = item.mesh.get();
+      MeshBounds local;
+      auto compute = [&] {
+        glm::vec3 a(1e30f), b(-1e30f);
+        for (const glm::vec3& v : mesh->vertices) {
+          a = glm::min(a, v);
+          b = glm::max(b, v);
+        }
+        local.mesh = item.mesh;
+        local.centre = (a + b) * 0.5f;
+        local.radius = glm::length(b - a) * 0.5f;
+      };
+      if (assets) {
+        auto it = assets->meshBounds.find(mesh);
+        if (it == assets->meshBounds.end() || it->second.mesh.lock() != item.mesh) {
+          compute();
+          assets->meshBounds[mesh] = local;
+        } else {
+          local = it->second;
+        }
+      } else {
+        compute();
+      }
+      centre = glm::vec3(item.model * glm::vec4(local.centre, 1));
+      radius = local.radius * MaxScale(item.model);
+      return;
+    }
+    default: {
+      // A unit shape: half the diagonal of the stretched cube.
+      const glm::mat4& m = item.model;
+      centre = glm::vec3(m[3]);
+      radius = 0.5f * std::sqrt(glm::dot(glm::vec3(m[0]), glm::vec3(m[0])) + glm::dot(glm::vec3(m[1]), glm::vec3(m[1])) +
+                                glm::dot(glm::vec3(m[2]), glm::vec3(m[2])));
+      return;
+    }
+  }
+}
+
+// How far beyond a caster its shadow can reach on the ground (m).
+constexpr float kShadowReach = 3.0f;
+
 bool OnCanvas(const engine::Component& c) {
   return dynamic_cast<const engine::RectTransform*>(&c.transform()) != nullptr;
 }
@@ -366,7 +438,8 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
       out.lightDirection = glm::normalize(light->transform().forward());
       out.lightColor = light->color;
       out.lightColor *= light->intensity;
-    } else if (light->type == engine::LightType::Point && light->intensity > 0 && light->range > 0 &&
+    } else if (light->type == engine::LightType::Point && light->range > 0 &&
+               light->intensity * std::max({light->color.r, light->color.g, light->color.b}) >= look.minPointLight &&
                SeesLayer(camera, light->gameObject().layer())) {
       PointLight p;
       p.position = light->transform().position();
@@ -385,8 +458,19 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
   ShadowPlanes shadows(look, out);
   const glm::vec3 eye = ct.position();
   const glm::vec3 forward = ct.forward();
+  const Frustum frustum(out.projection * out.view);
+  // Out of view: left out, unless it casts a shadow that may still be in view.
+  auto visible = [&](const SceneItem& item, bool casts) {
+    glm::vec3 centre;
+    float radius = 0;
+    BoundsOf(item, assets, centre, radius);
+    return radius <= 0 || frustum.Sees(centre, radius + (casts ? kShadowReach : 0.0f));
+  };
   auto add = [&](SceneItem item, bool transparent) {
-    item.depth = glm::dot(glm::vec3(item.model[3]) - eye, forward);
+    glm::vec3 centre;
+    float radius = 0;
+    BoundsOf(item, assets, centre, radius);
+    item.depth = glm::dot(centre - eye, forward);
     (transparent ? out.transparent : out.opaque).push_back(std::move(item));
   };
 
@@ -413,6 +497,7 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
     } else {
       continue;
     }
+    if (!visible(item, false)) continue;
     const bool transparent = item.color.a < 1;
     add(std::move(item), transparent);
   }
@@ -424,8 +509,9 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
     const bool casts = r->shadowCastingMode != engine::ShadowCastingMode::Off;
     AddMeshRenderer(*r, world, look, assets, [&](SceneItem item, const engine::Material& m) {
       item.group = group;
-      if (item.lampSlot && item.modelMesh && assets) AddLampGlows(item, camera, look, *assets, out);
       const bool transparent = IsTransparent(item, m);
+      if (!visible(item, casts && !transparent)) return;
+      if (item.lampSlot && item.modelMesh && assets) AddLampGlows(item, camera, look, *assets, out);
       if (!transparent && casts) item.shadowPlane = shadows.For(r->transform());
       add(std::move(item), transparent);
     });

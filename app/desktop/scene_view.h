@@ -6,11 +6,13 @@
 // - every visible MeshRenderer as its mesh from resources/meshes (else the look's stand-in
 //   parts), one item per material slot, drawn as the slot material's shader look says (lit,
 //   ghost, start lights, unlit) with its colour, alpha, emission, smoothness, metallic and base
-//   map; renderers at alpha 0 or below are left out;
+//   map; renderers at alpha 0 or below are left out, and so is what lies outside the camera's
+//   view (a shadow caster only when its shadow is out of view too);
 // - SpriteRenderers as glows (additive, facing the camera), exhaust flames (additive flip-book
 //   cells along the car) and plain sprites;
 // - the particles and skid-mark strips of the scene's effects (scene_effects.h);
-// - the four point lights nearest the camera, the directional light, and for every
+// - the four point lights nearest the camera (of those bright enough to show), the directional
+//   light, and for every
 //   shadow-casting opaque renderer the flat projection onto the ground under it.
 // Opaque items come in gathering order; transparent ones sorted far to near by the object they
 // belong to (the car), so each object's depth pre-pass hides its inner faces.
@@ -20,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/desktop/desktop_look.h"
@@ -125,13 +128,21 @@ struct SceneView {
 
 constexpr int kMaxPointLights = 4;
 
+// A sphere round a track mesh, kept while the mesh lives.
+struct MeshBounds {
+  std::weak_ptr<const engine::TriangleMesh> mesh;
+  engine::Vector3 centre{0.0f};
+  float radius = 0;
+};
+
 // What the views are made from beyond the engine's state: the model meshes, the effect
-// pictures, the particles and the skid-mark strips.
+// pictures, the particles, the skid-mark strips, and the track meshes' bounds.
 struct SceneAssets {
   ModelLibrary models;
   EffectTextures textures;
   ParticleField particles;
   MarkStrips marks;
+  std::unordered_map<const engine::TriangleMesh*, MeshBounds> meshBounds;
 };
 
 // The colour a material is drawn with: its first colour property the look names that it holds

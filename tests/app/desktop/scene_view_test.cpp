@@ -311,6 +311,24 @@ TEST_F(SceneViewTest, ShadowCastersGetTheGroundUnderThemAndOthersNone) {
   EXPECT_TRUE(Build().shadowPlanes.empty());
 }
 
+TEST_F(SceneViewTest, WhatLiesOutsideTheViewIsLeftOutButShadowsNearItStay) {
+  auto paint = engine::Material::Create("Test/Opaque", "Paint");
+  paint->SetColor("_BaseColor", Color(1, 0, 0, 1));
+  Body({0, 0, 10}, {paint});                          // ahead
+  Body({0, 0, -10}, {paint});                         // behind the camera
+  Body({-600, -50, 10}, {paint});                     // far off to the side (a tilt rig)
+  engine::MeshRenderer& edge = Body({0, -6.5f, 0.5f}, {paint});  // under the view, farther below it than its own size
+  edge.shadowCastingMode = engine::ShadowCastingMode::Off;
+  Box("Road", {0, -0.5f, 10}, {10, 1, 20}, "Asphalt");
+  Box("Behind", {0, -0.5f, -40}, {10, 1, 20}, "Asphalt");
+  SceneView view = Build();
+  ASSERT_EQ(view.opaque.size(), 2u) << "the body ahead and the road ahead";
+  // The same body casting a shadow: kept, its shadow may reach into the view.
+  edge.shadowCastingMode = engine::ShadowCastingMode::On;
+  view = Build();
+  EXPECT_EQ(view.opaque.size(), 3u);
+}
+
 TEST_F(SceneViewTest, TheFourPointLightsNearestTheCameraLight) {
   for (int i = 0; i < 6; ++i) {
     GameObject& o = GameObject::Create("Lamp");
@@ -320,6 +338,8 @@ TEST_F(SceneViewTest, TheFourPointLightsNearestTheCameraLight) {
   }
   GameObject& off = GameObject::Create("Off");
   off.AddComponent<engine::Light>().intensity = 0;
+  GameObject& dim = GameObject::Create("Dim");
+  dim.AddComponent<engine::Light>().intensity = look.minPointLight * 0.5f;  // too dim to show
   const SceneView view = Build();
   ASSERT_EQ(view.pointLights.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
