@@ -315,7 +315,10 @@ void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out)
     const float half = 0.5f * p.size * (1 + p.grow * t);
     const float cs = std::cos(p.spin + t), sn = std::sin(p.spin + t);
     const glm::vec3 a = (right * cs + up * sn) * half, b = (up * cs - right * sn) * half;
-    const glm::vec3 corners[4] = {p.position - a - b, p.position + a - b, p.position + a + b, p.position - a + b};
+    // A puff rests on the point it was born at (a wheel's contact with the ground) rather than
+    // sinking half into the ground.
+    const glm::vec3 centre = p.position + glm::vec3(0, half * 0.8f, 0);
+    const glm::vec3 corners[4] = {centre - a - b, centre + a - b, centre + a + b, centre - a + b};
     PushFxQuad(out, corners, c);
   }
 }

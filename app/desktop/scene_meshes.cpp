@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -155,7 +156,7 @@ const ModelMesh::Part* ModelMesh::FindPart(int slot) const {
 
 size_t ModelMesh::triangleCount() const {
   size_t n = 0;
-  for (const Part& p : parts) n += p.vertices.size() / (3 * kModelVertexFloats);
+  for (const Part& p : parts) n += p.indices.size() / 3;
   return n;
 }
 
@@ -205,7 +206,13 @@ std::optional<ModelMesh> ReadObjMesh(const std::filesystem::path& file, std::str
     }
   }
 
-  std::map<int, std::vector<float>> bySlot;
+  // Per slot: the corners shared by faces that give the same position, normal, texture
+  // coordinate and lamp are one vertex (the GPU shades it once).
+  struct Building {
+    ModelMesh::Part part;
+    std::map<std::array<int64_t, 4>, uint32_t> shared;
+  };
+  std::map<int, Building> bySlot;
   std::map<int, std::pair<glm::vec3, int>> lampSums;
   glm::vec3 lo(1e30f), hi(-1e30f);
   size_t face = 0;
@@ -218,8 +225,9 @@ std::optional<ModelMesh> ReadObjMesh(const std::filesystem::path& file, std::str
       if (face >= scan.faceSlots.size()) return fail(name + ": the parser found more faces than the file has");
       const int slot = scan.faceSlots[face];
       const float lamp = static_cast<float>(scan.faceLamps[face]);
+      const int64_t faceId = static_cast<int64_t>(face);
       ++face;
-      std::vector<float>& out = bySlot[slot];
+      Building& out = bySlot[slot];
       const tinyobj::index_t* idx = &shape.mesh.indices[offset];
       offset += corners;
       const glm::vec3 a = position(idx[0].vertex_index);
@@ -240,7 +248,13 @@ std::optional<ModelMesh> ReadObjMesh(const std::filesystem::path& file, std::str
           }
           glm::vec2 uv(0.0f);
           if (v.texcoord_index >= 0) uv = {attrib.texcoords[2 * v.texcoord_index], attrib.texcoords[2 * v.texcoord_index + 1]};
-          Push(out, p, n, uv, lamp);
+          // A corner taking the face's normal is the face's own.
+          const std::array<int64_t, 4> key = {v.vertex_index, v.normal_index >= 0 ? v.normal_index : -2 - faceId,
+                                              v.texcoord_index, static_cast<int64_t>(lamp)};
+          auto [at, fresh] = out.shared.try_emplace(
+              key, static_cast<uint32_t>(out.part.vertices.size() / kModelVertexFloats));
+          if (fresh) Push(out.part.vertices, p, n, uv, lamp);
+          out.part.indices.push_back(at->second);
           lo = glm::min(lo, p);
           hi = glm::max(hi, p);
           if (lamp >= 0) {
@@ -253,9 +267,10 @@ std::optional<ModelMesh> ReadObjMesh(const std::filesystem::path& file, std::str
     }
   }
   if (face != scan.faceSlots.size()) return fail(name + ": the parser found fewer faces than the file has");
-  for (auto& [slot, vertices] : bySlot) {
-    if (vertices.empty()) continue;
-    ModelMesh::Part part{slot, std::move(vertices)};
+  for (auto& [slot, building] : bySlot) {
+    if (building.part.indices.empty()) continue;
+    ModelMesh::Part part = std::move(building.part);
+    part.slot = slot;
     glm::vec3 a(1e30f), b(-1e30f);
     for (size_t i = 0; i < part.vertices.size(); i += kModelVertexFloats) {
       const glm::vec3 p(part.vertices[i], part.vertices[i + 1], part.vertices[i + 2]);

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "engine/color.h"
@@ -29,7 +30,8 @@ constexpr int kModelVertexFloats = 9;
 struct ModelMesh {
   struct Part {
     int slot = 0;
-    std::vector<float> vertices;  // kModelVertexFloats a vertex, three vertices a triangle
+    std::vector<float> vertices;    // kModelVertexFloats a vertex
+    std::vector<uint32_t> indices;  // three a triangle
     // A sphere round the part, in the mesh's frame.
     engine::Vector3 centre{0.0f};
     float radius = 0;

@@ -363,7 +363,8 @@ bool SceneRenderer::Initialize(GlTextures& textures) {
   return true;
 }
 
-SceneRenderer::GpuMesh SceneRenderer::Upload(const std::vector<float>& vertices, bool model) {
+SceneRenderer::GpuMesh SceneRenderer::Upload(const std::vector<float>& vertices, bool model,
+                                             const std::vector<uint32_t>* indices) {
   GpuMesh m;
   glGenVertexArrays(1, &m.vao);
   glGenBuffers(1, &m.vbo);
@@ -383,13 +384,21 @@ SceneRenderer::GpuMesh SceneRenderer::Upload(const std::vector<float>& vertices,
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(8 * sizeof(float)));
   }
-  glBindVertexArray(0);
   m.vertexCount = static_cast<GLsizei>(vertices.size() / static_cast<size_t>(floats));
+  if (indices) {
+    glGenBuffers(1, &m.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices->size() * sizeof(uint32_t)), indices->data(),
+                 GL_STATIC_DRAW);
+    m.vertexCount = static_cast<GLsizei>(indices->size());
+  }
+  glBindVertexArray(0);
   return m;
 }
 
 void SceneRenderer::Release(GpuMesh& mesh) {
   if (mesh.vbo) glDeleteBuffers(1, &mesh.vbo);
+  if (mesh.ebo) glDeleteBuffers(1, &mesh.ebo);
   if (mesh.vao) glDeleteVertexArrays(1, &mesh.vao);
   mesh = GpuMesh{};
 }
@@ -402,7 +411,7 @@ const SceneRenderer::GpuMesh* SceneRenderer::MeshFor(const SceneItem& item) {
     case SceneItem::Kind::Model: {
       if (!item.part) return nullptr;
       auto it = models_.find(item.part);
-      if (it == models_.end()) it = models_.emplace(item.part, Upload(item.part->vertices, true)).first;
+      if (it == models_.end()) it = models_.emplace(item.part, Upload(item.part->vertices, true, &item.part->indices)).first;
       return &it->second;
     }
     case SceneItem::Kind::Mesh: break;
@@ -452,7 +461,11 @@ void SceneRenderer::SetItem(const SceneItem& item, bool shadow) {
 void SceneRenderer::DrawMesh(const GpuMesh& mesh) {
   if (mesh.vertexCount == 0) return;
   glBindVertexArray(mesh.vao);
-  glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
+  if (mesh.ebo) {
+    glDrawElements(GL_TRIANGLES, mesh.vertexCount, GL_UNSIGNED_INT, nullptr);
+  } else {
+    glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
+  }
   ++drawnItems_;
 }
 

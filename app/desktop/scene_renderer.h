@@ -48,13 +48,14 @@ class SceneRenderer {
   struct GpuMesh {
     GLuint vao = 0;
     GLuint vbo = 0;
-    GLsizei vertexCount = 0;
+    GLuint ebo = 0;  // indexed meshes (the model meshes)
+    GLsizei vertexCount = 0;  // or the index count
     uint64_t lastUsed = 0;
     uint64_t version = 0;
     std::shared_ptr<const engine::TriangleMesh> source;
   };
   // Position and normal (six floats a vertex), or the model layout (kModelVertexFloats).
-  GpuMesh Upload(const std::vector<float>& vertices, bool model);
+  GpuMesh Upload(const std::vector<float>& vertices, bool model, const std::vector<uint32_t>* indices = nullptr);
   void Release(GpuMesh& mesh);
   const GpuMesh* MeshFor(const SceneItem& item);
   void SetItem(const SceneItem& item, bool shadow);

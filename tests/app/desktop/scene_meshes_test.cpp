@@ -12,14 +12,17 @@
 namespace kolvex::app {
 namespace {
 
-glm::vec3 Position(const ModelMesh::Part& part, size_t vertex) {
-  const float* v = part.vertices.data() + vertex * kModelVertexFloats;
+// The corner'th corner of the part's triangles.
+const float* Corner(const ModelMesh::Part& part, size_t corner) {
+  return part.vertices.data() + static_cast<size_t>(part.indices.at(corner)) * kModelVertexFloats;
+}
+
+glm::vec3 Position(const ModelMesh::Part& part, size_t corner) {
+  const float* v = Corner(part, corner);
   return {v[0], v[1], v[2]};
 }
 
-float Lamp(const ModelMesh::Part& part, size_t vertex) {
-  return part.vertices[vertex * kModelVertexFloats + 8];
-}
+float Lamp(const ModelMesh::Part& part, size_t corner) { return Corner(part, corner)[8]; }
 
 TEST(ObjMesh, FacesGoToTheirSlotsWithLampsColoursAndFanTriangulation) {
   kolvex_test::ScratchFolder dir;
@@ -43,8 +46,10 @@ TEST(ObjMesh, FacesGoToTheirSlotsWithLampsColoursAndFanTriangulation) {
   const ModelMesh::Part* body = mesh->FindPart(0);
   const ModelMesh::Part* lights = mesh->FindPart(3);
   ASSERT_TRUE(body && lights);
-  EXPECT_EQ(body->vertices.size(), 6u * kModelVertexFloats) << "the quad as two triangles";
-  EXPECT_EQ(lights->vertices.size(), 6u * kModelVertexFloats) << "the lamp and the frame triangle";
+  EXPECT_EQ(body->indices.size(), 6u) << "the quad as two triangles";
+  EXPECT_EQ(body->vertices.size(), 4u * kModelVertexFloats) << "sharing its corners";
+  EXPECT_EQ(lights->indices.size(), 6u) << "the lamp and the frame triangle";
+  EXPECT_EQ(lights->vertices.size(), 6u * kModelVertexFloats) << "a lamp's corners are not the frame's";
   // Negative indices count back from the vertices so far.
   EXPECT_EQ(Position(*lights, 0), glm::vec3(0, 0, 0));
   EXPECT_EQ(Position(*lights, 2), glm::vec3(1, 1, 0));
@@ -52,8 +57,8 @@ TEST(ObjMesh, FacesGoToTheirSlotsWithLampsColoursAndFanTriangulation) {
   EXPECT_FLOAT_EQ(Lamp(*lights, 3), -1) << "a group that is no lamp";
   EXPECT_FLOAT_EQ(Lamp(*body, 0), -1);
   // The given normal; texture coordinates where given.
-  EXPECT_FLOAT_EQ(body->vertices[5], -1);
-  EXPECT_FLOAT_EQ(body->vertices[kModelVertexFloats + 6], 1);
+  EXPECT_FLOAT_EQ(Corner(*body, 0)[5], -1);
+  EXPECT_FLOAT_EQ(Corner(*body, 1)[6], 1);
   ASSERT_EQ(mesh->lampCentres.size(), 3u);
   EXPECT_NEAR(mesh->lampCentres[2].x, 2.0f / 3, 1e-5f);
   EXPECT_EQ(mesh->slotColors.at(0), engine::Color(1, 0, 0, 1));
@@ -139,8 +144,8 @@ TEST(ObjMesh, TheShippedMeshesLoadWithTheSlotsTheirRenderersHave) {
   for (size_t k = 1; k < 5; ++k) EXPECT_GT(gantry.lampCentres[k].x, gantry.lampCentres[k - 1].x);
   const ModelMesh::Part* lamps = gantry.FindPart(3);
   ASSERT_NE(lamps, nullptr);
-  for (size_t v = 0; v < lamps->vertices.size() / kModelVertexFloats; ++v) {
-    ASSERT_GE(Lamp(*lamps, v), 0) << "every face of the lights slot belongs to a lamp";
+  for (size_t c = 0; c < lamps->indices.size(); ++c) {
+    ASSERT_GE(Lamp(*lamps, c), 0) << "every face of the lights slot belongs to a lamp";
   }
 }
 
