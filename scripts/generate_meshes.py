@@ -377,9 +377,10 @@ def car_body():
         y = top_line(1.80) - 0.08
         m.flat("HeadLamps", 1, [(x0, y + 0.05, 1.95), (x1, y + 0.04, 1.78), (x1, y - 0.05, 1.80), (x0, y - 0.04, 1.99)],
                normal_hint=(side * 0.2, 0.3, 1.0))
-    # Mirrors.
+    # Mirrors on stalks from the door.
     for side in (1.0, -1.0):
         m.box("Mirrors", 0, (side * 0.98, 0.10, 0.62), (0.12, 0.08, 0.14))
+        m.box("Mirrors", 2, (side * 0.87, 0.07, 0.64), (0.14, 0.025, 0.04))
     # Rear lip spoiler.
     m.box("Spoiler", 2, (0.0, top_line(-1.97) + 0.012, -1.97), (1.46, 0.03, 0.14))
     # Exhaust tip at the right rear, where the flames come out.
