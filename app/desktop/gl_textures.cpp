@@ -138,9 +138,12 @@ GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTe
   Target& target = targets_[texture->id()];
   target.source = texture;
   const int w = texture->width(), h = texture->height();
-  GLint maxSamples = 1;
-  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  const int samples = std::clamp(texture->antiAliasing, 1, std::max(1, static_cast<int>(maxSamples)));
+  if (maxSamples_ == 0) {
+    GLint max = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &max);
+    maxSamples_ = std::max(1, static_cast<int>(max));
+  }
+  const int samples = std::clamp(texture->antiAliasing, 1, maxSamples_);
   if (target.framebuffer && target.width == w && target.height == h && target.samples == samples &&
       target.depthBits == texture->depth()) {
     return target;

@@ -77,6 +77,7 @@ class GlTextures {
 
   std::unordered_map<uint64_t, Copy> textures_;
   std::unordered_map<uint64_t, Target> targets_;
+  int maxSamples_ = 0;  // the GL's most samples a pixel, asked once
 };
 
 }  // namespace kolvex::app
