@@ -310,7 +310,9 @@ void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out)
     // born), fades out over the rest.
     const float fade = t < 0.1f ? 0.3f + 0.7f * t / 0.1f : (1 - t) / 0.9f;
     engine::Color c = p.color;
-    c.a *= std::clamp(fade, 0.0f, 1.0f);
+    // Puffs right at the camera fade away, so driving through a cloud does not blank the view.
+    const float nearFade = std::clamp((depth - camera.nearClipPlane - 0.5f) / 2.5f, 0.0f, 1.0f);
+    c.a *= std::clamp(fade, 0.0f, 1.0f) * nearFade;
     if (c.a <= 0.002f) continue;
     const float half = 0.5f * p.size * (1 + p.grow * t);
     const float cs = std::cos(p.spin + t), sn = std::sin(p.spin + t);
