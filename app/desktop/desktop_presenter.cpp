@@ -4,36 +4,135 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/desktop/desktop_window.h"
 #include "app/desktop/gl.h"
 #include "engine/render/camera.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/render_backend.h"
+#include "engine/render/render_system.h"
+#include "engine/time.h"
 
 namespace kolvex::app {
+
+namespace {
+
+static_assert(sizeof(engine::Color32) == 4, "read-back writes RGBA bytes straight into Color32s");
+
+// The engine's drawing backend while the window draws; it lives with the presenter, and the
+// render system holds it weakly.
+class DesktopRenderBackend : public engine::RenderBackend {
+ public:
+  explicit DesktopRenderBackend(DesktopPresenter& presenter) : presenter_(presenter) {}
+  void RenderCamera(engine::Camera& camera, engine::RenderTexture& target) override {
+    // The camera's own handle on its target (the one Render was called for).
+    if (camera.targetTexture().get() == &target) presenter_.RenderToTexture(camera, camera.targetTexture());
+  }
+  bool ReadPixels(const engine::RenderTexture& source, int x, int y, int width, int height,
+                  std::vector<engine::Color32>& out) override {
+    return presenter_.ReadTexturePixels(source, x, y, width, height, out);
+  }
+
+ private:
+  DesktopPresenter& presenter_;
+};
+
+}  // namespace
+
+DesktopPresenter::DesktopPresenter() = default;
+
+DesktopPresenter::~DesktopPresenter() { FreeScaledTarget(); }
 
 bool DesktopPresenter::Attach(DesktopWindow& window, DesktopLook look) {
   window_ = &window;
   look_ = std::move(look);
   ui_.LoadFont();
   audio_.Open();
-  return scene_.Initialize();
+  if (!scene_.Initialize(textures_)) return false;
+  backend_ = std::make_shared<DesktopRenderBackend>(*this);
+  engine::RenderSystem::Get().SetBackend(backend_);
+  return true;
+}
+
+void DesktopPresenter::DrawScreenCameras(int width, int height) {
+  const std::vector<engine::Camera*> cameras = ScreenCameras();
+  if (cameras.empty()) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  for (engine::Camera* camera : cameras) {
+    BuildSceneView(*camera, look_, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f, view_,
+                   &assets_);
+    scene_.Draw(view_);
+    drawnSceneItems_ += scene_.drawnItems();
+  }
+}
+
+GLuint DesktopPresenter::ScaledTarget(int width, int height) {
+  if (scaled_.framebuffer && scaled_.width == width && scaled_.height == height) return scaled_.framebuffer;
+  FreeScaledTarget();
+  scaled_.width = width;
+  scaled_.height = height;
+  glGenTextures(1, &scaled_.color);
+  glBindTexture(GL_TEXTURE_2D, scaled_.color);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenRenderbuffers(1, &scaled_.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, scaled_.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glGenFramebuffers(1, &scaled_.framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, scaled_.framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_.color, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scaled_.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    FreeScaledTarget();
+    return 0;
+  }
+  return scaled_.framebuffer;
+}
+
+void DesktopPresenter::FreeScaledTarget() {
+  if (scaled_.framebuffer) glDeleteFramebuffers(1, &scaled_.framebuffer);
+  if (scaled_.color) glDeleteTextures(1, &scaled_.color);
+  if (scaled_.depth) glDeleteRenderbuffers(1, &scaled_.depth);
+  scaled_ = {};
 }
 
 void DesktopPresenter::Present() {
   if (!window_ || !window_->isOpen()) return;
   const glm::vec2 size = window_->drawableSize();
   const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
-  glViewport(0, 0, w, h);
+
+  // The effects move with the game's time, once a frame whatever the cameras.
+  assets_.particles.Step(engine::Time::deltaTime(), look_);
+  assets_.marks.Update(look_);
 
   drawnSceneItems_ = 0;
-  const std::vector<engine::Camera*> cameras = ScreenCameras();
-  if (cameras.empty()) {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  }
-  for (engine::Camera* camera : cameras) {
-    BuildSceneView(*camera, look_, h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f, view_);
-    scene_.Draw(view_);
-    drawnSceneItems_ += scene_.drawnItems();
+  // The 3-D scene at the render scale (the race's resolution setting), stretched to the window.
+  const float scale = engine::QualitySettings::renderScale();
+  const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
+  const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
+  const GLuint scaled = std::isfinite(scale) && scale > 0 && (sw != w || sh != h) ? ScaledTarget(sw, sh) : 0;
+  if (scaled) {
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled);
+    glViewport(0, 0, sw, sh);
+    DrawScreenCameras(sw, sh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, scaled);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  } else {
+    glViewport(0, 0, w, h);
+    DrawScreenCameras(w, h);
   }
 
   BuildUiView(size, uiItems_);
@@ -43,6 +142,14 @@ void DesktopPresenter::Present() {
   ui_.Draw(uiItems_, textures_, *ImGui::GetBackgroundDrawList());
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+
+  // Meshes inside the canvases (the results confetti), over the UI.
+  BuildCanvasMeshView(look_, view_, &assets_);
+  if (!view_.opaque.empty() || !view_.transparent.empty()) {
+    glViewport(0, 0, w, h);
+    scene_.Draw(view_);
+    drawnSceneItems_ += scene_.drawnItems();
+  }
 
   if (screenshotRequested_) {
     screenshotRequested_ = false;
@@ -69,6 +176,36 @@ std::optional<RgbImage> DesktopPresenter::TakeScreenshot() {
   std::optional<RgbImage> out = std::move(screenshot_);
   screenshot_.reset();
   return out;
+}
+
+void DesktopPresenter::RenderToTexture(engine::Camera& camera, const std::shared_ptr<engine::RenderTexture>& target) {
+  if (!window_ || !window_->isOpen() || !target) return;
+  const GLuint framebuffer = textures_.DrawFramebuffer(target);
+  if (!framebuffer) return;
+  GLint previous = 0, viewport[4] = {};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, target->width(), target->height());
+  BuildSceneView(camera, look_, camera.aspect(), view_, &assets_);
+  scene_.Draw(view_);
+  textures_.Resolve(target);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+bool DesktopPresenter::ReadTexturePixels(const engine::RenderTexture& source, int x, int y, int width, int height,
+                                         std::vector<engine::Color32>& out) {
+  const GLuint framebuffer = textures_.DrawnFramebuffer(source.id());
+  if (!framebuffer || width <= 0 || height <= 0) return false;
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return true;
 }
 
 }  // namespace kolvex::app

@@ -1,7 +1,13 @@
 #pragma once
 // The desktop backend's engine system: in the frame's Present phase (after OnGUI, before the
-// deferred destroys) it draws the screen cameras' view of the scene and the canvases' UI into the
-// window and tops up the sound, and takes a screenshot when one was asked for.
+// deferred destroys) it steps the scene's effects, draws the screen cameras' view of the scene
+// (at the quality settings' render scale) and the canvases' UI into the window, the meshes
+// inside the canvases (the results confetti) over the UI, tops up the sound, and takes a
+// screenshot when one was asked for.
+//
+// While attached it is the engine's drawing backend (engine/render/render_backend.h): a camera
+// rendering into a render texture draws the scene into it at once (anti-aliased as the texture
+// asks), and Texture2D::ReadPixels reads the drawn pixels back from the GPU.
 
 #include <memory>
 #include <optional>
@@ -17,17 +23,25 @@
 #include "app/desktop/ui_view.h"
 #include "engine/application.h"
 
+namespace engine {
+class Camera;
+class RenderBackend;
+class RenderTexture;
+}  // namespace engine
+
 namespace kolvex::app {
 
 class DesktopWindow;
 
 class DesktopPresenter : public engine::System {
  public:
+  DesktopPresenter();
+  ~DesktopPresenter() override;
   // Drawn after the headless recorder, so both read the same state.
   int systemOrder() const override { return 1100; }
 
-  // Sets up drawing into the window (its GL context current); false when the scene program
-  // does not build.
+  // Sets up drawing into the window (its GL context current) and installs the drawing backend;
+  // false when the scene programs do not build.
   bool Attach(DesktopWindow& window, DesktopLook look);
   void Present() override;
 
@@ -38,21 +52,44 @@ class DesktopPresenter : public engine::System {
   DesktopAudio& audio() { return audio_; }
   // The GPU copies of textures, shared by the scene and UI drawing.
   GlTextures& textures() { return textures_; }
+  // The meshes, effect pictures, particles and skid-mark strips the scene views are made from.
+  SceneAssets& sceneAssets() { return assets_; }
+  const DesktopLook& look() const { return look_; }
   int drawnSceneItems() const { return drawnSceneItems_; }
   size_t drawnUiItems() const { return uiItems_.size(); }
+  const SceneRenderer& sceneRenderer() const { return scene_; }
+
+  // A camera's render into its target texture, now (the drawing backend's work).
+  void RenderToTexture(engine::Camera& camera, const std::shared_ptr<engine::RenderTexture>& target);
+  // The drawn pixels of a render texture, row by row from the bottom; false when it was never
+  // drawn into here.
+  bool ReadTexturePixels(const engine::RenderTexture& source, int x, int y, int width, int height,
+                         std::vector<engine::Color32>& out);
 
  private:
+  // Draws the screen cameras into the bound framebuffer of `width` x `height`.
+  void DrawScreenCameras(int width, int height);
+  // The framebuffer the 3-D scene is drawn into at a render scale below or above 1.
+  GLuint ScaledTarget(int width, int height);
+  void FreeScaledTarget();
+
   DesktopWindow* window_ = nullptr;
   DesktopLook look_;
   GlTextures textures_;
+  SceneAssets assets_;
   SceneRenderer scene_;
   UiRenderer ui_;
   DesktopAudio audio_;
   SceneView view_;
   std::vector<UiItem> uiItems_;
+  std::shared_ptr<engine::RenderBackend> backend_;
   int drawnSceneItems_ = 0;
   bool screenshotRequested_ = false;
   std::optional<RgbImage> screenshot_;
+  struct {
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    int width = 0, height = 0;
+  } scaled_;
 };
 
 }  // namespace kolvex::app

@@ -1,5 +1,6 @@
 #include "app/desktop/gl_textures.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/log.h"
@@ -48,8 +49,31 @@ void GlTextures::Free(Target& target) {
   if (target.framebuffer) glDeleteFramebuffers(1, &target.framebuffer);
   if (target.color) glDeleteTextures(1, &target.color);
   if (target.depth) glDeleteRenderbuffers(1, &target.depth);
+  if (target.msFramebuffer) glDeleteFramebuffers(1, &target.msFramebuffer);
+  if (target.msColor) glDeleteRenderbuffers(1, &target.msColor);
+  if (target.msDepth) glDeleteRenderbuffers(1, &target.msDepth);
   target.framebuffer = target.color = target.depth = 0;
+  target.msFramebuffer = target.msColor = target.msDepth = 0;
 }
+
+namespace {
+
+// Depth with a stencil (the scene's shadows count with it): 24 bits, or 32 when asked for.
+GLenum DepthFormat(int bits) { return bits >= 32 ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8; }
+
+bool Complete(GLuint framebuffer, const engine::RenderTexture& texture, const char* what) {
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (status == GL_FRAMEBUFFER_COMPLETE) return true;
+  engine::Log::Error("Render texture {} ({} x {}) can't be drawn into{}: framebuffer status {:#x}", texture.name(),
+                     texture.width(), texture.height(), what, status);
+  return false;
+}
+
+}  // namespace
 
 void GlTextures::Upload(Copy& copy, const engine::Texture2D& texture) {
   const int w = texture.width(), h = texture.height();
@@ -109,24 +133,37 @@ GLuint GlTextures::Get(const std::shared_ptr<engine::Texture2D>& texture) {
 }
 
 GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTexture>& texture) {
+  // Drawing into it (or showing it) is its first use: the texture counts as created.
+  if (!texture->IsCreated()) texture->Create();
   Target& target = targets_[texture->id()];
   target.source = texture;
   const int w = texture->width(), h = texture->height();
-  if (target.framebuffer && target.width == w && target.height == h) return target;
+  if (maxSamples_ == 0) {
+    GLint max = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &max);
+    maxSamples_ = std::max(1, static_cast<int>(max));
+  }
+  const int samples = std::clamp(texture->antiAliasing, 1, maxSamples_);
+  if (target.framebuffer && target.width == w && target.height == h && target.samples == samples &&
+      target.depthBits == texture->depth()) {
+    return target;
+  }
   Free(target);
   target.width = w;
   target.height = h;
+  target.samples = samples;
+  target.depthBits = texture->depth();
   if (w <= 0 || h <= 0) return target;
   glGenTextures(1, &target.color);
   glBindTexture(GL_TEXTURE_2D, target.color);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   SetFiltering(*texture, false);
   glBindTexture(GL_TEXTURE_2D, 0);
-  if (texture->depth() > 0) {
+  const bool depth = texture->depth() > 0;
+  if (depth && samples == 1) {
     glGenRenderbuffers(1, &target.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER,
-                          texture->depth() >= 32 ? GL_DEPTH_COMPONENT32F : GL_DEPTH24_STENCIL8, w, h);
+    glRenderbufferStorage(GL_RENDERBUFFER, DepthFormat(texture->depth()), w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
   }
   GLint previous = 0;
@@ -135,15 +172,31 @@ GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTe
   glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.color, 0);
   if (target.depth) {
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER,
-                              texture->depth() >= 32 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
-                              GL_RENDERBUFFER, target.depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depth);
   }
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  // Nothing drawn yet reads as clear, as headless.
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (samples > 1) {
+    glGenRenderbuffers(1, &target.msColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.msColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    if (depth) {
+      glGenRenderbuffers(1, &target.msDepth);
+      glBindRenderbuffer(GL_RENDERBUFFER, target.msDepth);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, DepthFormat(texture->depth()), w, h);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &target.msFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.msFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.msColor);
+    if (target.msDepth) {
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.msDepth);
+    }
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-  if (status != GL_FRAMEBUFFER_COMPLETE) {
-    engine::Log::Error("Render texture {} ({} x {}) can't be drawn into: framebuffer status {:#x}",
-                       texture->name(), w, h, status);
+  if (!Complete(target.framebuffer, *texture, "") ||
+      (target.msFramebuffer && !Complete(target.msFramebuffer, *texture, " with anti-aliasing"))) {
     Free(target);
   }
   return target;
@@ -153,8 +206,41 @@ GLuint GlTextures::Get(const std::shared_ptr<engine::RenderTexture>& texture) {
   return texture ? TargetFor(texture).color : 0;
 }
 
+GLuint GlTextures::Get(const std::shared_ptr<engine::Texture>& texture) {
+  if (auto t2 = std::dynamic_pointer_cast<engine::Texture2D>(texture)) return Get(t2);
+  if (auto rt = std::dynamic_pointer_cast<engine::RenderTexture>(texture)) return Get(rt);
+  return 0;
+}
+
 GLuint GlTextures::Framebuffer(const std::shared_ptr<engine::RenderTexture>& texture) {
   return texture ? TargetFor(texture).framebuffer : 0;
+}
+
+GLuint GlTextures::DrawFramebuffer(const std::shared_ptr<engine::RenderTexture>& texture) {
+  if (!texture) return 0;
+  const Target& target = TargetFor(texture);
+  return target.msFramebuffer ? target.msFramebuffer : target.framebuffer;
+}
+
+void GlTextures::Resolve(const std::shared_ptr<engine::RenderTexture>& texture) {
+  if (!texture) return;
+  auto it = targets_.find(texture->id());
+  if (it == targets_.end() || !it->second.msFramebuffer || !it->second.framebuffer) return;
+  const Target& target = it->second;
+  GLint read = 0, draw = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, target.msFramebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+  glBlitFramebuffer(0, 0, target.width, target.height, 0, 0, target.width, target.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+}
+
+GLuint GlTextures::DrawnFramebuffer(uint64_t textureId) const {
+  auto it = targets_.find(textureId);
+  return it != targets_.end() ? it->second.framebuffer : 0;
 }
 
 int GlTextures::Collect() {
@@ -169,7 +255,8 @@ int GlTextures::Collect() {
     }
   }
   for (auto it = targets_.begin(); it != targets_.end();) {
-    if (it->second.source.expired()) {
+    const std::shared_ptr<engine::RenderTexture> source = it->second.source.lock();
+    if (!source || !source->IsCreated()) {
       Free(it->second);
       it = targets_.erase(it);
       ++freed;

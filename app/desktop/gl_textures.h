@@ -3,9 +3,12 @@
 //
 // A Texture2D made in code is uploaded from its pixels and again whenever its Apply count moves;
 // one loaded from a resource file (pixels never written) is decoded from that file once. A
-// RenderTexture gets a colour texture and a depth buffer in a framebuffer of its size, made on
-// first use and made again when its size changes. Copies whose texture died are freed at
-// `Collect`, which the presenter calls once a frame.
+// RenderTexture gets a colour texture and a depth-stencil buffer in a framebuffer of its size,
+// made on first use (which creates the texture) and made again when its size or anti-aliasing
+// changes; with `antiAliasing` above 1 a camera draws into a multisampled framebuffer beside it
+// that `Resolve` blends down into the colour texture. Copies whose texture died, and the
+// framebuffers of render textures released since, are freed at `Collect`, which the presenter
+// calls once a frame.
 //
 // Needs the window's GL context current for every call.
 
@@ -30,8 +33,17 @@ class GlTextures {
   GLuint Get(const std::shared_ptr<engine::Texture2D>& texture);
   // The colour texture of a render texture's framebuffer (made when missing).
   GLuint Get(const std::shared_ptr<engine::RenderTexture>& texture);
-  // The framebuffer a camera draws a render texture's content into (0 when it can't be made).
+  // Either kind.
+  GLuint Get(const std::shared_ptr<engine::Texture>& texture);
+  // The framebuffer holding a render texture's colour (0 when it can't be made).
   GLuint Framebuffer(const std::shared_ptr<engine::RenderTexture>& texture);
+  // The framebuffer a camera draws a render texture's content into: the multisampled one when
+  // the texture asks for anti-aliasing, else `Framebuffer`.
+  GLuint DrawFramebuffer(const std::shared_ptr<engine::RenderTexture>& texture);
+  // After a draw into `DrawFramebuffer`: the samples blended into the colour texture.
+  void Resolve(const std::shared_ptr<engine::RenderTexture>& texture);
+  // The framebuffer of a render texture that was drawn into (0 when none was made for it).
+  GLuint DrawnFramebuffer(uint64_t textureId) const;
 
   // Frees the copies of textures nobody holds any more. Returns how many were freed.
   int Collect();
@@ -51,6 +63,12 @@ class GlTextures {
     GLuint depth = 0;
     int width = 0;
     int height = 0;
+    int depthBits = 0;
+    int samples = 1;
+    // The multisampled framebuffer, when samples > 1.
+    GLuint msFramebuffer = 0;
+    GLuint msColor = 0;
+    GLuint msDepth = 0;
   };
   void Upload(Copy& copy, const engine::Texture2D& texture);
   Target& TargetFor(const std::shared_ptr<engine::RenderTexture>& texture);
@@ -59,6 +77,7 @@ class GlTextures {
 
   std::unordered_map<uint64_t, Copy> textures_;
   std::unordered_map<uint64_t, Target> targets_;
+  int maxSamples_ = 0;  // the GL's most samples a pixel, asked once
 };
 
 }  // namespace kolvex::app

@@ -50,7 +50,15 @@ void Camera::SetFieldOfView(float degrees) {
 
 void Camera::Render() {
   ++renderCount_;
-  if (targetTexture_) targetTexture_->RecordRender(backgroundColor);
+  if (!targetTexture_) return;  // the screen is drawn with the frame
+  // Kept first so the texture is created and its record holds even where a backend draws.
+  targetTexture_->RecordRender(backgroundColor);
+  RenderSystem* rs = RenderSystem::Find();
+  if (const std::shared_ptr<RenderBackend> backend = rs ? rs->backend() : nullptr) {
+    // The texture stays alive through the render even if a component drops it meanwhile.
+    const std::shared_ptr<RenderTexture> target = targetTexture_;
+    backend->RenderCamera(*this, *target);
+  }
 }
 
 int Camera::pixelWidth() const { return targetTexture_ ? targetTexture_->width() : Screen::width(); }

@@ -1,8 +1,10 @@
 #pragma once
 // Cameras: pose (their transform), vertical field of view, clip planes, what they clear to, the
 // layers they see and where they draw (the screen, or a render texture). Camera::main() is the
-// first enabled camera tagged "MainCamera". Render() draws one frame now (a snapshot into the
-// target texture); the frame loop's backends draw the enabled cameras every frame.
+// first enabled camera tagged "MainCamera". Render() draws one frame now into the target texture
+// (a snapshot; with a drawing backend installed, render/render_backend.h, it is drawn at once,
+// headless the texture records the clear colour); a camera without one is drawn with the frame:
+// the frame loop's backends draw the enabled cameras every frame.
 //
 // Projection follows the engine's frame: the camera looks along its +z, +x is right, +y up;
 // screen points are pixels from the bottom left with z the distance in front of the camera.
@@ -45,7 +47,7 @@ class Camera : public Component {
   const std::shared_ptr<RenderTexture>& targetTexture() const { return targetTexture_; }
   void SetTargetTexture(std::shared_ptr<RenderTexture> texture) { targetTexture_ = std::move(texture); }
 
-  // Draws one frame now, into the target texture (or the screen).
+  // Draws one frame now into the target texture (without one: nothing until the frame draws).
   void Render();
   int renderCount() const { return renderCount_; }
 

@@ -12,6 +12,7 @@
 #include "engine/object.h"
 #include "engine/rect.h"
 #include "engine/render/quality_settings.h"
+#include "engine/render/render_backend.h"
 #include "engine/render/screen.h"
 #include "engine/render/texture.h"
 
@@ -55,6 +56,13 @@ class RenderSystem : public System {
   // Another sweep of unused assets is due once this frame's destroyed objects are gone.
   bool unloadRequested = false;
   void EndFrame() override;
+
+  // The drawing backend (render/render_backend.h), or none (headless). Held weakly.
+  std::shared_ptr<RenderBackend> backend() const { return backend_.lock(); }
+  void SetBackend(const std::shared_ptr<RenderBackend>& backend) { backend_ = backend; }
+
+ private:
+  std::weak_ptr<RenderBackend> backend_;
 };
 
 }  // namespace engine

@@ -46,6 +46,27 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   const int sy = static_cast<int>(std::floor(source.y));
   const int w = static_cast<int>(std::floor(source.width));
   const int h = static_cast<int>(std::floor(source.height));
+  // Where a backend drew the texture, its pixels; the part of the rectangle inside both the
+  // source and this texture is read.
+  const int x0 = std::max({sx, 0, sx - destX}), y0 = std::max({sy, 0, sy - destY});
+  const int x1 = std::min({sx + w, from->width(), sx + (width_ - destX)});
+  const int y1 = std::min({sy + h, from->height(), sy + (height_ - destY)});
+  if (x1 <= x0 || y1 <= y0) return;
+  RenderSystem* rs = RenderSystem::Find();
+  if (const std::shared_ptr<RenderBackend> backend = rs ? rs->backend() : nullptr) {
+    std::vector<Color32> read;
+    if (backend->ReadPixels(*from, x0, y0, x1 - x0, y1 - y0, read) &&
+        read.size() == static_cast<size_t>(x1 - x0) * static_cast<size_t>(y1 - y0)) {
+      if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32());
+      const size_t rw = static_cast<size_t>(x1 - x0);
+      for (int y = y0; y < y1; ++y) {
+        const size_t dest = static_cast<size_t>(destY + (y - sy)) * static_cast<size_t>(width_) +
+                            static_cast<size_t>(destX + (x0 - sx));
+        std::copy_n(read.data() + static_cast<size_t>(y - y0) * rw, rw, pixels_.data() + dest);
+      }
+      return;
+    }
+  }
   const Color c = from->contentColor();
   for (int y = 0; y < h; ++y) {
     const int srcY = sy + y;

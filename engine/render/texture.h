@@ -2,6 +2,8 @@
 // Textures as the presentation layer keeps them: size, format and (for readable textures) their
 // pixels. A RenderTexture is what a camera renders into; headless, a render leaves the camera's
 // clear colour in it, which read-back returns, so code that snapshots a camera runs unchanged.
+// With a drawing backend (render/render_backend.h) the render draws the scene into it at once
+// and read-back returns the drawn pixels.
 //
 // Textures are shared assets (std::shared_ptr); whoever holds one keeps it alive.
 
@@ -55,8 +57,10 @@ class Texture2D : public Texture {
   void SetPixel(int x, int y, const Color& color);
   // Fills the whole texture.
   void Fill(const Color& color);
-  // Copies the rectangle `source` of the active render texture into this texture at (x, y);
-  // the part outside either is skipped. Without an active render texture nothing is copied.
+  // Copies the rectangle `source` of the active render texture into this texture at (x, y)
+  // (pixels counted from the bottom left in both); the part outside either is skipped. Without
+  // an active render texture nothing is copied. The pixels are the drawn ones where a backend
+  // drew the texture, else its recorded content colour.
   void ReadPixels(const Rect& source, int destX, int destY);
   // Uploads the pixel changes (counted, so tests can see a texture was applied).
   void Apply();

@@ -44,6 +44,7 @@ int TireMarks::AddMark(const Vector3& position, const Vector3& normal, float /*f
     marks_[slot] = m;
   }
   next_ = (slot + 1) % capacity_;
+  ++changes_;
   return static_cast<int>(slot);
 }
 
@@ -51,6 +52,7 @@ void TireMarks::Clear() {
   marks_.clear();
   next_ = 0;
   strips_ = 0;
+  ++changes_;
 }
 
 }  // namespace engine

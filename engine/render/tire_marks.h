@@ -39,12 +39,16 @@ class TireMarks : public Component {
   const Mark& mark(int index) const { return marks_.at(static_cast<size_t>(index)); }
   // Number of strips started since the last Clear.
   uint64_t stripCount() const { return strips_; }
+  // Moves whenever a mark is added or the marks are cleared (a drawing backend rebuilds its
+  // strips only when it moved).
+  uint64_t changeCount() const { return changes_; }
 
  private:
   size_t capacity_;
   size_t next_ = 0;
   std::vector<Mark> marks_;
   uint64_t strips_ = 0;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace engine

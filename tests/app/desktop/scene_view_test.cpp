@@ -11,8 +11,12 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/screen.h"
 #include "engine/transform.h"
 #include "engine/tuning.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_factory.h"
 #include "support/scratch_folder.h"
 
 namespace kolvex::app {
@@ -181,6 +185,231 @@ TEST_F(SceneViewTest, LayersTheCameraDoesNotSeeAreLeftOut) {
   EXPECT_EQ(view.opaque[0].color, Color(0.3f, 0.3f, 0.3f, 1));
 }
 
+TEST_F(SceneViewTest, FlamesShowTheFlipBookCellOfTheirFrameAndGlowsAddTheirColour) {
+  look.shaderLooks["Test/Flame"] = ShaderLook::Flame;
+  look.shaderLooks["Test/Glow"] = ShaderLook::Glow;
+  look.flameColumns = look.flameRows = 4;
+  auto flame = engine::Material::Create("Test/Flame", "Flame");
+  flame->SetFloat("frame_count", 16);
+  flame->SetFloat("alphapower", 0.7f);
+  GameObject& f = GameObject::Create("Flame");
+  f.transform().SetPosition({0, 0, 10});
+  auto& flameSprite = f.AddComponent<engine::SpriteRenderer>();
+  flameSprite.SetSharedMaterial(flame);
+  auto glow = engine::Material::Create("Test/Glow", "Glow");
+  glow->SetColor("_BaseColor", Color(1, 0.2f, 0.1f, 0.5f));
+  GameObject& g = GameObject::Create("Glow");
+  g.transform().SetPosition({1, 0, 10});
+  g.AddComponent<engine::SpriteRenderer>().SetSharedMaterial(glow);
+  SceneAssets assets;
+  auto build = [&] {
+    app.Frame(0.02f);
+    SceneView view;
+    BuildSceneView(*camera, look, 16.0f / 9.0f, view, &assets);
+    return view;
+  };
+  // The cell's texture rectangle: the first vertex is the quad's (0, 0) corner.
+  auto cellOf = [](const FxBatch& b) {
+    const float u = b.vertices[3], v = b.vertices[4];
+    return static_cast<int>(std::lround(u * 4)) + 4 * (3 - static_cast<int>(std::lround(v * 4)));
+  };
+  struct Case {
+    float play;
+    int cell;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0}, {5.7f, 5}, {15.99f, 15}, {16, 15}, {40, 15}, {-2, 0}}) {
+    flame->SetFloat("frame_play", c.play);
+    const SceneView view = build();
+    ASSERT_EQ(view.sprites.size(), 2u) << "the flame's and the glow's pictures";
+    for (const FxBatch& b : view.sprites) EXPECT_TRUE(b.additive);
+    const FxBatch& flames =
+        view.sprites[0].texture == assets.textures.Get(look.flameTexture) ? view.sprites[0] : view.sprites[1];
+    ASSERT_EQ(flames.vertices.size(), 6u * kFxVertexFloats);
+    EXPECT_EQ(cellOf(flames), c.cell) << "frame_play " << c.play;
+    EXPECT_FLOAT_EQ(flames.vertices[8], 0.7f) << "alphapower is the opacity";
+  }
+  // Nothing at alpha 0: a flame at rest, a glow switched off.
+  flame->SetFloat("alphapower", 0);
+  glow->SetColor("_BaseColor", Color(1, 0.2f, 0.1f, 0));
+  EXPECT_TRUE(build().sprites.empty());
+}
+
+TEST_F(SceneViewTest, StartLightsShowTheCountdownOnTheirSlot) {
+  look.shaderLooks["Test/Lights"] = ShaderLook::StartLights;
+  look.startLights.slot = 1;
+  look.meshes["Gantry"] = {{MeshShape::Box, 0, {0, 0, 0}, {4, 1, 1}}, {MeshShape::Box, 1, {0, 0, 0}, {3, 0.5f, 1}}};
+  GameObject& o = GameObject::Create("Semafor");
+  o.transform().SetPosition({0, 0, 10});
+  auto& r = o.AddComponent<engine::MeshRenderer>();
+  r.mesh = "Gantry";
+  auto lights = engine::Material::Create("Test/Lights", "Lights");
+  r.SetSharedMaterials({lights, lights});
+  auto lamps = [&] {
+    const SceneView view = Build();
+    EXPECT_EQ(view.opaque.size(), 2u);
+    EXPECT_FALSE(view.opaque[0].lampSlot) << "only the lights slot";
+    return view.opaque[1];
+  };
+  EXPECT_TRUE(lamps().lampSlot);
+  EXPECT_EQ(lamps().lamps.red, 0) << "dark before the first reset";
+  lights->SetFloat("Vector1_9A07E132", 3);
+  lights->SetFloat("Vector1_982B787C", 1);
+  EXPECT_EQ(lamps().lamps.red, 3);
+  EXPECT_FALSE(lamps().lamps.go);
+  lights->SetFloat("Vector1_9A07E132", 0);
+  lights->SetFloat("Vector1_982B787C", 0);
+  lights->SetFloat("Vector1_C1240D69", 1);
+  EXPECT_TRUE(lamps().lamps.go);
+}
+
+TEST(DesktopLook, LampsCountTheStepsTheLightsValueDroppedFromItsRest) {
+  DesktopLook look;  // range 6, step 1, five lamps
+  struct Case {
+    float value, counting, go;
+    int red;
+    bool green;
+  };
+  for (const Case& c : std::vector<Case>{{6, 1, 0, 0, false},
+                                         {5, 1, 0, 1, false},
+                                         {3, 1, 0, 3, false},
+                                         {1, 1, 0, 5, false},
+                                         {-4, 1, 0, 5, false},
+                                         {9, 1, 0, 0, false},
+                                         {0, 0, 1, 0, true},
+                                         {3, 0, 0, 0, false}}) {
+    const DesktopLook::LampState s = look.LampsFor(c.value, c.counting, c.go);
+    EXPECT_EQ(s.red, c.red) << c.value;
+    EXPECT_EQ(s.go, c.green) << c.value;
+  }
+}
+
+TEST_F(SceneViewTest, ShadowCastersGetTheGroundUnderThemAndOthersNone) {
+  Box("Road", {0, -0.5f, 10}, {20, 1, 20}, "Asphalt");
+  auto paint = engine::Material::Create("Test/Opaque", "Paint");
+  paint->SetColor("_BaseColor", Color(1, 0, 0, 1));
+  auto glass = engine::Material::Create("Test/Opaque", "Glass");
+  glass->SetColor("_BaseColor", Color(0, 0, 1, 0.4f));
+  engine::MeshRenderer& caster = Body({0, 1, 10}, {paint, glass});
+  engine::MeshRenderer& shy = Body({3, 1, 10}, {paint});
+  shy.shadowCastingMode = engine::ShadowCastingMode::Off;
+  Body({0, 1, 40}, {paint});  // nothing under it
+  look.lightDirection = {0, -1, 0};
+  const SceneView view = Build();
+  ASSERT_EQ(view.shadowPlanes.size(), 1u);
+  int casting = 0;
+  for (const SceneItem& item : view.opaque) {
+    if (item.shadowPlane >= 0) ++casting;
+  }
+  EXPECT_EQ(casting, 1) << "the caster's opaque part over the road";
+  EXPECT_EQ(view.transparent[0].shadowPlane, -1) << "see-through parts cast none";
+  // The projection flattens the caster onto the road along the light (straight down here).
+  const glm::vec4 onGround = view.shadowPlanes[0] * glm::vec4(0.3f, 1.7f, 10.2f, 1);
+  EXPECT_NEAR(onGround.y / onGround.w, 0.01f, 1e-4f);
+  EXPECT_NEAR(onGround.x / onGround.w, 0.3f, 1e-4f);
+  (void)caster;
+  look.shadowStrength = 0;
+  EXPECT_TRUE(Build().shadowPlanes.empty());
+}
+
+TEST_F(SceneViewTest, WhatLiesOutsideTheViewIsLeftOutButShadowsNearItStay) {
+  auto paint = engine::Material::Create("Test/Opaque", "Paint");
+  paint->SetColor("_BaseColor", Color(1, 0, 0, 1));
+  Body({0, 0, 10}, {paint});                          // ahead
+  Body({0, 0, -10}, {paint});                         // behind the camera
+  Body({-600, -50, 10}, {paint});                     // far off to the side (a tilt rig)
+  engine::MeshRenderer& edge = Body({0, -6.5f, 0.5f}, {paint});  // under the view, farther below it than its own size
+  edge.shadowCastingMode = engine::ShadowCastingMode::Off;
+  Box("Road", {0, -0.5f, 10}, {10, 1, 20}, "Asphalt");
+  Box("Behind", {0, -0.5f, -40}, {10, 1, 20}, "Asphalt");
+  SceneView view = Build();
+  ASSERT_EQ(view.opaque.size(), 2u) << "the body ahead and the road ahead";
+  // The same body casting a shadow: kept, its shadow may reach into the view.
+  edge.shadowCastingMode = engine::ShadowCastingMode::On;
+  view = Build();
+  EXPECT_EQ(view.opaque.size(), 3u);
+}
+
+TEST_F(SceneViewTest, TheFourPointLightsNearestTheCameraLight) {
+  for (int i = 0; i < 6; ++i) {
+    GameObject& o = GameObject::Create("Lamp");
+    o.transform().SetPosition({0, 0, 5.0f + 10.0f * static_cast<float>(5 - i)});
+    auto& l = o.AddComponent<engine::Light>();
+    l.intensity = static_cast<float>(i + 1);
+  }
+  GameObject& off = GameObject::Create("Off");
+  off.AddComponent<engine::Light>().intensity = 0;
+  GameObject& dim = GameObject::Create("Dim");
+  dim.AddComponent<engine::Light>().intensity = look.minPointLight * 0.5f;  // too dim to show
+  const SceneView view = Build();
+  ASSERT_EQ(view.pointLights.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(view.pointLights[i].position.z, 5.0f + 10.0f * static_cast<float>(i)) << "nearest first";
+    EXPECT_FLOAT_EQ(view.pointLights[i].color.r, static_cast<float>(6 - i)) << "colour times intensity";
+  }
+}
+
+TEST_F(SceneViewTest, GhostPartsStayTogetherFarToNearSoEachHidesItsInnerFaces) {
+  auto ghostShader = engine::Shader::Define("Test/Ghost", {{"_GhostAlpha", engine::ShaderPropertyType::Float}}, 3000);
+  look.shaderLooks["Test/Ghost"] = ShaderLook::Ghost;
+  auto ghost = std::make_shared<engine::Material>(ghostShader, "Ghost");
+  ghost->SetFloat("_GhostAlpha", 0.5f);
+  for (float z : {10.0f, 30.0f}) {
+    GameObject& car = GameObject::Create("Car");
+    car.transform().SetPosition({0, 0, z});
+    for (float dz : {-1.5f, 0.0f, 1.5f}) {
+      GameObject& part = GameObject::Create("Part", car.transform());
+      part.transform().SetLocalPosition({0, 0, dz});
+      auto& r = part.AddComponent<engine::MeshRenderer>();
+      r.mesh = "Body";
+      r.SetSharedMaterial(ghost);
+    }
+  }
+  const SceneView view = Build();
+  ASSERT_EQ(view.transparent.size(), 3u * 2);  // one slot of the body's parts per renderer
+  EXPECT_EQ(view.transparent[0].look, ShaderLook::Ghost);
+  EXPECT_FLOAT_EQ(view.transparent[0].color.a, 0.5f);
+  // The far car's parts first, all of them, then the near car's.
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(view.transparent[i].group, view.transparent[0].group);
+  for (size_t i = 3; i < 6; ++i) EXPECT_EQ(view.transparent[i].group, view.transparent[3].group);
+  EXPECT_NE(view.transparent[0].group, view.transparent[3].group);
+  EXPECT_GT(view.transparent[0].depth, 20);
+  EXPECT_LT(view.transparent[5].depth, 20);
+}
+
+TEST_F(SceneViewTest, MeshesInsideACanvasAreDrawnOverTheScreenNotInTheScene) {
+  look.meshes["Quad"] = {{MeshShape::Quad, 0, {0, 0, 0}, {1, 1, 0}}};
+  look.shaderLooks["Test/Confetti"] = ShaderLook::Unlit;
+  engine::Screen::SetSize(1920, 1080);
+  GameObject& canvas = engine::UiFactory::Canvas("Results");
+  GameObject& piece = GameObject::CreateWith<engine::RectTransform>("Confetti", &canvas.transform());
+  auto& rt = static_cast<engine::RectTransform&>(piece.transform());
+  rt.SetSizeDelta({18, 10});
+  rt.SetLocalPosition({100, 50, 20});
+  auto& r = piece.AddComponent<engine::MeshRenderer>();
+  r.mesh = "Quad";
+  auto m = engine::Material::Create("Test/Confetti", "Confetti");
+  m->SetColor("_BaseColor", Color(1, 0, 0, 0.6f));
+  r.SetSharedMaterial(m);
+  app.Frame(0.02f);
+  SceneView scene;
+  BuildSceneView(*camera, look, 16.0f / 9.0f, scene);
+  EXPECT_TRUE(scene.opaque.empty() && scene.transparent.empty()) << "not in the 3-D scene";
+  SceneView screen;
+  BuildCanvasMeshView(look, screen);
+  ASSERT_EQ(screen.transparent.size(), 1u);
+  const SceneItem& item = screen.transparent[0];
+  EXPECT_EQ(item.look, ShaderLook::Unlit);
+  EXPECT_FLOAT_EQ(item.color.a, 0.6f);
+  EXPECT_FLOAT_EQ(item.model[0][0], 18) << "the quad spans the piece's rect";
+  EXPECT_FLOAT_EQ(item.model[1][1], 10);
+  // In screen pixels: the canvas's centre plus the piece's offset.
+  EXPECT_FLOAT_EQ(item.model[3][0], 960 + 100);
+  EXPECT_FLOAT_EQ(item.model[3][1], 540 + 50);
+  m->SetColor("_BaseColor", Color(1, 0, 0, 0));
+  BuildCanvasMeshView(look, screen);
+  EXPECT_TRUE(screen.transparent.empty()) << "a piece at alpha 0 is not drawn";
+}
+
 TEST(MaterialDrawColor, UsesTheFirstColourPropertyTheMaterialHas) {
   DesktopLook look;
   look.colorProperties = {"_BaseColor", "_Color"};
@@ -190,6 +419,10 @@ TEST(MaterialDrawColor, UsesTheFirstColourPropertyTheMaterialHas) {
   EXPECT_EQ(MaterialDrawColor(*m, look), Color(0, 1, 0, 1));
   m->SetColor("_BaseColor", Color(0, 0, 1, 2));
   EXPECT_EQ(MaterialDrawColor(*m, look), Color(0, 0, 1, 1)) << "alpha clamped";
+  // A colour the shader declares but the material holds no value for is the mesh's own.
+  engine::Shader::Define("Test/Declares", {{"_BaseColor", engine::ShaderPropertyType::Color}});
+  auto bare = engine::Material::Create("Test/Declares", "Bare");
+  EXPECT_EQ(MaterialDrawColor(*bare, look, Color(0.2f, 0.3f, 0.4f, 1)), Color(0.2f, 0.3f, 0.4f, 1));
 }
 
 TEST(DesktopLook, TheShippedLookLoadsWithTheCarsMeshes) {
@@ -213,6 +446,10 @@ TEST(DesktopLook, BadValuesFailNamingTheFieldAndMissingOnesKeepTheDefaults) {
       {R"({"meshes": {"CarBody": [{"shape": "sphere"}]}})", "meshes.CarBody[0].shape"},
       {R"({"meshes": {"CarBody": [{"size": [1, -1, 1]}]}})", "meshes.CarBody[0].size"},
       {R"({"meshes": {"CarBody": {"shape": "box"}}})", "meshes.CarBody"},
+      {R"({"shaderLooks": {"Kolvex/CarGhost": "shiny"}})", "shaderLooks.Kolvex/CarGhost"},
+      {R"({"startLights": {"step": 0}})", "startLights.step"},
+      {R"({"particles": {"emitters": {"SmokeDirt": {"rise": -1}}}})", "particles.emitters.SmokeDirt.rise"},
+      {R"({"groundDetail": {"strength": 2}})", "groundDetail.strength"},
   };
   for (const Case& c : cases) {
     const auto file = dir.path() / "look.json";

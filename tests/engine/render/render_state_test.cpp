@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/quality_settings.h"
+#include "engine/render/render_backend.h"
+#include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/resources.h"
 #include "engine/render/screen.h"
@@ -131,6 +134,69 @@ TEST_F(RenderStateTest, CameraSnapshotIntoRenderTextureReadsBack) {
   EXPECT_EQ(small->GetPixel(4, 4), Color::clear);
 }
 
+// A drawing backend that "draws" a texture as a gradient: pixel (x, y) holds (x, y, 7, 255).
+class GradientBackend : public RenderBackend {
+ public:
+  void RenderCamera(Camera& camera, RenderTexture& target) override {
+    rendered.push_back({&camera, &target});
+  }
+  bool ReadPixels(const RenderTexture& source, int x, int y, int width, int height,
+                  std::vector<Color32>& out) override {
+    reads.push_back({x, y, width, height});
+    if (!drawn || x < 0 || y < 0 || x + width > source.width() || y + height > source.height()) return false;
+    out.clear();
+    for (int j = 0; j < height; ++j) {
+      for (int i = 0; i < width; ++i) {
+        out.emplace_back(static_cast<uint8_t>(x + i), static_cast<uint8_t>(y + j), 7, 255);
+      }
+    }
+    return true;
+  }
+  std::vector<std::pair<Camera*, RenderTexture*>> rendered;
+  std::vector<std::array<int, 4>> reads;
+  bool drawn = true;
+};
+
+TEST_F(RenderStateTest, ABackendDrawsCameraRendersAndReadsTheirPixelsBack) {
+  auto backend = std::make_shared<GradientBackend>();
+  RenderSystem::Get().SetBackend(backend);
+  GameObject& go = GameObject::Create("StandCam");
+  Camera& cam = go.AddComponent<Camera>();
+  cam.backgroundColor = Color(0, 0, 1, 1);
+  auto rt = RenderTexture::Create(64, 32);
+  cam.Render();
+  EXPECT_TRUE(backend->rendered.empty()) << "a camera without a target draws with the frame";
+  cam.SetTargetTexture(rt);
+  cam.Render();
+  ASSERT_EQ(backend->rendered.size(), 1u);
+  EXPECT_EQ(backend->rendered[0].first, &cam);
+  EXPECT_EQ(backend->rendered[0].second, rt.get());
+  EXPECT_EQ(rt->renderCount(), 1) << "the record is kept as headless";
+
+  RenderTexture::SetActive(rt);
+  // Read at an offset into a small texture: only the part inside both is asked for and copied.
+  auto snap = Texture2D::Create(8, 8);
+  snap->ReadPixels(Rect(60, 20, 10, 10), 2, 1);
+  ASSERT_EQ(backend->reads.size(), 1u);
+  EXPECT_EQ(backend->reads[0], (std::array<int, 4>{60, 20, 4, 7})) << "clipped by both textures";
+  EXPECT_EQ(Color32(snap->GetPixel(2, 1)), Color32(60, 20, 7, 255));
+  EXPECT_EQ(Color32(snap->GetPixel(5, 7)), Color32(63, 26, 7, 255));
+  EXPECT_EQ(snap->GetPixel(1, 1), Color::clear) << "left of the destination";
+  EXPECT_EQ(snap->GetPixel(6, 1), Color::clear) << "past the source's right edge";
+
+  // Nothing drawn by the backend: the recorded content, as headless.
+  backend->drawn = false;
+  auto fallback = Texture2D::Create(4, 4);
+  fallback->ReadPixels(Rect(0, 0, 4, 4), 0, 0);
+  EXPECT_EQ(fallback->GetPixel(3, 3), Color(0, 0, 1, 1));
+
+  // A backend that is gone is not called.
+  backend.reset();
+  cam.Render();
+  EXPECT_EQ(rt->renderCount(), 2);
+  RenderTexture::SetActive(nullptr);
+}
+
 TEST_F(RenderStateTest, TexturesLoadByResourcePathAndAreReleasedWhenUnused) {
   kolvex_test::ScratchFolder scratch;
   const auto folder = scratch.path() / "TrackImages";
@@ -181,13 +247,16 @@ TEST_F(RenderStateTest, TireMarksContinueStripsAndReportNothingDrawn) {
   GameObject& go = GameObject::Create("Marks");
   TireMarks& marks = go.AddComponent<TireMarks>(4);
   const Vector3 up(0, 1, 0);
+  const uint64_t changes = marks.changeCount();
   int a = marks.AddMark({0, 0, 0}, up, 1, 0.8f, 0.2f, -1);
   EXPECT_EQ(a, 0);
+  EXPECT_EQ(marks.changeCount(), changes + 1);
   int b = marks.AddMark({0, 0, 1}, up, 1, 0.8f, 0.2f, a);
   EXPECT_EQ(marks.mark(b).previous, a);
   EXPECT_EQ(marks.mark(b).strip, marks.mark(a).strip);
   EXPECT_EQ(marks.AddMark({0, 0, 2}, up, 1, 0.0f, 0.2f, b), -1) << "intensity 0 draws nothing";
   EXPECT_EQ(marks.AddMark({0, 0, 2}, up, 1, std::nanf(""), 0.2f, b), -1);
+  EXPECT_EQ(marks.changeCount(), changes + 2) << "a mark not drawn changes nothing";
   int c = marks.AddMark({5, 0, 0}, up, 1, 0.5f, 0.2f, -1);
   EXPECT_NE(marks.mark(c).strip, marks.mark(a).strip) << "-1 starts a new strip";
   EXPECT_EQ(marks.stripCount(), 2u);
@@ -199,8 +268,10 @@ TEST_F(RenderStateTest, TireMarksContinueStripsAndReportNothingDrawn) {
   EXPECT_EQ(e, 0);
   EXPECT_EQ(marks.markCount(), 4);
   EXPECT_EQ(marks.mark(b).previous, -1) << "its predecessor was reused";
+  const uint64_t beforeClear = marks.changeCount();
   marks.Clear();
   EXPECT_EQ(marks.markCount(), 0);
+  EXPECT_GT(marks.changeCount(), beforeClear) << "clearing moves the count, so drawn strips go";
   EXPECT_EQ(marks.AddMark({0, 0, 0}, up, 1, 1, 0.2f, 3), 0) << "an index past the marks starts afresh";
 }
 

@@ -1,0 +1,146 @@
+// The window's frame: a Local race on track 001 against the seed run Mika_001, played by the
+// autoplay's pilot with fixed 1/60 s frames to 12 s after the start signal (six cars: the
+// player, the opponent, the ghost and their three tilt-rig twins; the HUD), then timed frame by
+// frame at render scale 1 in a 1280 x 720 window: the frame (game, drawing, UI), the swap and
+// the GPU's finish. /meshes draws the cars and the gantry with their OBJ meshes, /boxes the same
+// scene with the look's stand-in boxes.
+//
+// Needs a display: run under `xvfb-run -a -s "-screen 0 1280x720x24"` (with Mesa's llvmpipe,
+// LP_NUM_THREADS=4 for comparable figures); without one the benchmarks are skipped.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/autoplay.h"
+#include "app/desktop/desktop_look.h"
+#include "app/desktop/desktop_runner.h"
+#include "app/desktop/desktop_presenter.h"
+#include "app/desktop/desktop_window.h"
+#include "app/desktop/gl.h"
+#include "app/game_scenes.h"
+#include "engine/application.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/render/quality_settings.h"
+#include "engine/render/screen.h"
+#include "race/race_timer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kolvex::app::DesktopPresenter;
+using kolvex::app::DesktopWindow;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kRaceSeconds = 12.0f;
+
+struct DesktopRace {
+  fs::path data;
+  std::unique_ptr<DesktopWindow> window;
+  std::unique_ptr<engine::Application> app;
+  DesktopPresenter* presenter = nullptr;
+  std::unique_ptr<kolvex::app::AutoplayPilot> pilot;
+  std::string error;
+
+  DesktopRace(bool meshes, float renderScale) {
+    engine::Log::SetConsoleEnabled(false);
+    data = fs::temp_directory_path() / ("kolvex-desktop-bench-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    fs::create_directories(data);
+    // The seed run the Local race is raced against.
+    for (const auto& entry : fs::directory_iterator(engine::Paths::ResourcePath("replays/lead"))) {
+      if (entry.path().filename().string().rfind("Mika_001_", 0) == 0) {
+        fs::copy_file(entry.path(), data / entry.path().filename());
+      }
+    }
+    window = std::make_unique<DesktopWindow>();
+    if (!window->Open("Kolvex bench", kWidth, kHeight, &error)) return;
+    window->SetSwapInterval(0);
+    engine::ApplicationOptions options = engine::ApplicationOptions::InFolder(data);
+    options.headless = false;
+    app = std::make_unique<engine::Application>(std::move(options));
+    presenter = &app->GetSystem<DesktopPresenter>();
+    if (!presenter->Attach(*window, kolvex::app::DesktopLook::Load())) {
+      error = "the scene programs do not build";
+      return;
+    }
+    presenter->sceneAssets().models.enabled = meshes;
+    engine::Screen::SetSize(kWidth, kHeight);
+    kolvex::app::RegisterGameScenes();
+
+    kolvex::app::AutoplayOptions flowOptions;
+    flowOptions.mode = "Local";
+    flowOptions.track = "001";
+    flowOptions.frameSeconds = kFrame;
+    std::ostringstream out;
+    kolvex::app::Autoplay flow(*app, flowOptions, out);
+    flow.SetFrameStepper([this] {
+      Step();
+      const kolvex::RaceTimer* timer = kolvex::RaceTimer::Latest();
+      return !(timer && timer->inProgress && timer->currentTime >= kRaceSeconds);
+    });
+    flow.Run();
+    const kolvex::RaceTimer* timer = kolvex::RaceTimer::Latest();
+    if (!timer || !timer->inProgress) {
+      error = "the race did not reach " + std::to_string(kRaceSeconds) + " s: " + flow.failure() + out.str();
+      return;
+    }
+    pilot = std::make_unique<kolvex::app::AutoplayPilot>(*app);
+    // The resolution asked for, whatever the stored setting chose.
+    auto full = std::make_shared<engine::RenderPipelineAsset>();
+    full->name = "Bench";
+    full->renderScale = renderScale;
+    engine::QualitySettings::SetRenderPipeline(full);
+  }
+
+  ~DesktopRace() {
+    pilot.reset();
+    app.reset();
+    window.reset();
+    std::error_code ec;
+    fs::remove_all(data, ec);
+  }
+
+  void Step() {
+    app->Frame(kFrame);
+    window->Swap();
+    glFinish();
+  }
+};
+
+void BM_DesktopRaceFrame(benchmark::State& state) {
+  const bool meshes = state.range(0) != 0;
+  const float scale = static_cast<float>(state.range(1)) / 100.0f;
+  if (!kolvex::app::DisplayAvailable()) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  DesktopRace race(meshes, scale);
+  if (!race.error.empty()) {
+    state.SkipWithError(race.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    race.pilot->Step();
+    race.Step();
+  }
+  state.counters["scene_items"] = race.presenter->drawnSceneItems();
+  state.counters["race_s"] = kolvex::RaceTimer::Latest() ? kolvex::RaceTimer::Latest()->currentTime : 0;
+}
+
+BENCHMARK(BM_DesktopRaceFrame)
+    ->ArgNames({"meshes", "scale"})
+    ->Args({1, 100})
+    ->Args({0, 100})
+    ->Args({1, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(240);
+
+}  // namespace
