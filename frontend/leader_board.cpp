@@ -220,7 +220,7 @@ void LeaderBoard::OnLeaderboardReceived(const LeaderboardDto& board, const std::
       if (entry.displayname() == "SEPARATOR" && entry.username() == "SEPARATOR") {
         if (!separatorPrefab) continue;
         engine::GameObject& separator = separatorPrefab->Instantiate(rows);
-        if (engine::Text* text = separator.GetComponentInChildren<engine::Text>()) {
+        if (engine::Text* text = separator.GetComponentInChildren<engine::Text>(true)) {
           text->SetText(Format("{0} more", entry.position()));
         }
         continue;

@@ -27,7 +27,7 @@ void TrackSelect::Start() {
     engine::GameObject& made = sceneButtonPrefab->Instantiate(parent);
     const std::string sceneName = Tracks::SceneNameFromPath(track.scene.scenePath);
     made.SetName(sceneName);
-    if (engine::Text* label = made.GetComponentInChildren<engine::Text>()) label->SetText(track.Name());
+    if (engine::Text* label = made.GetComponentInChildren<engine::Text>(true)) label->SetText(track.Name());
     if (engine::Button* button = made.GetComponent<engine::Button>()) {
       engine::Ref<TrackSelect> self(this);
       button->onClick.AddListener(*this, [self, sceneName] {
