@@ -26,6 +26,7 @@ void PickOpponent::Refresh() {
   if (!buttonPrefab) return;
   for (const std::string& fileName : ReplayRecorder::FindAllRuns(TrackLoading::ActiveTrackKey())) {
     engine::GameObject& made = buttonPrefab->Instantiate(list);
+    made.SetName(fileName);
     if (engine::Text* label = made.GetComponentInChildren<engine::Text>(true)) {
       label->richText = false;  // a file name, shown as it is
       label->SetText(fileName);
