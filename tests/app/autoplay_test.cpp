@@ -24,6 +24,7 @@
 #include "engine/paths.h"
 #include "backend/devbackend_client_test.h"
 #include "core/gameplay_settings.h"
+#include "core/tours.h"
 #include "engine/log.h"
 #include "race/duel_session.h"
 #include "race/race.h"
@@ -87,6 +88,9 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   // The tutorial flag went to the backend and the returned record was kept.
   ASSERT_TRUE(session.user());
   EXPECT_TRUE(session.user()->basictutorialdone());
+  // The duel was started from the tour's card: the whole tour is the duel's.
+  EXPECT_EQ(session.activeTour.serverId, "1");
+  EXPECT_EQ(session.activeTour.displayName, Tours::Get().Item(0).displayName);
 
   // Opponent, its two runs and the track.
   ASSERT_TRUE(session.opponent);
