@@ -203,34 +203,47 @@ void LeaderBoard::ReloadBoard() {
 
 void LeaderBoard::OnLeaderboardReceived(const LeaderboardDto& board, const std::string& tag) {
   if (tag != requestTag) return;  // a newer request is under way
-  if (engine::Transform* rows = rootPanel.get()) {
-    std::vector<engine::GameObject*> old;
-    for (int i = 0; i < rows->childCount(); ++i) old.push_back(&rows->GetChild(i).gameObject());
-    for (engine::GameObject* child : old) {
-      child->transform().SetParent(nullptr, false);
-      child->SetActive(false);
-      engine::Destroy(*child);
-    }
-  }
   const std::shared_ptr<const UserDto> user = DuelSession::Instance().user();
   const std::string username = user ? user->username() : std::string();
   engine::GameObject* own = nullptr;
   if (engine::Transform* rows = rootPanel.get()) {
+    // The rows and separators of the last answer are taken off the list and made again from the
+    // new answer. The objects themselves are kept and filled again (in the answer's order; what
+    // it does not need is hidden): made anew, a page of 100 rows cost more than two frames of the
+    // screen at rest.
+    std::vector<engine::GameObject*> freeRows, freeSeparators;
+    for (int i = 0; i < rows->childCount(); ++i) {
+      engine::GameObject& child = rows->GetChild(i).gameObject();
+      (child.GetComponent<LeaderBoardRow>() ? freeRows : freeSeparators).push_back(&child);
+    }
+    size_t nextRow = 0, nextSeparator = 0;
+    int place = 0;
+    auto take = [&](std::vector<engine::GameObject*>& free, size_t& next,
+                    const std::shared_ptr<engine::Prefab>& prefab) -> engine::GameObject* {
+      engine::GameObject* object = next < free.size() ? free[next++] : prefab ? &prefab->Instantiate(rows) : nullptr;
+      if (!object) return nullptr;
+      object->SetActive(true);
+      if (object->transform().GetSiblingIndex() != place) object->transform().SetSiblingIndex(place);
+      ++place;
+      return object;
+    };
     for (const LeaderboardEntryDto& entry : board.leaderboardentry()) {
       if (entry.displayname() == "SEPARATOR" && entry.username() == "SEPARATOR") {
-        if (!separatorPrefab) continue;
-        engine::GameObject& separator = separatorPrefab->Instantiate(rows);
-        if (engine::Text* text = separator.GetComponentInChildren<engine::Text>(true)) {
+        engine::GameObject* separator = take(freeSeparators, nextSeparator, separatorPrefab);
+        if (!separator) continue;
+        if (engine::Text* text = separator->GetComponentInChildren<engine::Text>(true)) {
           text->SetText(Format("{0} more", entry.position()));
         }
         continue;
       }
-      if (!rowPrefab) continue;
-      engine::GameObject& made = rowPrefab->Instantiate(rows);
-      if (LeaderBoardRow* row = made.GetComponent<LeaderBoardRow>()) {
-        if (row->SetData(entry, selectedTrack.has_value(), boardIndex == 1, username)) own = &made;
+      engine::GameObject* made = take(freeRows, nextRow, rowPrefab);
+      if (!made) continue;
+      if (LeaderBoardRow* row = made->GetComponent<LeaderBoardRow>()) {
+        if (row->SetData(entry, selectedTrack.has_value(), boardIndex == 1, username)) own = made;
       }
     }
+    for (size_t i = nextRow; i < freeRows.size(); ++i) freeRows[i]->SetActive(false);
+    for (size_t i = nextSeparator; i < freeSeparators.size(); ++i) freeSeparators[i]->SetActive(false);
   }
   ShowLoading(false);
   ShowRows(!friendsMode);
