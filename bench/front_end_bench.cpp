@@ -134,7 +134,8 @@ void BM_ListFolderOf1000Runs(benchmark::State& state) {
   RunFolder runs;
   for (auto _ : state) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(runs.folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(runs.folder))
+      names.push_back(entry.path().filename().string());
     benchmark::DoNotOptimize(names.data());
   }
 }

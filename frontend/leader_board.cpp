@@ -113,7 +113,8 @@ std::string LeaderBoard::GetTrackDisplayName(const std::string& key) const {
   const char* end = key.data() + key.size();
   const auto [stop, error] = std::from_chars(key.data(), end, number);
   const Tracks& list = tracks ? *tracks : Tracks::Get();
-  if (key.empty() || error != std::errc() || stop != end || number < 0 || number >= list.Length()) return "Unknown";
+  if (key.empty() || error != std::errc() || stop != end || number < 0 || number >= list.Length())
+    return "Unknown";
   const Tracks::Track& track = list.Item(number);
   if (!track.hasScene() && track.name.find_first_not_of(" \t\r\n") == std::string::npos) return "Unknown";
   return track.Name();
@@ -125,7 +126,8 @@ std::shared_ptr<engine::Texture> LeaderBoard::TrackBackground(const std::string&
   const std::optional<int> number = Tracks::TryIndexOfKey(key);
   const Tracks& list = tracks ? *tracks : Tracks::Get();
   if (number && *number >= 0 && *number < list.Length() && list.Item(*number).hasScene()) {
-    if (std::shared_ptr<engine::Texture2D> texture = engine::Resources::LoadTexture(Format("TrackImages/{0:000}", *number))) {
+    if (std::shared_ptr<engine::Texture2D> texture =
+            engine::Resources::LoadTexture(Format("TrackImages/{0:000}", *number))) {
       return texture;
     }
   }
@@ -149,8 +151,9 @@ void LeaderBoard::UpdateBoardHeader() {
     const std::string& key = trackKeys[static_cast<size_t>(boardIndex - 2)];
     selectedTrack = key;
     SetText(textTitle, GetTrackDisplayName(key));
-    SetText(textPrevious, boardIndex == 2 ? std::string(TrophiesTitle)
-                                          : GetTrackDisplayName(trackKeys[static_cast<size_t>(boardIndex - 3)]));
+    SetText(textPrevious, boardIndex == 2
+                              ? std::string(TrophiesTitle)
+                              : GetTrackDisplayName(trackKeys[static_cast<size_t>(boardIndex - 3)]));
     SetActive(previousButton, true);
     background = TrackBackground(key);
   }
@@ -220,7 +223,9 @@ void LeaderBoard::OnLeaderboardReceived(const LeaderboardDto& board, const std::
     int place = 0;
     auto take = [&](std::vector<engine::GameObject*>& free, size_t& next,
                     const std::shared_ptr<engine::Prefab>& prefab) -> engine::GameObject* {
-      engine::GameObject* object = next < free.size() ? free[next++] : prefab ? &prefab->Instantiate(rows) : nullptr;
+      engine::GameObject* object = next < free.size() ? free[next++]
+                                   : prefab           ? &prefab->Instantiate(rows)
+                                                      : nullptr;
       if (!object) return nullptr;
       object->SetActive(true);
       if (object->transform().GetSiblingIndex() != place) object->transform().SetSiblingIndex(place);
@@ -395,18 +400,18 @@ void RegisterLeaderBoardScene() {
     board.tabSelectedSprite = engine::Resources::LoadSprite("ui/sprites/tabSelected");
     board.tabNotSelectedSprite = engine::Resources::LoadSprite("ui/sprites/tabNotSelected");
     board.defaultBackground = engine::Resources::LoadTexture("ui/backgrounds/LeaderBoard");
-    board.rowPrefab = screen::LayoutPrefab("LeaderBoardRow", "row",
-                                           [](engine::GameObject& made, const engine::UiLayoutObjects& parts) {
-      LeaderBoardRow& row = made.AddComponent<LeaderBoardRow>();
-      row.background = made.GetComponent<engine::Image>();
-      row.positionText = parts.Get<engine::Text>("row/positionText");
-      row.nameText = parts.Get<engine::Text>("row/nameText");
-      // Names are the players' own: drawn as typed, never as markup.
-      if (engine::Text* name = row.nameText.get()) name->richText = false;
-      row.valueText = parts.Get<engine::Text>("row/valueText");
-      row.moneyImage = parts.GetObject("row/moneyImage");
-      row.trophyImage = parts.GetObject("row/trophyImage");
-    });
+    board.rowPrefab = screen::LayoutPrefab(
+        "LeaderBoardRow", "row", [](engine::GameObject& made, const engine::UiLayoutObjects& parts) {
+          LeaderBoardRow& row = made.AddComponent<LeaderBoardRow>();
+          row.background = made.GetComponent<engine::Image>();
+          row.positionText = parts.Get<engine::Text>("row/positionText");
+          row.nameText = parts.Get<engine::Text>("row/nameText");
+          // Names are the players' own: drawn as typed, never as markup.
+          if (engine::Text* name = row.nameText.get()) name->richText = false;
+          row.valueText = parts.Get<engine::Text>("row/valueText");
+          row.moneyImage = parts.GetObject("row/moneyImage");
+          row.trophyImage = parts.GetObject("row/trophyImage");
+        });
     board.separatorPrefab = screen::LayoutPrefab("LeaderBoardSeparator", "separator", {});
     if (!ui.root()) return;
     board.textTitle = ui.Get<engine::Text>("header/textTitle");
@@ -445,7 +450,8 @@ void RegisterLeaderBoardScene() {
         engine::VerticalLayoutGroup& list = rows->AddComponent<engine::VerticalLayoutGroup>();
         list.childControlWidth = true;
         list.spacing = 4;
-        rows->AddComponent<engine::ContentSizeFitter>().verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
+        rows->AddComponent<engine::ContentSizeFitter>().verticalFit =
+            engine::ContentSizeFitter::FitMode::PreferredSize;
       }
     }
     screen::SetActive(board.errorPanel, false);

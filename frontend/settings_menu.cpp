@@ -61,27 +61,30 @@ void SettingsMenu::Start() {
   // Each toggle is set without its change event, then listened to.
   if (RDToggle* fps = fpsToggle.get()) {
     fps->SetValue(StoredSettings::GetInt(keys::kFps, defaults::kFps) == 30);
-    toggleSubscriptions_ += fps->OnValueChanged.Subscribe([](bool on) { StoredSettings::SetInt(keys::kFps, on ? 30 : 60); });
+    toggleSubscriptions_ +=
+        fps->OnValueChanged.Subscribe([](bool on) { StoredSettings::SetInt(keys::kFps, on ? 30 : 60); });
   }
-  if (engine::Image* fill = resolutionImage.get()) fill->SetFillAmount(ResolutionToFill(StoredSettings::GetResolution()));
+  if (engine::Image* fill = resolutionImage.get())
+    fill->SetFillAmount(ResolutionToFill(StoredSettings::GetResolution()));
   if (RDToggle* sound = soundToggle.get()) {
     sound->SetValue(StoredSettings::GetInt(keys::kSound, defaults::kSound) != 0);
-    toggleSubscriptions_ += sound->OnValueChanged.Subscribe([](bool on) { StoredSettings::SetInt(keys::kSound, on ? 1 : 0); });
+    toggleSubscriptions_ +=
+        sound->OnValueChanged.Subscribe([](bool on) { StoredSettings::SetInt(keys::kSound, on ? 1 : 0); });
   }
   if (RDToggle* music = musicToggle.get()) {
     music->SetValue(StoredSettings::GetInt(keys::kMusic, defaults::kMusic) != 0);
     toggleSubscriptions_ += music->OnValueChanged.Subscribe([](bool on) {
-          if (MusicPlayer* player = MusicPlayer::Instance()) {
-            if (engine::AudioSource* source = player->audioSource.get()) {
-              if (on) {
-                source->Play();
-              } else {
-                source->Stop();
-              }
-            }
+      if (MusicPlayer* player = MusicPlayer::Instance()) {
+        if (engine::AudioSource* source = player->audioSource.get()) {
+          if (on) {
+            source->Play();
+          } else {
+            source->Stop();
           }
-          StoredSettings::SetInt(keys::kMusic, on ? 1 : 0);
-        });
+        }
+      }
+      StoredSettings::SetInt(keys::kMusic, on ? 1 : 0);
+    });
   }
   ShowQuality(engine::QualitySettings::currentName());
   ShowTab(kGraphics);
@@ -95,7 +98,8 @@ void SettingsMenu::ShowQuality(const std::string& name) {
   const std::array<std::pair<const engine::Ref<engine::Image>*, const char*>, 3> buttons = {
       {{&lowImage, "Low"}, {&mediumImage, "Medium"}, {&highImage, "High"}}};
   for (const auto& [image, level] : buttons) {
-    if (engine::Image* i = image->get()) i->SetSprite(name == level ? selectedButtonSprite : unselectedButtonSprite);
+    if (engine::Image* i = image->get())
+      i->SetSprite(name == level ? selectedButtonSprite : unselectedButtonSprite);
   }
 }
 
@@ -119,14 +123,15 @@ void SettingsMenu::ApplySelectedQuality(float storeDelay) {
     StoredSettings::SetString(keys::kQuality, name);
     return;
   }
-  MainThreadInvoker::Instance().Invoke([name] { StoredSettings::SetString(keys::kQuality, name); }, storeDelay);
+  MainThreadInvoker::Instance().Invoke([name] { StoredSettings::SetString(keys::kQuality, name); },
+                                       storeDelay);
 }
 
 void SettingsMenu::SetResolution(int value) {
   StoredSettings::SetResolution(value);
   if (engine::Image* fill = resolutionImage.get()) fill->SetFillAmount(ResolutionToFill(value));
   FollowCamera::ApplyShowroomGraphicSettings(renderPipelineSettings ? *renderPipelineSettings
-                                                                     : RenderPipelineSettings::Get());
+                                                                    : RenderPipelineSettings::Get());
 }
 
 void SettingsMenu::OnResolutionMinusClick() {
@@ -162,7 +167,8 @@ void SettingsMenu::ShowTab(int tab) {
                                       {&accountText, &accountButtonImage, &accountPanel}}};
   for (int i = 0; i < static_cast<int>(parts.size()); ++i) {
     const bool selected = i == tab;
-    if (engine::Text* text = parts[static_cast<size_t>(i)].text->get()) text->font = selected ? semiBoldFont : regularFont;
+    if (engine::Text* text = parts[static_cast<size_t>(i)].text->get())
+      text->font = selected ? semiBoldFont : regularFont;
     if (engine::Image* button = parts[static_cast<size_t>(i)].button->get()) {
       button->SetSprite(selected ? selectedNavigationButtonSprite : unselectedNavigationButtonSprite);
     }
@@ -202,7 +208,8 @@ void RegisterSettingsScene() {
     engine::UiLayoutObjects ui = screen::BuildCanvas("Settings");
     engine::GameObject& object = engine::GameObject::Create("SettingsMenu");
     SettingsMenu& menu = object.AddComponent<SettingsMenu>();
-    menu.renderPipelineSettings = std::make_shared<const RenderPipelineSettings>(RenderPipelineSettings::Get());
+    menu.renderPipelineSettings =
+        std::make_shared<const RenderPipelineSettings>(RenderPipelineSettings::Get());
     menu.selectedNavigationButtonSprite = engine::Resources::LoadSprite("ui/sprites/navigationSelected");
     menu.unselectedNavigationButtonSprite = engine::Resources::LoadSprite("ui/sprites/navigationUnselected");
     menu.selectedButtonSprite = engine::Resources::LoadSprite("ui/sprites/buttonSelected");
@@ -240,7 +247,8 @@ void RegisterSettingsScene() {
       RDToggle& toggle = track->AddComponent<RDToggle>();
       toggle.xOffset = -64;
       toggle.animationDuration = 0.15f;
-      if (engine::GameObject* knob = ui.GetObject(path + "/knob")) toggle.image = engine::RectTransform::Of(*knob);
+      if (engine::GameObject* knob = ui.GetObject(path + "/knob"))
+        toggle.image = engine::RectTransform::Of(*knob);
       if (engine::Button* button = track->GetComponent<engine::Button>()) {
         engine::Ref<RDToggle> ref(&toggle);
         button->onClick.AddListener(toggle, [ref] {
@@ -262,8 +270,10 @@ void RegisterSettingsScene() {
     screen::Bind(ui.Get<engine::Button>("graphicsPanel/lowButton"), menu, &SettingsMenu::OnLowClicked);
     screen::Bind(ui.Get<engine::Button>("graphicsPanel/mediumButton"), menu, &SettingsMenu::OnMediumClicked);
     screen::Bind(ui.Get<engine::Button>("graphicsPanel/highButton"), menu, &SettingsMenu::OnHighClicked);
-    screen::Bind(ui.Get<engine::Button>("graphicsPanel/resolutionMinus"), menu, &SettingsMenu::OnResolutionMinusClick);
-    screen::Bind(ui.Get<engine::Button>("graphicsPanel/resolutionPlus"), menu, &SettingsMenu::OnResolutionPlusClick);
+    screen::Bind(ui.Get<engine::Button>("graphicsPanel/resolutionMinus"), menu,
+                 &SettingsMenu::OnResolutionMinusClick);
+    screen::Bind(ui.Get<engine::Button>("graphicsPanel/resolutionPlus"), menu,
+                 &SettingsMenu::OnResolutionPlusClick);
     screen::Bind(ui.Get<engine::Button>("navigation/graphicsButton"), menu, &SettingsMenu::OnGraphicsClick);
     screen::Bind(ui.Get<engine::Button>("navigation/soundButton"), menu, &SettingsMenu::OnSoundClick);
     screen::Bind(ui.Get<engine::Button>("navigation/accountButton"), menu, &SettingsMenu::OnAccountClick);

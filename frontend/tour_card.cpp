@@ -87,7 +87,8 @@ void TournamentCard::SetData(const SerializedTour& tour, float centerPositionX, 
   index = cardIndex;
   serializedTour = tour;
   const std::vector<int64_t>& sizes = DuelSession::Instance().tourDownloadSizes;
-  if (index >= 0 && static_cast<size_t>(index) < sizes.size()) downloadSize = sizes[static_cast<size_t>(index)];
+  if (index >= 0 && static_cast<size_t>(index) < sizes.size())
+    downloadSize = sizes[static_cast<size_t>(index)];
 
   const int trophies = progress ? progress->trophies() : 0;
   SetText(nameText, tour.displayName);
@@ -121,7 +122,8 @@ void TournamentCard::SetData(const SerializedTour& tour, float centerPositionX, 
   }
 
   if (index >= 0 && static_cast<size_t>(index) < images.size() && images[static_cast<size_t>(index)]) {
-    if (engine::RawImage* picture = trackImageRaw.get()) picture->SetTexture(images[static_cast<size_t>(index)]);
+    if (engine::RawImage* picture = trackImageRaw.get())
+      picture->SetTexture(images[static_cast<size_t>(index)]);
   } else {
     engine::Log::Info(Format("Image missing for tour {0}", index));
   }
@@ -187,7 +189,8 @@ void TournamentCard::StepSlideshow() {
     const int count = static_cast<int>(serializedTour.tracks.size());
     if (count > 0) {
       currentImageIndex = (currentImageIndex + 1) % count;
-      if (engine::RawImage* picture = trackImageRaw.get()) picture->SetTexture(TrackPicture(currentImageIndex));
+      if (engine::RawImage* picture = trackImageRaw.get())
+        picture->SetTexture(TrackPicture(currentImageIndex));
     }
     p = engine::Vector2(0.0f);
   }
@@ -197,13 +200,16 @@ void TournamentCard::StepSlideshow() {
 std::shared_ptr<engine::Texture2D> TournamentCard::TrackPicture(int trackIndex) const {
   // A key that names no track number keeps the tour's own picture (the tour list refuses such
   // keys at load; this guards a list made in code).
-  const std::optional<int> number = Tracks::TryIndexOfKey(serializedTour.tracks[static_cast<size_t>(trackIndex)]);
+  const std::optional<int> number =
+      Tracks::TryIndexOfKey(serializedTour.tracks[static_cast<size_t>(trackIndex)]);
   if (number && (!tracks || (*number >= 0 && *number < tracks->Length()))) {
-    if (std::shared_ptr<engine::Texture2D> texture = engine::Resources::LoadTexture(Format("TrackImages/{0:000}", *number))) {
+    if (std::shared_ptr<engine::Texture2D> texture =
+            engine::Resources::LoadTexture(Format("TrackImages/{0:000}", *number))) {
       return texture;
     }
   }
-  return index >= 0 && static_cast<size_t>(index) < images.size() ? images[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 && static_cast<size_t>(index) < images.size() ? images[static_cast<size_t>(index)]
+                                                                  : nullptr;
 }
 
 void TournamentCard::UpdateScale() {
@@ -234,7 +240,8 @@ void TournamentCard::OnEntryFeeClicked() {
     return;
   }
   const std::shared_ptr<platform::Device> device = platform::Services::device();
-  if (device && device->internetReachability() != platform::NetworkReachability::ReachableViaLocalAreaNetwork &&
+  if (device &&
+      device->internetReachability() != platform::NetworkReachability::ReachableViaLocalAreaNetwork &&
       !slowNetworkMessageShown) {
     slowNetworkMessageShown = true;
     if (Tournaments* owner = tournaments.get()) owner->ShowSlowNetworkOverlay(messageSlowNetwork);
@@ -288,8 +295,8 @@ void TournamentCard::OnTrackLocationsLoaded(
 engine::Routine TournamentCard::WatchDownloadProgress() {
   // A handle of an earlier application, or one released, will never finish: it counts as failed.
   const engine::AssetHandle<int64_t> handle = downloadHandle;
-  engine::Log::Info(Format("Download progress {0} {1} {2}", handle.isDone(), handle.isValid(),
-                           handle.percentComplete()));
+  engine::Log::Info(
+      Format("Download progress {0} {1} {2}", handle.isDone(), handle.isValid(), handle.percentComplete()));
   ShowDownloadLabel(DownloadPercentText(handle.percentComplete()));
   while (handle.isValid() && !handle.isDone()) {
     SetText(downloadText, DownloadPercentText(handle.percentComplete()));
@@ -300,7 +307,8 @@ engine::Routine TournamentCard::WatchDownloadProgress() {
   if (handle.status() == engine::AssetStatus::Succeeded) {
     OnTrackContentDownloaded();
   } else {
-    engine::Log::Error("Download error " + (handle.isValid() ? handle.errorMessage() : std::string("the download is gone")));
+    engine::Log::Error("Download error " +
+                       (handle.isValid() ? handle.errorMessage() : std::string("the download is gone")));
     OnTrackContentDownloadFailed();
   }
 }

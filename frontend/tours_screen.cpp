@@ -93,7 +93,8 @@ namespace {
 
 // The card template: resources/ui/TournamentCard.json with its TournamentCard bound to the
 // widgets, the track list, the gameplay settings and the tours' pictures.
-std::shared_ptr<engine::Prefab> CardPrefab(std::shared_ptr<const Tours> tours, std::shared_ptr<const Tracks> tracks,
+std::shared_ptr<engine::Prefab> CardPrefab(std::shared_ptr<const Tours> tours,
+                                           std::shared_ptr<const Tracks> tracks,
                                            std::shared_ptr<const GameplaySettings> settings) {
   // Each tour's picture: the picture of its first track.
   std::vector<std::shared_ptr<engine::Texture2D>> images;
@@ -188,7 +189,8 @@ void RegisterToursScenes() {
     screen::SetActive(screen.networkPanel, false);
     screen::Bind(ui.Get<engine::Button>("topBar/backButton"), screen, &Tournaments::OnBackClicked);
     screen::Bind(ui.Get<engine::Button>("topBar/shopButton"), screen, &Tournaments::OnShopClicked);
-    screen::Bind(ui.Get<engine::Button>("noMoneyPanel/closeButton"), screen, &Tournaments::OnNoMoneyCloseClicked);
+    screen::Bind(ui.Get<engine::Button>("noMoneyPanel/closeButton"), screen,
+                 &Tournaments::OnNoMoneyCloseClicked);
     screen::Bind(ui.Get<engine::Button>("noMoneyPanel/shopButton"), screen, &Tournaments::OnShopClicked);
     screen::Bind(ui.Get<engine::Button>("networkPanel/closeButton"), screen,
                  &Tournaments::OnCloseNetworkOverlayClicked);

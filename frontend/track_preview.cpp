@@ -44,29 +44,30 @@ void TrackPreview::Start() {
 
 void TrackPreview::OnBackClick() { engine::SceneManager::UnloadSceneAsync("TrackPreview"); }
 
-
 void RegisterTrackPreviewScene() {
   engine::SceneRegistry::Register("scenes/TrackPreview.scene", [](engine::Scene&) {
     engine::UiLayoutObjects ui = screen::BuildCanvas("TrackPreview");
     engine::GameObject& object = engine::GameObject::Create("TrackPreview");
     TrackPreview& preview = object.AddComponent<TrackPreview>();
     preview.tracks = std::make_shared<const Tracks>(Tracks::Get());
-    preview.trackImagePrefab = screen::LayoutPrefab("TrackPreviewImage", "trackImage",
-                                            [](engine::GameObject& page, const engine::UiLayoutObjects& parts) {
-      TrackPreviewImage& image = page.AddComponent<TrackPreviewImage>();
-      if (engine::GameObject* picture = parts.GetObject("trackImage/image")) {
-        engine::RawImage& raw = picture->AddComponent<engine::RawImage>();
-        raw.raycastTarget = false;
-        image.image = &raw;
-      }
-      image.trackName = parts.Get<engine::Text>("trackImage/trackName");
-    });
-    preview.togglePrefab = screen::LayoutPrefab("TrackPreviewToggle", "pageToggle",
-                                        [](engine::GameObject& made, const engine::UiLayoutObjects& parts) {
-      engine::Toggle& toggle = made.AddComponent<engine::Toggle>();
-      toggle.graphic = parts.Get<engine::Image>("pageToggle/mark");
-      toggle.SetInteractable(false);
-    });
+    preview.trackImagePrefab =
+        screen::LayoutPrefab("TrackPreviewImage", "trackImage",
+                             [](engine::GameObject& page, const engine::UiLayoutObjects& parts) {
+                               TrackPreviewImage& image = page.AddComponent<TrackPreviewImage>();
+                               if (engine::GameObject* picture = parts.GetObject("trackImage/image")) {
+                                 engine::RawImage& raw = picture->AddComponent<engine::RawImage>();
+                                 raw.raycastTarget = false;
+                                 image.image = &raw;
+                               }
+                               image.trackName = parts.Get<engine::Text>("trackImage/trackName");
+                             });
+    preview.togglePrefab =
+        screen::LayoutPrefab("TrackPreviewToggle", "pageToggle",
+                             [](engine::GameObject& made, const engine::UiLayoutObjects& parts) {
+                               engine::Toggle& toggle = made.AddComponent<engine::Toggle>();
+                               toggle.graphic = parts.Get<engine::Image>("pageToggle/mark");
+                               toggle.SetInteractable(false);
+                             });
     if (!ui.root()) return;
     preview.tourName = ui.Get<engine::Text>("tourName");
     if (engine::GameObject* holder = ui.GetObject("scroll")) {

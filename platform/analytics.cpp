@@ -25,7 +25,8 @@ CurrentAnalytics& State() {
 std::shared_ptr<Analytics> Analytics::current() {
   CurrentAnalytics& s = State();
   std::lock_guard lock(s.mutex);
-  if (!s.analytics) s.analytics = std::make_shared<DesktopAnalytics>(engine::Paths::DataFolder() / "analytics.jsonl");
+  if (!s.analytics)
+    s.analytics = std::make_shared<DesktopAnalytics>(engine::Paths::DataFolder() / "analytics.jsonl");
   return s.analytics;
 }
 
@@ -49,7 +50,8 @@ void DesktopAnalytics::Event(std::string_view name, const nlohmann::json& params
   out << text << '\n';
   out.flush();
   if (!out) {
-    if (!failing_) engine::Log::Error("Analytics event {} not written to {}", std::string(name), file_.string());
+    if (!failing_)
+      engine::Log::Error("Analytics event {} not written to {}", std::string(name), file_.string());
     failing_ = true;
     return;
   }

@@ -80,7 +80,8 @@ void AddPicker(const TrackData&, const TrackSceneObjects&) {
     column.childControlWidth = true;
   }
   screen::Bind(ui.Get<engine::Button>("panel"), picker, &PickOpponent::OnBackgroundClicked);
-  screen::Bind(ui.Get<engine::Button>("panel/list/personalBestButton"), picker, &PickOpponent::OnPersonalBestClicked);
+  screen::Bind(ui.Get<engine::Button>("panel/list/personalBestButton"), picker,
+               &PickOpponent::OnPersonalBestClicked);
   picker.Hide();
 }
 

@@ -72,12 +72,12 @@ void ReplayHistory::WatchReplay(const ReplayDto& dto) {
     return;
   }
   engine::Ref<ReplayHistory> self(this);
-  ApiClient::DownloadReplays(
-      dto.externalid(),
-      [self](std::shared_ptr<const ReplayDto> loaded) {
-        if (ReplayHistory* history = self.get(); history && loaded) history->OnReplayLoaded(*loaded);
-      },
-      {});
+  ApiClient::DownloadReplays(dto.externalid(),
+                             [self](std::shared_ptr<const ReplayDto> loaded) {
+                               if (ReplayHistory* history = self.get(); history && loaded)
+                                 history->OnReplayLoaded(*loaded);
+                             },
+                             {});
 }
 
 void ReplayHistory::OnReplayLoaded(const ReplayDto& dto) {
@@ -133,12 +133,14 @@ void RegisterReplayHistoryScene() {
     engine::GameObject& object = engine::GameObject::Create("ReplayHistory");
     ReplayHistory& history = object.AddComponent<ReplayHistory>();
     history.tracks = std::make_shared<const Tracks>(Tracks::Get());
-    history.rowPrefab = screen::LayoutPrefab("ReplayHistoryRow", "row", [](engine::GameObject& row, const engine::UiLayoutObjects&) {
-      // Player names are shown as typed, never as markup.
-      if (engine::Transform* player = row.transform().Find("Player")) {
-        if (engine::Text* text = player->gameObject().GetComponent<engine::Text>()) text->richText = false;
-      }
-    });
+    history.rowPrefab = screen::LayoutPrefab(
+        "ReplayHistoryRow", "row", [](engine::GameObject& row, const engine::UiLayoutObjects&) {
+          // Player names are shown as typed, never as markup.
+          if (engine::Transform* player = row.transform().Find("Player")) {
+            if (engine::Text* text = player->gameObject().GetComponent<engine::Text>())
+              text->richText = false;
+          }
+        });
     if (!ui.root()) return;
     if (engine::GameObject* view = ui.GetObject("scroll")) {
       view->AddComponent<engine::RectMask2D>();
@@ -151,7 +153,8 @@ void RegisterReplayHistoryScene() {
         engine::VerticalLayoutGroup& column = rows->AddComponent<engine::VerticalLayoutGroup>();
         column.spacing = 8;
         column.childControlWidth = true;
-        rows->AddComponent<engine::ContentSizeFitter>().verticalFit = engine::ContentSizeFitter::FitMode::PreferredSize;
+        rows->AddComponent<engine::ContentSizeFitter>().verticalFit =
+            engine::ContentSizeFitter::FitMode::PreferredSize;
       }
     }
     screen::Bind(ui.Get<engine::Button>("backButton"), history, &ReplayHistory::OnBackClicked);

@@ -64,7 +64,8 @@ const LeaderBoardRow* RowNamed(const std::string& name) {
   return nullptr;
 }
 
-LeaderboardEntryDto Entry(int position, const std::string& name, int trophies, const std::string& username = "") {
+LeaderboardEntryDto Entry(int position, const std::string& name, int trophies,
+                          const std::string& username = "") {
   LeaderboardEntryDto entry;
   entry.set_position(position);
   entry.set_displayname(name);
@@ -145,7 +146,8 @@ TEST_F(LeaderBoardTest, TheHeaderFollowsTheBoardsAsThePlayerPages) {
     // The track boards show the track's picture, the others the default background.
     const std::shared_ptr<engine::Texture> expected =
         i < 2 ? board->defaultBackground
-              : std::shared_ptr<engine::Texture>(engine::Resources::LoadTexture(Format("TrackImages/{0:000}", i - 1)));
+              : std::shared_ptr<engine::Texture>(
+                    engine::Resources::LoadTexture(Format("TrackImages/{0:000}", i - 1)));
     EXPECT_EQ(board->backgroundImage->texture(), expected);
     if (h.next) {
       Click("header/nextButton");
@@ -252,13 +254,15 @@ TEST_F(LeaderBoardTest, TheTabsFilterTheBoardAndFriendsAskNothing) {
     EXPECT_EQ(request.country(), tab.country) << tab.button;
     EXPECT_EQ(request.region(), tab.region) << tab.button;
     EXPECT_EQ(request.city(), tab.city) << tab.button;
-    EXPECT_EQ(engine::UiDriver::Find(tab.button)->GetComponent<engine::Image>()->sprite(), board->tabSelectedSprite);
+    EXPECT_EQ(engine::UiDriver::Find(tab.button)->GetComponent<engine::Image>()->sprite(),
+              board->tabSelectedSprite);
     EXPECT_EQ(board->worldTab->sprite() == board->tabSelectedSprite, tab.button == "tabs/worldTab");
   }
   const size_t asked = server.RequestsTo("POST", "leaderboard/get").size();
   Click("tabs/friendsTab");
   PumpFrames(60);
-  EXPECT_EQ(server.RequestsTo("POST", "leaderboard/get").size(), asked) << "no social login: nothing is asked";
+  EXPECT_EQ(server.RequestsTo("POST", "leaderboard/get").size(), asked)
+      << "no social login: nothing is asked";
   EXPECT_TRUE(Shown("noFriendsText"));
   EXPECT_FALSE(Shown("scrollRect"));
   EXPECT_FALSE(Shown("loadingPanel"));

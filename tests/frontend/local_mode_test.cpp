@@ -124,7 +124,8 @@ TEST_F(TrackSelectTest, TheLeadToggleShowsTheStoredFlagAndStoresAChangeAtOnce) {
   engine::UiDriver ui(*app);
   ui.Click("TrackSelectCanvas/leadToggle");
   EXPECT_TRUE(StoredSettings::GetLead());
-  EXPECT_NE(SettingsFileText().find("\"lead\": {\n      \"int\": 1"), std::string::npos) << SettingsFileText();
+  EXPECT_NE(SettingsFileText().find("\"lead\": {\n      \"int\": 1"), std::string::npos)
+      << SettingsFileText();
   ui.Click("TrackSelectCanvas/leadToggle");
   EXPECT_FALSE(StoredSettings::GetLead());
 }
@@ -287,7 +288,8 @@ TEST_F(LocalModeTest, ARunIsStoredPickedUploadedListedAndWatched) {
   Open("Initial");
   Open("TrackSelect", engine::LoadSceneMode::Additive);
   ui.Click("TrackSelectCanvas/replaysButton");
-  ASSERT_TRUE(PumpUntil([] { return engine::UiDriver::Find("rootPanel/Row0") != nullptr; })) << history.Text();
+  ASSERT_TRUE(PumpUntil([] { return engine::UiDriver::Find("rootPanel/Row0") != nullptr; }))
+      << history.Text();
   EXPECT_TRUE(history.Contains("Replays fetched"));
   EXPECT_EQ(engine::UiDriver::TextOf("Row0/Number"), "1.");
   EXPECT_EQ(engine::UiDriver::TextOf("Row0/TrackName"), "Canyon");
@@ -302,7 +304,8 @@ TEST_F(LocalModeTest, ARunIsStoredPickedUploadedListedAndWatched) {
   ASSERT_TRUE(PumpUntil([] { return ActiveScene() == "001_Canyon" && Race::Latest(); })) << history.Text();
   EXPECT_TRUE(history.Contains("Replay data loaded"));
   size_t loads = 0;
-  for (const engine::LogLine& line : history.Lines()) loads += line.text.find("Loading scene 001_Canyon") != std::string::npos;
+  for (const engine::LogLine& line : history.Lines())
+    loads += line.text.find("Loading scene 001_Canyon") != std::string::npos;
   EXPECT_EQ(loads, 1u) << history.Text();
   DuelSession& session = DuelSession::Instance();
   EXPECT_TRUE(session.watchingReplay);

@@ -74,7 +74,9 @@ class GameScenesForTest {
 
 inline std::string ActiveScene() { return engine::SceneManager::GetActiveScene().name(); }
 
-inline bool SceneLoaded(const std::string& name) { return engine::SceneManager::GetSceneByName(name) != nullptr; }
+inline bool SceneLoaded(const std::string& name) {
+  return engine::SceneManager::GetSceneByName(name) != nullptr;
+}
 
 // A screen test without a backend (the client points nowhere that answers).
 class ScreenTest : public BackendClientTest {

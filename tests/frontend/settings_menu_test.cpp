@@ -81,8 +81,10 @@ TEST_F(SettingsMenuTest, QualityLevelsAreFoundByNameAndResolutionsFillTheirBar) 
   EXPECT_EQ(SettingsMenu::FindQualityLevel("Medium"), 1);
   EXPECT_EQ(SettingsMenu::FindQualityLevel("High"), 2);
   EXPECT_EQ(SettingsMenu::FindQualityLevel("Ultra"), 0);
-  const std::vector<std::pair<int, float>> fills = {{50, 1.0f / 3}, {75, 2.0f / 3}, {100, 1.0f}, {60, 1.0f / 3}, {0, 1.0f / 3}};
-  for (const auto& [value, fill] : fills) EXPECT_FLOAT_EQ(SettingsMenu::ResolutionToFill(value), fill) << value;
+  const std::vector<std::pair<int, float>> fills = {
+      {50, 1.0f / 3}, {75, 2.0f / 3}, {100, 1.0f}, {60, 1.0f / 3}, {0, 1.0f / 3}};
+  for (const auto& [value, fill] : fills)
+    EXPECT_FLOAT_EQ(SettingsMenu::ResolutionToFill(value), fill) << value;
 }
 
 TEST_F(SettingsMenuTest, TheScreenOpensOnGraphicsWithTheStoredChoicesAndChangesNothing) {
@@ -169,9 +171,9 @@ TEST_F(SettingsMenuTest, EachControlStoresItsChoiceAtOnce) {
 
 TEST_F(SettingsMenuTest, ResolutionsBetweenTheStepsStepOntoThem) {
   const std::vector<std::tuple<int, std::string, int>> cases = {
-      {50, "graphicsPanel/resolutionMinus", 50}, {50, "graphicsPanel/resolutionPlus", 75},
-      {60, "graphicsPanel/resolutionPlus", 75},  {60, "graphicsPanel/resolutionMinus", 50},
-      {90, "graphicsPanel/resolutionPlus", 100}, {100, "graphicsPanel/resolutionPlus", 100},
+      {50, "graphicsPanel/resolutionMinus", 50},  {50, "graphicsPanel/resolutionPlus", 75},
+      {60, "graphicsPanel/resolutionPlus", 75},   {60, "graphicsPanel/resolutionMinus", 50},
+      {90, "graphicsPanel/resolutionPlus", 100},  {100, "graphicsPanel/resolutionPlus", 100},
       {110, "graphicsPanel/resolutionPlus", 110}, {110, "graphicsPanel/resolutionMinus", 100},
   };
   for (const auto& [stored, click, after] : cases) {
@@ -216,9 +218,10 @@ TEST_F(SettingsMenuTest, TabsShowTheirPanelInTheSelectedLook) {
     engine::Ref<engine::Text>* text;
     engine::Ref<engine::Image>* image;
   };
-  const std::vector<Tab> tabs = {{"navigation/soundButton", "soundPanel", &m->soundText, &m->soundButtonImage},
-                                 {"navigation/accountButton", "accountPanel", &m->accountText, &m->accountButtonImage},
-                                 {"navigation/graphicsButton", "graphicsPanel", &m->graphicsText, &m->graphicsButtonImage}};
+  const std::vector<Tab> tabs = {
+      {"navigation/soundButton", "soundPanel", &m->soundText, &m->soundButtonImage},
+      {"navigation/accountButton", "accountPanel", &m->accountText, &m->accountButtonImage},
+      {"navigation/graphicsButton", "graphicsPanel", &m->graphicsText, &m->graphicsButtonImage}};
   for (const Tab& tab : tabs) {
     Click(tab.button);
     for (const Tab& other : tabs) {
@@ -252,8 +255,8 @@ TEST_F(SettingsMenuTest, LogOutForgetsThePlayerAndItsRunsAndStartsAgain) {
   kolvex_test::WriteText(runs / "Ronja_001_31.5_1700000000000.rep", "run");
   kolvex_test::WriteText(runs / "Ronja_002_29.25_1700000000001.rep", "run");
   kolvex_test::WriteText(runs / "notes.txt", "kept");
-  for (std::string_view key : {keys::kFps, keys::kResolution, keys::kSound, keys::kMusic, keys::kParticles,
-                               keys::kLead}) {
+  for (std::string_view key :
+       {keys::kFps, keys::kResolution, keys::kSound, keys::kMusic, keys::kParticles, keys::kLead}) {
     StoredSettings::SetInt(key, 1);
   }
   StoredSettings::SetString(keys::kPlayerName, "Ronja");

@@ -43,7 +43,8 @@ bool Shown(const std::string& path) {
 std::string RawText(const std::string& path) {
   for (engine::Text* text : engine::FindObjectsOfType<engine::Text>(true)) {
     const std::string& name = text->gameObject().name();
-    if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0) continue;
+    if (path.size() < name.size() || path.compare(path.size() - name.size(), name.size(), name) != 0)
+      continue;
     // Compare the path's parent part too.
     const engine::GameObject* object = &text->gameObject();
     std::string full = object->name();
@@ -96,9 +97,9 @@ class ToursScreenTest : public kolvex_test::ScreenTest {
 
 TEST(TourCardFormatTest, ShortNumbersGroupThousandsAndShortenLargeOnes) {
   const std::vector<std::pair<int, std::string>> cases = {
-      {0, "0"},          {999, "999"},        {2'500, "2,500"},      {9'999, "9,999"},
-      {10'000, "10K"},   {99'999, "99K"},     {100'000, "100K"},     {1'500'000, "1,500K"},
-      {9'999'999, "9,999K"}, {10'000'000, "10M"}, {12'345'678, "12M"}, {99'999'999, "99M"},
+      {0, "0"},          {999, "999"},          {2'500, "2,500"},         {9'999, "9,999"},
+      {10'000, "10K"},   {99'999, "99K"},       {100'000, "100K"},        {1'500'000, "1,500K"},
+      {9'999'999, "9,999K"}, {10'000'000, "10M"}, {12'345'678, "12M"},    {99'999'999, "99M"},
       {100'000'000, "100M"}, {123'456'789, "123M"}, {2'000'000'000, "2,000M"}};
   for (const auto& [n, shown] : cases) EXPECT_EQ(TournamentCard::FormatShortNumber(n), shown) << n;
 }
@@ -149,7 +150,7 @@ TEST_F(ToursScreenTest, SetDataFillsProgressLockAndDownloadSizeFromItsInputs) {
   struct Case {
     const char* what;
     int index;
-    int won;           // -1: no progress record
+    int won;  // -1: no progress record
     int toComplete;
     std::vector<int64_t> sizes;
     float fill;
@@ -209,7 +210,8 @@ TEST_F(ToursScreenTest, ACardScalesWithItsDistanceFromTheCentre) {
   const float centre = c->scrollCenterPositionX;
   // The card stays where it is; the centre it measures from moves.
   const float x = c->transform().position().x;
-  const std::vector<std::pair<float, float>> cases = {{0, 1.0f}, {0.5f, 0.9f}, {1, 0.8f}, {2, 0.6f}, {-1, 0.8f}};
+  const std::vector<std::pair<float, float>> cases = {
+      {0, 1.0f}, {0.5f, 0.9f}, {1, 0.8f}, {2, 0.6f}, {-1, 0.8f}};
   for (const auto& [widths, scale] : cases) {
     c->scrollCenterPositionX = x + widths * c->cardWidth;
     PumpFrames(1);
@@ -254,8 +256,8 @@ TEST_F(ToursScreenTest, WithTooLittleMoneyTheNoMoneyPanelShowsAndNothingStarts) 
 }
 
 TEST_F(ToursScreenTest, OffWiFiTheFirstPressWarnsOnceAndTheNextGoesOn) {
-  platform::Services::SetDevice(
-      std::make_shared<kolvex_test::NetworkDevice>(platform::NetworkReachability::ReachableViaCarrierDataNetwork));
+  platform::Services::SetDevice(std::make_shared<kolvex_test::NetworkDevice>(
+      platform::NetworkReachability::ReachableViaCarrierDataNetwork));
   DuelSession::Instance().tourDownloadSizes = {0, 0, 0};
   OpenTours();
   PressReady(0);
@@ -364,7 +366,8 @@ TEST_F(ToursDownloadTest, AFailedDownloadShowsTheSizeAgainAndTheErrorOverlay) {
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Download error Connection lost")) << log.Text();
   EXPECT_EQ(DownloadLabel(), "DOWNLOAD(5MB)");
   ASSERT_TRUE(Shown("networkPanel"));
-  EXPECT_EQ(engine::UiDriver::TextOf("networkPanel/errorText"), "The tracks could not be downloaded. Try again.");
+  EXPECT_EQ(engine::UiDriver::TextOf("networkPanel/errorText"),
+            "The tracks could not be downloaded. Try again.");
   EXPECT_TRUE(card(0)->readyButton->interactable());
   EXPECT_EQ(DuelSession::Instance().tourDownloadSizes[0], 5);
   // The next press tries again, and this time it arrives.

@@ -26,7 +26,8 @@ std::vector<nlohmann::json> Lines(const std::filesystem::path& file) {
 TEST(DesktopAnalyticsTest, EachEventIsOneLineAppended) {
   kolvex_test::ScratchFolder dir;
   const auto file = dir / "analytics.jsonl";
-  kolvex_test::WriteText(file, R"({"event":"earlier","params":{},"time":1})" "\n");
+  kolvex_test::WriteText(file, R"({"event":"earlier","params":{},"time":1})"
+                               "\n");
   DesktopAnalytics analytics(file);
   analytics.ScreenVisit("Leaderboard");
   analytics.Event("NameSubmit", {{"nickname", std::string("Zo\xC3\xAB \xFF")}});

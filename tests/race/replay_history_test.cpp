@@ -40,7 +40,8 @@ Replay Run(const std::string& track, float time) {
   return run;
 }
 
-ReplayDto Dto(const std::string& id, const std::string& track, float lapTime, bool lead, bool withBody = true) {
+ReplayDto Dto(const std::string& id, const std::string& track, float lapTime, bool lead,
+              bool withBody = true) {
   ReplayDto dto;
   dto.set_externalid(id);
   dto.set_trackid(track);
@@ -74,15 +75,17 @@ class ReplayHistoryTest : public kolvex_test::ScreenTest {
     session.tourState = TourSelectionState::TourSelected;
   }
   void Download(const std::string& id, const ReplayDto& dto) {
-    server.Handle("POST", "replay/download", [this, id, dto](const testsupport::RecordedRequest& request, int) {
-      GetReplaysRequestDto ids;
-      ids.ParseFromString(request.body);
-      ReplayDtoList answer;
-      for (const auto& [known, run] : downloads) {
-        if (ids.replayids_size() > 0 && ids.replayids(0) == known) *answer.add_replaydto() = run;
-      }
-      return answer.replaydto_size() > 0 ? Answer::Ok(Bytes(answer)) : Answer::Status(404);
-    });
+    server.Handle("POST", "replay/download",
+                  [this, id, dto](const testsupport::RecordedRequest& request, int) {
+                    GetReplaysRequestDto ids;
+                    ids.ParseFromString(request.body);
+                    ReplayDtoList answer;
+                    for (const auto& [known, run] : downloads) {
+                      if (ids.replayids_size() > 0 && ids.replayids(0) == known)
+                        *answer.add_replaydto() = run;
+                    }
+                    return answer.replaydto_size() > 0 ? Answer::Ok(Bytes(answer)) : Answer::Status(404);
+                  });
     downloads.emplace_back(id, dto);
   }
   void OpenHistory() {
@@ -177,7 +180,8 @@ TEST_F(ReplayHistoryTest, OnlyTheFirstDownloadBackLoadsAScene) {
   EXPECT_EQ(kolvex_test::ActiveScene(), "001_Canyon");
   EXPECT_FALSE(DuelSession::Instance().playerLeadReplay) << "the later answer is ignored";
   size_t loads = 0;
-  for (const engine::LogLine& line : log.Lines()) loads += line.text.find("Loading scene") != std::string::npos;
+  for (const engine::LogLine& line : log.Lines())
+    loads += line.text.find("Loading scene") != std::string::npos;
   EXPECT_EQ(loads, 1u);
 }
 

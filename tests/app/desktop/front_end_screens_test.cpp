@@ -49,8 +49,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // The screens, in the order they are drawn.
-const std::vector<std::string> kScreens = {"tours",         "track_preview", "leaderboard",    "settings_graphics",
-                                           "settings_sound", "settings_account", "track_select", "replay_history",
+const std::vector<std::string> kScreens = {"tours",
+                                           "track_preview",
+                                           "leaderboard",
+                                           "settings_graphics",
+                                           "settings_sound",
+                                           "settings_account",
+                                           "track_select",
+                                           "replay_history",
                                            "local_race_picker"};
 
 std::string FindOnPath(const std::string& name) {
@@ -228,10 +234,12 @@ TEST(FrontEndScreensInAWindow, DrawEach) {
       {"local_race_picker",
        [] {
          // Stored runs of the track: the seed drivers' Head runs on it.
-         for (const auto& entry : fs::directory_iterator(engine::Paths::ResourceFolder() / "replays" / "lead")) {
+         for (const auto& entry :
+              fs::directory_iterator(engine::Paths::ResourceFolder() / "replays" / "lead")) {
            const std::string name = entry.path().filename().string();
            if (name.find("_001_") != std::string::npos) {
-             fs::copy_file(entry.path(), engine::Paths::DataFolder() / name, fs::copy_options::overwrite_existing);
+             fs::copy_file(entry.path(), engine::Paths::DataFolder() / name,
+                           fs::copy_options::overwrite_existing);
            }
          }
          StoredSettings::SetGameMode(kLocalMode);
@@ -260,9 +268,9 @@ TEST(FrontEndScreensInAWindow, EachScreenIsDrawnAndLooksUnlikeTheOthers) {
   kolvex_test::ScopedEnv shots("KOLVEX_SCREENSHOT_DIR", dir.path().c_str());
   const fs::path log = dir.path() / "run.log";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const int code = RunProcess({xvfb, "-a", "-s", "-screen 0 1280x720x24", self,
-                               "--gtest_filter=FrontEndScreensInAWindow.DrawEach"},
-                              log);
+  const int code = RunProcess(
+      {xvfb, "-a", "-s", "-screen 0 1280x720x24", self, "--gtest_filter=FrontEndScreensInAWindow.DrawEach"},
+      log);
   const std::string output = ReadAll(log);
   ASSERT_EQ(code, 0) << output;
   std::vector<RgbImage> images;
