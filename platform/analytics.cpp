@@ -13,6 +13,8 @@ namespace {
 struct CurrentAnalytics {
   std::mutex mutex;
   std::shared_ptr<Analytics> analytics;
+  // The desktop's default, kept while the data folder stays the same.
+  std::shared_ptr<DesktopAnalytics> desktop;
 };
 
 CurrentAnalytics& State() {
@@ -25,9 +27,10 @@ CurrentAnalytics& State() {
 std::shared_ptr<Analytics> Analytics::current() {
   CurrentAnalytics& s = State();
   std::lock_guard lock(s.mutex);
-  if (!s.analytics)
-    s.analytics = std::make_shared<DesktopAnalytics>(engine::Paths::DataFolder() / "analytics.jsonl");
-  return s.analytics;
+  if (s.analytics) return s.analytics;
+  const std::filesystem::path file = engine::Paths::DataFolder() / "analytics.jsonl";
+  if (!s.desktop || s.desktop->file() != file) s.desktop = std::make_shared<DesktopAnalytics>(file);
+  return s.desktop;
 }
 
 void Analytics::SetCurrent(std::shared_ptr<Analytics> analytics) {

@@ -25,7 +25,8 @@ class Analytics {
   // The screen-visit event for the screen of that name.
   void ScreenVisit(std::string_view screen) { Event(kScreenVisit, {{kScreenName, screen}}); }
 
-  // The current implementation: the desktop's on the data folder, unless one was set.
+  // The current implementation: the desktop's on the data folder (of the moment), unless one
+  // was set.
   static std::shared_ptr<Analytics> current();
   // nullptr goes back to the desktop's.
   static void SetCurrent(std::shared_ptr<Analytics> analytics);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "engine/paths.h"
 #include "platform/device.h"
 #include "support/scratch_folder.h"
 
@@ -53,6 +54,19 @@ TEST(DesktopAnalyticsTest, ALineThatCannotBeWrittenIsSaidOnceAndDropped) {
   std::filesystem::remove_all(dir / "gone");
   analytics.ScreenVisit("Settings");
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 2u) << "a new run of failures is said again";
+}
+
+TEST(DesktopAnalyticsTest, TheDefaultWritesIntoTheDataFolderOfTheMoment) {
+  kolvex_test::ScratchFolder first, second;
+  Analytics::SetCurrent(nullptr);
+  engine::Paths::SetDataFolder(first.path());
+  Analytics::current()->ScreenVisit("Leaderboard");
+  engine::Paths::SetDataFolder(second.path());
+  Analytics::current()->ScreenVisit("Settings");
+  engine::Paths::SetDataFolder({});
+  ASSERT_EQ(Lines(first / "analytics.jsonl").size(), 1u);
+  ASSERT_EQ(Lines(second / "analytics.jsonl").size(), 1u);
+  EXPECT_EQ(Lines(second / "analytics.jsonl")[0]["params"]["screen_name"], "Settings");
 }
 
 class OfflineDevice final : public Device {
