@@ -9,6 +9,7 @@
 
 #include "backend/api_client.h"
 #include "core/stored_settings.h"
+#include "core/tours.h"
 #include "core/tracks.h"
 #include "engine/game_object.h"
 #include "engine/layers.h"
@@ -17,10 +18,13 @@
 #include "engine/scene.h"
 #include "engine/time.h"
 #include "engine/transform.h"
-#include "engine/ui/selectable.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/scroll_snap.h"
+#include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_driver.h"
+#include "frontend/tour_card.h"
+#include "frontend/tours_screen.h"
 #include "race/checkpoint.h"
 #include "race/duel_session.h"
 #include "race/finish.h"
@@ -302,12 +306,55 @@ bool Autoplay::MarkTutorialDone() {
   return true;
 }
 
-void Autoplay::SelectTour() {
-  DuelSession& session = DuelSession::Instance();
-  session.ResetDuel();
-  session.tourState = TourSelectionState::TourSelected;
-  session.activeTour = SerializedTour{};
-  session.activeTour.serverId = options_.tourId;
+bool Autoplay::SelectTour() {
+  int card = -1;
+  const Tours& tours = Tours::Get();
+  for (int i = 0; i < tours.Length(); ++i) {
+    if (tours.Item(i).serverId == options_.tourId) card = i;
+  }
+  if (card < 0) {
+    failure_ = "no tour \"" + options_.tourId + "\" in the tour list";
+    return false;
+  }
+  engine::SceneManager::LoadScene("Tournaments");
+  const std::string button = fmt::format("TournamentCard{}/unlockedButton/readyButton", card);
+  bool fingerDown = false;
+  return PumpUntil(
+             [&] {
+               if (engine::SceneManager::GetActiveScene().name() == "Duel") return true;
+               if (fingerDown) {
+                 app_.input().QueuePointerUp(0);
+                 fingerDown = false;
+                 return false;
+               }
+               const Tournaments* screen = engine::FindObjectOfType<Tournaments>();
+               const engine::ScrollSnap* list = screen ? screen->scrollSnap.get() : nullptr;
+               if (!list || list->moving() || static_cast<int>(screen->cards.size()) <= card) return false;
+               if (engine::GameObject::Find("noMoneyPanel")) {
+                 failure_ = "the player cannot pay the entry fee of tour " + options_.tourId;
+                 return true;
+               }
+               // The network notice (off Wi-Fi, once) is read and closed, as a player would.
+               if (engine::GameObject* notice = engine::UiDriver::Find("networkPanel/closeButton")) {
+                 app_.input().QueuePointerDown(0, engine::UiDriver::CenterOf(*notice));
+                 fingerDown = true;
+                 return false;
+               }
+               const TournamentCard* tour = screen->cards[static_cast<size_t>(card)].get();
+               if (tour && tour->Locked()) {
+                 failure_ = "tour " + options_.tourId + " is locked";
+                 return true;
+               }
+               engine::GameObject* ready = engine::UiDriver::Find(button);
+               const engine::Button* press = ready ? ready->GetComponent<engine::Button>() : nullptr;
+               // While the tour's tracks download, the button waits.
+               if (!press || !press->interactable()) return false;
+               app_.input().QueuePointerDown(0, engine::UiDriver::CenterOf(*ready));
+               fingerDown = true;
+               return false;
+             },
+             "the tour card", 120) &&
+         failure_.empty();
 }
 
 int Autoplay::RunServer() {
@@ -317,9 +364,8 @@ int Autoplay::RunServer() {
   }
   if (!Login()) return Fail(failure_);
   if (!MarkTutorialDone()) return Fail(failure_);
-  SelectTour();
+  if (!SelectTour()) return Fail(failure_);
   DuelSession& session = DuelSession::Instance();
-  engine::SceneManager::LoadScene("Duel");
   if (!WaitForTrackScene()) return Fail(failure_);
   if (!PlayRaces(2)) return Fail(failure_);
   if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) {

@@ -1,6 +1,7 @@
 #pragma once
 // The developer's test driver: plays the game headless as a player does. It logs in, marks the
-// basic tutorial done, picks a tour, lets the duel screen fetch the opponent and the runs, and
+// basic tutorial done, picks a tour on the tours screen, lets the duel screen fetch the opponent
+// and the runs, and
 // races both races of the duel by pressing the on-screen driving buttons through the UI event
 // system (pointer down and up on "DrivingButtons/Throttle", "SteerLeft" and "SteerRight"): the
 // throttle from the green light, left or right toward the next checkpoint and then the finish.
@@ -154,7 +155,10 @@ class Autoplay {
                  std::optional<std::string>* error);
   bool Login();
   bool MarkTutorialDone();
-  void SelectTour();
+  // The tours screen: presses the entry button of the tour's card until the duel screen opens
+  // (a first press may turn the list to the card or check that the tour's tracks are on the
+  // device); false (failure set) when the card cannot start it.
+  bool SelectTour();
   // Steps frames (driving when a race runs) until `done` holds; false on a failure (set) or when
   // the real-time patience or the game-time limit ran out (failure set to `what`).
   bool PumpUntil(const std::function<bool()>& done, const std::string& what, double gameLimit);

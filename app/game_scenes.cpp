@@ -4,8 +4,10 @@
 
 #include "engine/scene.h"
 #include "frontend/initial_scene.h"
+#include "frontend/front_end_scenes.h"
 #include "race/race_scene.h"
 #include "race/screens/duel_screens.h"
+#include "race/screens/pick_opponent.h"
 #include "race/track_scene.h"
 #include "vehicle/presentation/car_presentation.h"
 
@@ -21,6 +23,9 @@ void RegisterGameScenes() {
   // The hub "Initial", and the duel's scenes: "Duel" and "TrackLoading".
   RegisterInitialScene();
   RegisterDuelScenes();
+  // The front end's: the tours and their track preview, the leaderboards, the settings, the local
+  // track picker and the replay history.
+  RegisterFrontEndScenes();
   if (!g_extensions.empty()) return;
   // Every track scene gets its race camera, skid-mark holders and camera switches ...
   g_extensions.push_back(RegisterTrackPresentation());
@@ -29,6 +34,8 @@ void RegisterGameScenes() {
   // ... and the duel's screens: the start banners' step and the result overlay that reports the
   // duel.
   g_extensions.push_back(AddDuelScreensToTracks());
+  // ... and the Local mode's opponent picker, which the HUD opens.
+  g_extensions.push_back(AddPickOpponentToTracks());
 }
 
 void UnregisterGameScenes() {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/animation_curve.h"
 
@@ -93,6 +94,12 @@ struct GameplaySettings {
   }
   // Replays are always uploaded; the field `uploadReplays` is not read.
   bool UploadReplays() const { return true; }
+  // Whether a track key is the tutorial track's, which ships with the game: a plain prefix test
+  // ("051" and "051_Canyon"; with a tutorial number of "1", "10" to "19" too), the one test the
+  // loading screen, the menu's size check and the tour download share.
+  bool IsTutorialTrack(std::string_view key) const {
+    return key.substr(0, tutorialTrackNumber.size()) == tutorialTrackNumber;
+  }
 };
 
 // The start-quality banner's text for a reaction time (s) against the perfect-start window:

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "core/gameplay_settings.h"
+#include "core/tracks.h"
 #include "engine/tuning.h"
 
 namespace kolvex {
@@ -11,7 +13,8 @@ const Tours& Tours::Get() {
   return loaded;
 }
 
-Tours Tours::Load(const std::filesystem::path& fileOrName) {
+Tours Tours::Load(const std::filesystem::path& fileOrName, const Tracks* tracks) {
+  const Tracks& trackList = tracks ? *tracks : Tracks::Get();
   const nlohmann::json json = engine::LoadTuningJson(fileOrName);
   const std::string file = fileOrName.string();
   const engine::TuningReader root(json, file);
@@ -29,6 +32,21 @@ Tours Tours::Load(const std::filesystem::path& fileOrName) {
     r.Required("moneyRequired", tour.moneyRequired);
     r.Required("tracks", tour.tracks);
     r.Required("trophiesToUnlock", tour.trophiesToUnlock);
+    // The card's progress is the share of this target won: a target of 0 would divide by it.
+    if (tour.trophiesToComplete <= 0) r.Fail("trophiesToComplete", "expected at least 1");
+    // Cards, progress records and match reports find a tour by its id: one id, one tour.
+    if (const SerializedTour* earlier = out.Find(tour.serverId)) {
+      r.Fail("serverId", "\"" + tour.serverId + "\" is the id of tours[" +
+                             std::to_string(earlier - out.tours_.data()) + "] already");
+    }
+    // A duel of the tour loads the track's scene and its card shows the track's picture.
+    for (size_t k = 0; k < tour.tracks.size(); ++k) {
+      const Tracks::Track* track = trackList.Find(tour.tracks[k]);
+      if (!track || !track->hasScene()) {
+        r.Fail("tracks[" + std::to_string(k) + "]",
+               "no track with a scene has the key \"" + tour.tracks[k] + "\"");
+      }
+    }
     out.tours_.push_back(std::move(tour));
   }
   return out;
@@ -47,6 +65,17 @@ const SerializedTour* Tours::Find(std::string_view serverId) const {
     if (tour.serverId == serverId) return &tour;
   }
   return nullptr;
+}
+
+std::vector<std::string> TourTrackScenePaths(const SerializedTour& tour, const Tracks& tracks,
+                                             const GameplaySettings& settings) {
+  std::vector<std::string> paths;
+  for (const std::string& key : tour.tracks) {
+    if (settings.IsTutorialTrack(key)) continue;
+    const Tracks::Track* track = tracks.Find(key);
+    if (track && track->hasScene()) paths.push_back(track->scene.scenePath);
+  }
+  return paths;
 }
 
 }  // namespace kolvex

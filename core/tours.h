@@ -6,11 +6,15 @@
 // started and the tours screen (frontend/) that lists them.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kolvex {
+
+class Tracks;
+struct GameplaySettings;
 
 struct SerializedTour {
   std::string serverId;  // the id the backend knows the tour by
@@ -29,8 +33,10 @@ class Tours {
   // The list of resources/tuning/Tours.json, loaded once.
   static const Tours& Get();
   // Throws engine::TuningError naming the file and the field of a record that is missing a
-  // field or holds one of the wrong type.
-  static Tours Load(const std::filesystem::path& fileOrName = "Tours");
+  // field or holds one of the wrong type, whose `trophiesToComplete` is not above 0 (its cards
+  // show the share won), that repeats an earlier tour's `serverId`, or that races on a key no
+  // track of `tracks` (the game's list when null) has a scene for.
+  static Tours Load(const std::filesystem::path& fileOrName = "Tours", const Tracks* tracks = nullptr);
 
   int Length() const { return static_cast<int>(tours_.size()); }
   // The element at a position; throws std::out_of_range naming the position outside the list.
@@ -42,5 +48,11 @@ class Tours {
  private:
   std::vector<SerializedTour> tours_;
 };
+
+// The scene paths of the tour's tracks that may have to be downloaded, in the tour's order: every
+// track but the tutorial's, which ships with the game (GameplaySettings::IsTutorialTrack). The
+// sizes measured for a tour's card and the scenes its download fetches are both these.
+std::vector<std::string> TourTrackScenePaths(const SerializedTour& tour, const Tracks& tracks,
+                                             const GameplaySettings& settings);
 
 }  // namespace kolvex

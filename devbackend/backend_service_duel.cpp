@@ -628,11 +628,14 @@ Reply BackendService::GetLeaderboard(const Caller& caller, std::string_view body
   };
   for (int64_t i = first; i < last; ++i) add(static_cast<int>(i));
   if (myIndex >= last) {
-    // The player's row below the page, after a separator counting the rows left out.
-    LeaderboardEntryDto* separator = board.add_leaderboardentry();
-    separator->set_displayname("SEPARATOR");
-    separator->set_username("SEPARATOR");
-    separator->set_position(static_cast<int>(myIndex - last));
+    // The player's row below the page, after a separator counting the rows left out (none when
+    // the player's row is the next one).
+    if (myIndex > last) {
+      LeaderboardEntryDto* separator = board.add_leaderboardentry();
+      separator->set_displayname("SEPARATOR");
+      separator->set_username("SEPARATOR");
+      separator->set_position(static_cast<int>(myIndex - last));
+    }
     add(myIndex);
   }
   return Reply::Message(board);

@@ -10,6 +10,10 @@ namespace platform {
 
 class CredentialStore;
 
+// How the device reaches the internet: not at all, over the mobile carrier's data network (paid
+// by the byte, often slow), or over a local area network (Wi-Fi, cable).
+enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, ReachableViaLocalAreaNetwork };
+
 class Device {
  public:
   virtual ~Device() = default;
@@ -20,6 +24,11 @@ class Device {
   // Physical memory in MB.
   virtual int systemMemorySize() const = 0;
   virtual bool internetReachable() const = 0;
+  // The kind of connection; by default a local area network when the internet is reachable.
+  virtual NetworkReachability internetReachability() const {
+    return internetReachable() ? NetworkReachability::ReachableViaLocalAreaNetwork
+                               : NetworkReachability::NotReachable;
+  }
 };
 
 // The desktop's device. Its identifier is 128 random bits (32 lowercase hex digits) made the
@@ -35,6 +44,10 @@ class DesktopDevice final : public Device {
   std::string platformName() const override { return "Linux"; }
   int systemMemorySize() const override;
   bool internetReachable() const override { return true; }
+  // A desktop is on a local area network (cable or Wi-Fi), never on a carrier's data plan.
+  NetworkReachability internetReachability() const override {
+    return NetworkReachability::ReachableViaLocalAreaNetwork;
+  }
 
   static constexpr const char* kIdentifierKey = "device_id";
 

@@ -109,7 +109,12 @@ void ReadBody(Replay& replay, const fs::path& path) {
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("Can't read replay file " + path.string());
-  replay.Read(bytes);
+  try {
+    replay.Read(bytes);
+  } catch (const ReplayReadError& e) {
+    // Whoever reads it says which file is damaged.
+    throw ReplayReadError("Damaged replay file " + path.string() + ": " + e.what());
+  }
 }
 
 void RemoveFile(const fs::path& path) {

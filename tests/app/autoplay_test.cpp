@@ -24,6 +24,7 @@
 #include "engine/paths.h"
 #include "backend/devbackend_client_test.h"
 #include "core/gameplay_settings.h"
+#include "core/tours.h"
 #include "engine/log.h"
 #include "race/duel_session.h"
 #include "race/race.h"
@@ -100,6 +101,9 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   // The tutorial flag went to the backend and the returned record was kept.
   ASSERT_TRUE(session.user());
   EXPECT_TRUE(session.user()->basictutorialdone());
+  // The duel was started from the tour's card: the whole tour is the duel's.
+  EXPECT_EQ(session.activeTour.serverId, "1");
+  EXPECT_EQ(session.activeTour.displayName, Tours::Get().Item(0).displayName);
 
   // Opponent, its two runs and the track.
   ASSERT_TRUE(session.opponent);
@@ -295,6 +299,8 @@ class AutoplayRetryTest : public kolvex_test::BackendClientTest {
     UserDtoResponse login;
     login.mutable_userdto()->set_username("srv_user");
     login.mutable_userdto()->set_password("srv_pw");
+    // Enough for the first tour's entry fee, so the tours screen lets the duel start.
+    login.mutable_userdto()->set_money(1000);
     login.mutable_userdto()->add_cardto();
     server.Always("POST", "user/login", testsupport::Answer::Ok(kolvex_test::Bytes(login)));
     server.Always("PUT", "auth", testsupport::Answer::Ok(kolvex_test::Bytes(login.userdto())));

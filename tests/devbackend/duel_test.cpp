@@ -463,6 +463,14 @@ TEST_F(DuelTest, LeaderboardsRankPlayersAndShowTheAsker) {
   EXPECT_EQ(board.leaderboardentry(3).position(), 5);
   EXPECT_EQ(board.leaderboardentry(3).username(), p1.username());
 
+  // The asker's row right below the page follows it with no separator (no row is left out).
+  Player& p3row = *players[2];
+  request.set_pagesize(2);
+  const auto next = p3row.As<kolvex::LeaderboardDto>(p3row.Post("/leaderboard/get", request));
+  ASSERT_EQ(next.leaderboardentry_size(), 3);
+  EXPECT_EQ(next.leaderboardentry(2).displayname(), "P3");
+  EXPECT_EQ(next.leaderboardentry(2).position(), 3);
+
   // The money board; the asker on the page gets no separator.
   Player& p5 = *players[4];
   request.set_trophies(false);

@@ -87,7 +87,12 @@ TEST(ToursAgreementTest, EachDifferenceIsFound) {
        "tours[0] tracks: the game 002 001 003, the economy 001 002 003"},
       {"an unlock mark", [](nlohmann::json& t) { t["tours"][2]["trophiesToUnlock"] = 400; },
        "tours[2] trophiesToUnlock: the game 400, the economy 450"},
-      {"a tour too many", [](nlohmann::json& t) { t["tours"].push_back(t["tours"][2]); },
+      {"a tour too many",
+       [](nlohmann::json& t) {
+         nlohmann::json extra = t["tours"][2];
+         extra["serverId"] = "4";  // a list repeating an id does not load
+         t["tours"].push_back(extra);
+       },
        "the game lists 4 tours, the economy 3"},
   };
   const nlohmann::json shipped =

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/gameplay_settings.h"
+#include "core/tracks.h"
 #include "engine/tuning.h"
 #include "support/scratch_folder.h"
 
@@ -41,6 +43,68 @@ TEST(ToursTest, ARecordWithoutAFieldNamesFileAndField) {
       "trophiesForWinning": 1, "trophiesForLoosing": 1, "trophiesToComplete": 3,
       "moneyRequired": 10, "tracks": "001", "trophiesToUnlock": 0}]})");
   EXPECT_THROW(Tours::Load(file), engine::TuningError) << "tracks must be a list";
+}
+
+// One tour record as text, with the fields that vary between the cases below.
+std::string TourRecord(const std::string& id, int toComplete, const std::string& tracks) {
+  return R"({"serverId": ")" + id + R"(", "displayName": "Cup", "trophiesForWinning": 1,
+      "trophiesForLoosing": 1, "trophiesToComplete": )" + std::to_string(toComplete) +
+         R"(, "moneyRequired": 10, "tracks": )" + tracks + R"(, "trophiesToUnlock": 0})";
+}
+
+TEST(ToursTest, ALoadRefusesWhatACardCouldNotShowOrADuelCouldNotRace) {
+  struct Case {
+    const char* what;
+    std::string tours;
+    std::string error;  // after "<file>: "
+  };
+  const std::vector<Case> cases = {
+      {"a target of 0", TourRecord("1", 0, R"(["001"])"),
+       "field 'tours[0].trophiesToComplete': expected at least 1"},
+      {"a negative target", TourRecord("1", -5, R"(["001"])"),
+       "field 'tours[0].trophiesToComplete': expected at least 1"},
+      {"a repeated id", TourRecord("1", 3, R"(["001"])") + "," + TourRecord("2", 3, R"(["002"])") + "," +
+                            TourRecord("1", 3, R"(["003"])"),
+       "field 'tours[2].serverId': \"1\" is the id of tours[0] already"},
+      {"a key beyond the track list", TourRecord("1", 3, R"(["001", "999"])"),
+       "field 'tours[0].tracks[1]': no track with a scene has the key \"999\""},
+      {"a track without a scene", TourRecord("1", 3, R"(["004"])"),
+       "field 'tours[0].tracks[0]': no track with a scene has the key \"004\""},
+      {"a key that is no number", TourRecord("1", 3, R"(["Canyon"])"),
+       "field 'tours[0].tracks[0]': no track with a scene has the key \"Canyon\""},
+  };
+  kolvex_test::ScratchFolder folder;
+  const auto file = folder / "Tours.json";
+  const Tracks tracks = Tracks::Get();
+  ASSERT_FALSE(tracks.Item(4).hasScene()) << "the case of a track without a scene needs one";
+  for (const Case& c : cases) {
+    kolvex_test::WriteText(file, R"({"tours": [)" + c.tours + "]}");
+    try {
+      Tours::Load(file, &tracks);
+      ADD_FAILURE() << c.what << ": taken";
+    } catch (const engine::TuningError& e) {
+      EXPECT_EQ(std::string(e.what()), file.string() + ": " + c.error) << c.what;
+    }
+  }
+  kolvex_test::WriteText(file, R"({"tours": [)" + TourRecord("1", 1, R"(["001", "002_Harbor"])") + "]}");
+  EXPECT_EQ(Tours::Load(file, &tracks).Item(0).tracks.size(), 2u) << "a key with a name part is a key";
+}
+
+TEST(ToursTest, TheScenesToDownloadAreTheTourTracksButTheTutorials) {
+  GameplaySettings settings;
+  settings.tutorialTrackNumber = "002";
+  SerializedTour tour;
+  tour.tracks = {"001", "002", "003", "002_Harbor"};
+  EXPECT_EQ(TourTrackScenePaths(tour, Tracks::Get(), settings),
+            (std::vector<std::string>{"tracks/001_Canyon.scene", "tracks/003_Quarry.scene"}));
+  // The plain prefix test: a tutorial number of "00" is the prefix of every key here.
+  settings.tutorialTrackNumber = "00";
+  EXPECT_TRUE(TourTrackScenePaths(tour, Tracks::Get(), settings).empty());
+  EXPECT_TRUE(settings.IsTutorialTrack("001"));
+  settings.tutorialTrackNumber = "051";
+  EXPECT_TRUE(settings.IsTutorialTrack("051_Canyon"));
+  EXPECT_FALSE(settings.IsTutorialTrack("05"));
+  EXPECT_FALSE(settings.IsTutorialTrack("510"));
 }
 
 }  // namespace
