@@ -9,6 +9,7 @@
 
 #include "backend/api_client.h"
 #include "core/stored_settings.h"
+#include "core/tours.h"
 #include "core/tracks.h"
 #include "engine/game_object.h"
 #include "engine/layers.h"
@@ -298,8 +299,14 @@ void Autoplay::SelectTour() {
   DuelSession& session = DuelSession::Instance();
   session.ResetDuel();
   session.tourState = TourSelectionState::TourSelected;
-  session.activeTour = SerializedTour{};
-  session.activeTour.serverId = options_.tourId;
+  // The tour's record, as the tours screen hands it on (its entry fee and trophies show on the
+  // race HUD's leave page); a tour the list does not hold goes by its id alone.
+  if (const SerializedTour* tour = Tours::Get().Find(options_.tourId)) {
+    session.activeTour = *tour;
+  } else {
+    session.activeTour = SerializedTour{};
+    session.activeTour.serverId = options_.tourId;
+  }
 }
 
 int Autoplay::RunServer() {

@@ -19,7 +19,13 @@ enum class FontStyle { Normal, Bold, Italic, BoldAndItalic };
 class Text : public Graphic {
  public:
   const std::string& text() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
+  void SetText(std::string text) {
+    text_ = std::move(text);
+    ++writes_;
+  }
+  // How many times SetText was called: a screen that sets a text only when it changes writes it
+  // once per change (benchmarks and tests count it).
+  int writes() const { return writes_; }
   // The text without markup; sprite tags are dropped.
   std::string plainText() const;
 
@@ -34,6 +40,7 @@ class Text : public Graphic {
 
  private:
   std::string text_;
+  int writes_ = 0;
 };
 
 }  // namespace engine

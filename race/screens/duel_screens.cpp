@@ -16,17 +16,11 @@ namespace kolvex {
 namespace {
 
 void AddDuelScreens(const TrackData&, const TrackSceneObjects&) {
-  engine::GameObject& hud = engine::GameObject::Create("RaceUI");
-  RaceUI& ui = hud.AddComponent<RaceUI>();
+  CreateRaceUI();
   engine::GameObject& results = engine::GameObject::Create("RaceResults");
   RaceResultsHud& overlay = results.AddComponent<RaceResultsHud>();
   try {
     LoadRaceResultsTuning(overlay);
-    const std::filesystem::path file = engine::TuningFolder() / "RaceUI.json";
-    if (std::filesystem::exists(file)) {
-      const nlohmann::json json = engine::LoadTuningJson(file);
-      engine::TuningReader(json, file.string()).Optional("countdownSwitchTime", ui.countdownSwitchTime);
-    }
   } catch (const std::exception& e) {
     // The defaults stand in for a bad record; the race goes on.
     engine::Log::Error("Race screens: {}", e.what());
