@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/desktop/desktop_audio.h"
@@ -21,6 +22,16 @@ namespace kolvex::app {
 
 class DesktopWindow;
 
+// A UI item of a drawn frame, for the record beside a screenshot: the graphic's object path, its
+// kind, its rectangle in window pixels (origin top left) and, for a text, what it reads.
+struct DrawnUiItem {
+  std::string path;
+  std::string kind;
+  glm::vec2 min{0.0f};
+  glm::vec2 max{0.0f};
+  std::string text;
+};
+
 class DesktopPresenter : public engine::System {
  public:
   // Drawn after the headless recorder, so both read the same state.
@@ -31,9 +42,16 @@ class DesktopPresenter : public engine::System {
   bool Attach(DesktopWindow& window, DesktopLook look);
   void Present() override;
 
-  // The next Present also reads the drawn frame back.
+  // The next Present also reads the drawn frame back (and keeps its drawn items).
   void RequestScreenshot() { screenshotRequested_ = true; }
   std::optional<RgbImage> TakeScreenshot();
+  // Every Present while set keeps its drawn items (drawnItems), so a frame can be recorded after
+  // it was drawn.
+  void KeepDrawnItems(bool keep) { keepItems_ = keep; }
+  // The UI items of the last Present that kept them.
+  const std::vector<DrawnUiItem>& drawnItems() const { return drawnItems_; }
+  // The frame drawn last, read back before it is shown (the window's context current).
+  std::optional<RgbImage> ReadBack() const;
 
   DesktopAudio& audio() { return audio_; }
   // The GPU copies of textures, shared by the scene and UI drawing.
@@ -42,6 +60,8 @@ class DesktopPresenter : public engine::System {
   size_t drawnUiItems() const { return uiItems_.size(); }
 
  private:
+  void KeepItems();
+
   DesktopWindow* window_ = nullptr;
   DesktopLook look_;
   GlTextures textures_;
@@ -52,7 +72,9 @@ class DesktopPresenter : public engine::System {
   std::vector<UiItem> uiItems_;
   int drawnSceneItems_ = 0;
   bool screenshotRequested_ = false;
+  bool keepItems_ = false;
   std::optional<RgbImage> screenshot_;
+  std::vector<DrawnUiItem> drawnItems_;
 };
 
 }  // namespace kolvex::app

@@ -53,6 +53,7 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
       const engine::RectTransform* rt = d.rect ? d.rect : g.rectTransform();
       if (!rt) continue;
       UiItem item;
+      item.graphic = &g;
       item.color = g.color() * g.tint();
       item.color.a *= list.Alpha(d);
       if (item.color.a <= 0) continue;

@@ -24,6 +24,8 @@ struct UiTextRun {
 struct UiItem {
   enum class Kind { Rect, Text };
   Kind kind = Kind::Rect;
+  // The graphic drawn (valid while the frame is drawn).
+  const engine::Graphic* graphic = nullptr;
   // Corners in window pixels: top left, top right, bottom right, bottom left (a rotated element
   // keeps its shape).
   std::array<glm::vec2, 4> corners{};
