@@ -92,28 +92,48 @@ float GearboxUI::SegmentFill(float rpm, float fullRpm, int index, int count) {
   return std::clamp((rpm * 100.0f / fullRpm - percent * static_cast<float>(index)) / percent, 0.0f, 1.0f);
 }
 
-void GearboxUI::Update() {
-  const CarMovement* shown = ShownCar();
-  if (!shown) return;
-  SetTextIfChanged(speedText.get(), ToString(std::abs(shown->speed * 3.6f), "##0"));
+void GearboxUI::ShowSpeed(float metresPerSecond) {
+  const float kmh = std::abs(metresPerSecond * 3.6f);
+  // "##0" rounds half away from zero, as lround does for any speed a car reaches.
+  const long shown = std::lround(kmh);
+  if (shown == shownKmh_) return;
+  shownKmh_ = shown;
+  SetTextIfChanged(speedText.get(), ToString(kmh, "##0"));
+}
 
-  const Gearbox* gearbox = shown->gearbox.get();
-  if (gearbox) {
-    const int gear = gearbox->currentGear;
-    SetTextIfChanged(gearText.get(), gearbox->isShifting ? "-"
-                                     : gear == -1        ? "R"
-                                     : gear == 0         ? "N"
-                                                         : std::to_string(gear));
-  }
-  const float rpm = debug ? debugRpm : (gearbox ? gearbox->currentRpm : 0.0f);
-  const CarStatsCommon* common = carStatsCommon ? carStatsCommon.get() : shown->carStatsCommon.get();
-  const float fullRpm = common ? common->maxRPM - common->WheelspinRevLimitMargin : 0.0f;
+void GearboxUI::ShowGear(const Gearbox* gearbox) {
+  if (!gearbox) return;
+  const int gear = gearbox->currentGear;
+  if (gear == shownGear_ && gearbox->isShifting == shownShifting_) return;
+  shownGear_ = gear;
+  shownShifting_ = gearbox->isShifting;
+  SetTextIfChanged(gearText.get(), gearbox->isShifting ? "-"
+                                   : gear == -1        ? "R"
+                                   : gear == 0         ? "N"
+                                                       : std::to_string(gear));
+}
+
+void GearboxUI::ShowRevs(float rpm, float fullRpm) {
+  if (rpm == shownRpm_ && fullRpm == shownFullRpm_) return;
+  shownRpm_ = rpm;
+  shownFullRpm_ = fullRpm;
   const int count = static_cast<int>(std::min(rpmBackground.size(), rpmFilled.size()));
   for (int i = 0; i < count; ++i) {
     if (engine::Image* fill = rpmFilled[static_cast<size_t>(i)].get()) {
       fill->SetFillAmount(SegmentFill(rpm, fullRpm, i, count));
     }
   }
+}
+
+void GearboxUI::Update() {
+  const CarMovement* shown = ShownCar();
+  if (!shown) return;
+  ShowSpeed(shown->speed);
+  const Gearbox* gearbox = shown->gearbox.get();
+  ShowGear(gearbox);
+  const float rpm = debug ? debugRpm : (gearbox ? gearbox->currentRpm : 0.0f);
+  const CarStatsCommon* common = carStatsCommon ? carStatsCommon.get() : shown->carStatsCommon.get();
+  ShowRevs(rpm, common ? common->maxRPM - common->WheelspinRevLimitMargin : 0.0f);
 }
 
 }  // namespace kolvex

@@ -22,6 +22,7 @@ class Text;
 namespace kolvex {
 
 class CarMovement;
+class Gearbox;
 
 class GearboxUI : public engine::Component {
  public:
@@ -57,8 +58,17 @@ class GearboxUI : public engine::Component {
 
  private:
   CarMovement* ShownCar() const;
+  void ShowSpeed(float metresPerSecond);
+  void ShowGear(const Gearbox* gearbox);
+  void ShowRevs(float rpm, float fullRpm);
   std::vector<engine::Image*> Images() const;
   std::vector<engine::Text*> Texts() const;
+
+  // What the texts and the bar show now, so they are worked out again only when it changes.
+  long shownKmh_ = -1;
+  int shownGear_ = -2;
+  bool shownShifting_ = false;
+  float shownRpm_ = -1, shownFullRpm_ = -1;
 };
 
 }  // namespace kolvex

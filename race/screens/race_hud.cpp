@@ -750,11 +750,13 @@ RaceUI& CreateRaceUI() {
       gearbox->speedText = ui.Get<engine::Text>("gearboxUi/speedText");
       gearbox->kmhText = ui.Get<engine::Text>("gearboxUi/kmhText");
       gearbox->separator = ui.Get<engine::Image>("gearboxUi/separator");
-      // The bar's segments, "Segment0" onwards, each a background and a fill over it.
+      // The bar's segments, "Segment0" onwards: each one's image is its background, its child
+      // "Fill" the fill over it.
       for (int i = 0;; ++i) {
         const std::string segment = "gearboxUi/rpmBar/Segment" + std::to_string(i);
-        engine::Image* background = ui.Find(segment + "/Background") ? ui.Get<engine::Image>(segment + "/Background") : nullptr;
-        engine::Image* fill = ui.Find(segment + "/Fill") ? ui.Get<engine::Image>(segment + "/Fill") : nullptr;
+        if (!ui.Find(segment)) break;
+        engine::Image* background = ui.Get<engine::Image>(segment);
+        engine::Image* fill = ui.Get<engine::Image>(segment + "/Fill");
         if (!background || !fill) break;
         fill->type = engine::Image::Type::Filled;
         fill->fillMethod = engine::Image::FillMethod::Horizontal;
