@@ -10,6 +10,7 @@
 #include "backend/api_client.h"
 #include "core/format.h"
 #include "core/stored_settings.h"
+#include "core/tours.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -152,8 +153,12 @@ void RaceUI::Start() {
   if (settingsLeavePanel) leavePageX_ = engine::RectTransform::Of(settingsLeavePanel->gameObject())->anchoredPosition().x;
   ShowPage(settingsSoundPanel.get(), true);
   ShowPage(settingsLeavePanel.get(), false);
-  SetTextIfChanged(textMoneyLose.get(), std::to_string(duel.activeTour.moneyRequired));
-  SetTextIfChanged(textTrophiesLose.get(), std::to_string(duel.activeTour.trophiesForLoosing));
+  // What leaving costs: the active tour's entry fee and the trophies a lost duel takes, as the
+  // tour list has them (the duel's own copy when the list does not hold its tour).
+  const SerializedTour* listed = Tours::Get().Find(duel.activeTour.serverId);
+  const SerializedTour& tour = listed ? *listed : duel.activeTour;
+  SetTextIfChanged(textMoneyLose.get(), std::to_string(tour.moneyRequired));
+  SetTextIfChanged(textTrophiesLose.get(), std::to_string(tour.trophiesForLoosing));
   if (duel.watchingReplay) SetTextIfChanged(watchNextText.get(), "Race 2");
 }
 

@@ -282,6 +282,16 @@ TEST_F(RaceHudTest, ServerModeHidesTheLocalToolsAndShowsTheTourCostOnTheLeavePag
   EXPECT_EQ(hud().textTrophiesLose->text(), "10");
 }
 
+TEST_F(RaceHudTest, TheLeavePageTakesTheTourFromTheTourListByItsId) {
+  // The duel knows its tour by id only: the list gives the figures.
+  DuelSession::Instance().activeTour = SerializedTour{};
+  DuelSession::Instance().activeTour.serverId = "2";
+  LoadFlat("Server");
+  Frame();
+  EXPECT_EQ(hud().textMoneyLose->text(), "500");
+  EXPECT_EQ(hud().textTrophiesLose->text(), "15");
+}
+
 // ----- Split differences
 
 struct SplitCase {
