@@ -149,8 +149,11 @@ void RaceUI::Start() {
       if (self) self->SoundToggled(on);
     });
   }
-  if (settingsSoundPanel) soundPageX_ = engine::RectTransform::Of(settingsSoundPanel->gameObject())->anchoredPosition().x;
-  if (settingsLeavePanel) leavePageX_ = engine::RectTransform::Of(settingsLeavePanel->gameObject())->anchoredPosition().x;
+  auto pageX = [](const engine::Ref<engine::CanvasGroup>& page) {
+    return engine::RectTransform::Of(page->gameObject())->anchoredPosition().x;
+  };
+  if (settingsSoundPanel) soundPageX_ = pageX(settingsSoundPanel);
+  if (settingsLeavePanel) leavePageX_ = pageX(settingsLeavePanel);
   ShowPage(settingsSoundPanel.get(), true);
   ShowPage(settingsLeavePanel.get(), false);
   // What leaving costs: the active tour's entry fee and the trophies a lost duel takes, as the
@@ -343,7 +346,8 @@ void RaceUI::ShowCheckpointDifference(int index) {
     ShowTimeDifference((*opponentTimes)[i] - (*timer->checkpointTimes)[i]);
     return;
   }
-  engine::Log::Info(Format("Bad index for checkpoints, index is {0}, opponentReplay length {1}, RaceTimer checkpoints length {2}",
+  engine::Log::Info(Format("Bad index for checkpoints, index is {0}, opponentReplay length {1}, "
+                           "RaceTimer checkpoints length {2}",
                            index, opponentLength, timerLength));
 }
 
@@ -638,7 +642,8 @@ engine::Color ReadColor(const engine::TuningReader& r, const char* field, engine
 }  // namespace
 
 void LoadRaceUITuning(RaceUI& hud, GearboxUI* gearbox, const std::string& file) {
-  const std::filesystem::path path = file.empty() ? engine::TuningFolder() / "RaceUI.json" : std::filesystem::path(file);
+  const std::filesystem::path path =
+      file.empty() ? engine::TuningFolder() / "RaceUI.json" : std::filesystem::path(file);
   if (!std::filesystem::exists(path)) return;
   const nlohmann::json json = engine::LoadTuningJson(path);
   const engine::TuningReader r(json, path.string());
@@ -698,7 +703,9 @@ RaceUI& CreateRaceUI() {
     hud.timeLabelText = ui.Get<engine::Text>("timeLabelText");
     hud.countdownText = ui.Get<engine::Text>("countdownText");
     hud.checkpointTimeText = ui.Get<engine::Text>("checkpointTimeText");
-    if (engine::GameObject* badge = ui.GetObject("checkpointDiff")) hud.checkpointDiff = engine::RectTransform::Of(*badge);
+    if (engine::GameObject* badge = ui.GetObject("checkpointDiff")) {
+      hud.checkpointDiff = engine::RectTransform::Of(*badge);
+    }
     hud.checkpointDiffTimeText = ui.Get<engine::Text>("checkpointDiff/checkpointDiffTimeText");
     if (engine::GameObject* panel = ui.GetObject("statusPanel")) hud.statusPanel = engine::RectTransform::Of(*panel);
     hud.statusText = ui.Get<engine::Text>("statusPanel/statusText");

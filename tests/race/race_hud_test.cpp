@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +23,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/tuning.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
@@ -355,7 +358,8 @@ TEST_F(RaceHudSplits, AnIndexOutsideEitherListLogsBothLengths) {
   hud().checkpointCounter = 1;
   hud().HandleOpponentCheckpointComplete(1);
   EXPECT_FALSE(Visible("checkpointDiff"));
-  EXPECT_TRUE(log.Contains("Bad index for checkpoints, index is 1, opponentReplay length 1, RaceTimer checkpoints length 3"))
+  EXPECT_TRUE(log.Contains("Bad index for checkpoints, index is 1, opponentReplay length 1, "
+                           "RaceTimer checkpoints length 3"))
       << log.Text();
 }
 
@@ -617,8 +621,8 @@ TEST_F(RaceHudTest, TheResetButtonRestartsOnlyAFinishedLocalRace) {
 TEST_F(RaceHudTest, TheHardResetAndThePickerButtonsWorkFromTheSettingsPanel) {
   LoadFlat("Local");
   // A picker in the scene, found by the HUD when it starts.
-  engine::GameObject& pickerObject =
-      engine::UiFactory::Element(engine::GameObject::Find("RaceUICanvas")->transform(), "PickOpponent", {0, 0}, {100, 100});
+  engine::Transform& canvas = engine::GameObject::Find("RaceUICanvas")->transform();
+  engine::GameObject& pickerObject = engine::UiFactory::Element(canvas, "PickOpponent", {0, 0}, {100, 100});
   PickOpponent& picker = pickerObject.AddComponent<PickOpponent>();
   pickerObject.SetActive(false);
   Frame();
@@ -762,6 +766,44 @@ TEST_F(RaceHudTest, TheGearboxDisplayShowsSpeedGearAndRevs) {
   EXPECT_FLOAT_EQ(display.rpmFilled[5]->fillAmount(), 0.0f);
 }
 
+// ----- The tuning record
+
+struct TuningCase {
+  const char* json;
+  const char* field;  // named in the error; empty: the record loads
+};
+
+TEST(RaceUITuning, ABadValueNamesTheFileAndTheField) {
+  kolvex_test::ScratchFolder scratch;
+  engine::Application app(engine::ApplicationOptions::InFolder(scratch.path()));
+  for (const TuningCase& c : {TuningCase{R"({"CheckpointLeadColor": [0, 255, 0]})", "CheckpointLeadColor"},
+                              TuningCase{R"({"CheckpointBehindColor": [255, 0, 0, 300]})", "CheckpointBehindColor"},
+                              TuningCase{R"({"textColor": "white"})", "textColor"},
+                              TuningCase{R"({"fadeInButtonsDelay": "soon"})", "fadeInButtonsDelay"},
+                              TuningCase{R"({"gearboxUi": {"debug": 1}})", "gearboxUi.debug"},
+                              TuningCase{R"({"countdownSwitchTime": 0.3, "raceOrdFadeInTime": 1})", ""}}) {
+    SCOPED_TRACE(c.json);
+    const std::filesystem::path file = scratch.path() / "RaceUI.json";
+    std::ofstream(file) << c.json;
+    RaceUI& hud = engine::GameObject::Create("RaceUI").AddComponent<RaceUI>();
+    GearboxUI& gearbox = engine::GameObject::Create("Gearbox").AddComponent<GearboxUI>();
+    if (*c.field == 0) {
+      LoadRaceUITuning(hud, &gearbox, file.string());
+      EXPECT_FLOAT_EQ(hud.countdownSwitchTime, 0.3f);
+      EXPECT_FLOAT_EQ(hud.raceOrdFadeInTime, 1.0f);
+      EXPECT_FLOAT_EQ(hud.fadeInButtonsDelay, 5.5f) << "a field left out keeps its default";
+      continue;
+    }
+    try {
+      LoadRaceUITuning(hud, &gearbox, file.string());
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::TuningError& e) {
+      EXPECT_NE(std::string(e.what()).find("RaceUI.json"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(std::string("'") + c.field + "'"), std::string::npos) << e.what();
+    }
+  }
+}
+
 struct FillCase {
   float rpm;
   int index;
@@ -772,7 +814,8 @@ TEST(GearboxUISegments, EachSegmentFillsItsShareOfTheBar) {
   // Ten segments, full at 6000 rpm: each holds 600 rpm.
   for (const FillCase& c : {FillCase{0, 0, 0}, FillCase{300, 0, 0.5f}, FillCase{600, 0, 1}, FillCase{900, 1, 0.5f},
                             FillCase{900, 2, 0}, FillCase{6000, 9, 1}, FillCase{7000, 9, 1}, FillCase{5700, 9, 0.5f}}) {
-    EXPECT_NEAR(GearboxUI::SegmentFill(c.rpm, 6000, c.index, 10), c.fill, 1e-5f) << c.rpm << " rpm, segment " << c.index;
+    EXPECT_NEAR(GearboxUI::SegmentFill(c.rpm, 6000, c.index, 10), c.fill, 1e-5f)
+        << c.rpm << " rpm, segment " << c.index;
   }
   EXPECT_FLOAT_EQ(GearboxUI::SegmentFill(3000, 0, 0, 10), 0.0f) << "no limit, no bar";
 }
