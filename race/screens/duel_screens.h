@@ -1,6 +1,6 @@
 #pragma once
 // The duel's screens: the scenes "Duel" and "TrackLoading", and what the duel adds to every track
-// scene besides the race itself: the HUD's start-banner step (`RaceUI`) and the result overlay
+// scene besides the race itself: the race HUD (`RaceUI`, CreateRaceUI) and the result overlay
 // that concludes the duel and reports it (`RaceResultsHud`). Add after the race scene's
 // extension (RegisterRaceScene), so the race's objects exist when the screens attach.
 
