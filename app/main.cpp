@@ -33,6 +33,7 @@ struct Options {
   std::string track;
   std::string mode;
   std::string screenshot;
+  std::string screenshots;
   std::optional<float> steeringDeadZone;
 };
 
@@ -69,6 +70,7 @@ void PrepareStartScene(const Options& options) {
 }
 
 int RunHeadless(const Options& options) {
+  if (!options.screenshots.empty()) engine::Log::Warning("--screenshots needs a window; none are written headless");
   engine::ApplicationOptions appOptions;
   appOptions.dataFolder = options.dataDir;
   appOptions.headless = true;
@@ -123,6 +125,7 @@ std::optional<int> RunWindowed(const Options& options) {
   desktop.dataDir = options.dataDir;
   desktop.frames = options.frames;
   desktop.screenshot = options.screenshot;
+  desktop.screenshots = options.screenshots;
   kolvex::app::DesktopSession session(desktop);
   std::string error;
   if (!session.Open(&error)) {
@@ -181,6 +184,9 @@ int main(int argc, char** argv) {
                  "Autoplay: degrees off the target within which the pilot runs straight")
       ->check(CLI::Range(0.0f, 45.0f));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
+  cli.add_option("--screenshots", options.screenshots,
+                 "Window: write a PNG and a .json of its UI items per screen into this folder (<Scene>.png 1 s after "
+                 "each scene loads, race-start.png at countdown step 2, mid-race.png 10 s into the race)");
   CLI11_PARSE(cli, argc, argv);
 
   try {

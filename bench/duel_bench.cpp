@@ -26,10 +26,13 @@
 #include "engine/time.h"
 #include "race/duel_session.h"
 #include "race/replay.h"
+#include "seed_runs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using kolvex_bench::SeedFile;
+using kolvex_bench::SeedRun;
 
 double PeakResidentMegabytes() {
   std::ifstream status("/proc/self/status");
@@ -38,32 +41,6 @@ double PeakResidentMegabytes() {
     if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return 0;
-}
-
-// A seed run as the backend would serve it.
-std::shared_ptr<kolvex::ReplayDto> SeedRun(const fs::path& file, const std::string& id) {
-  std::string error;
-  const std::optional<kolvex::Replay> named = kolvex::Replay::FromFileName(file.filename().string(), &error);
-  if (!named) return nullptr;
-  std::ifstream in(file, std::ios::binary);
-  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto dto = std::make_shared<kolvex::ReplayDto>();
-  dto->set_externalid(id);
-  dto->set_trackid(named->trackName);
-  dto->set_laptime(named->time);
-  dto->set_racecompleted(named->time > 0);
-  dto->set_data(body);
-  dto->mutable_player()->set_displayname(named->playerName);
-  return dto;
-}
-
-fs::path SeedFile(const std::string& role, const std::string& driver, const std::string& track) {
-  const fs::path folder = engine::Paths::ResourceFolder() / "replays" / role;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind(driver + "_" + track + "_", 0) == 0) return entry.path();
-  }
-  return {};
 }
 
 // A digest of the player's two recorded runs (FNV-1a of their bytes): any change to how the

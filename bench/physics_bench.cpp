@@ -45,13 +45,11 @@ struct TrackWorld {
   }
 };
 
-TrackWorld& World() {
-  static TrackWorld w;
-  return w;
-}
+// Each benchmark run builds its own world and lets it go at its end: only one application may
+// exist at a time, and the benchmarks after these make their own.
 
 void BM_RaycastNearest(benchmark::State& state) {
-  TrackWorld& w = World();
+  TrackWorld w;
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     RaycastHit hit;
@@ -64,7 +62,7 @@ void BM_RaycastNearest(benchmark::State& state) {
 BENCHMARK(BM_RaycastNearest);
 
 void BM_BulletRawRayTest(benchmark::State& state) {
-  TrackWorld& w = World();
+  TrackWorld w;
   const PhysicsWorld& pw = PhysicsWorld::Get();
   size_t i = 0, hits = 0;
   for (auto _ : state) {
@@ -80,7 +78,7 @@ BENCHMARK(BM_BulletRawRayTest);
 
 // The car's overlap test: 24 rays along the edges of its body box, against the ground layer.
 void BM_BoxSweep24Rays(benchmark::State& state) {
-  TrackWorld& w = World();
+  TrackWorld w;
   const int ground = LayerMask::GetMask("Ground");
   const glm::vec3 half(0.95f, 0.45f, 2.2f);
   size_t i = 0;
@@ -104,28 +102,24 @@ BENCHMARK(BM_BoxSweep24Rays);
 
 // One physics step of six cars (a body, a box and four wheel springs each) on the track.
 void BM_IntegrationStepSixBodies(benchmark::State& state) {
-  TrackWorld& w = World();
-  static bool made = false;
-  if (!made) {
-    made = true;
-    for (int n = 0; n < 6; ++n) {
-      GameObject& car = GameObject::Create("Car" + std::to_string(n));
-      car.transform().SetPosition(w.origins[10 + n * 40] + glm::vec3(0, -2.0f, 0));
-      auto& rb = car.AddComponent<Rigidbody>();
-      rb.SetMass(1200);
-      car.AddComponent<BoxCollider>().SetSize({1.9f, 0.9f, 4.4f});
-      const glm::vec3 corners[4] = {{-0.8f, -0.2f, 1.3f}, {0.8f, -0.2f, 1.3f}, {-0.8f, -0.2f, -1.3f}, {0.8f, -0.2f, -1.3f}};
-      for (const glm::vec3& c : corners) {
-        GameObject& wheel = GameObject::Create("Wheel", car.transform());
-        wheel.transform().SetLocalPosition(c);
-        auto& wc = wheel.AddComponent<WheelCollider>();
-        wc.SetRadius(0.33f);
-        wc.SetSuspensionDistance(0.25f);
-        wc.SetSuspensionSpring({35000, 4000, 0.5f});
-      }
+  TrackWorld w;
+  for (int n = 0; n < 6; ++n) {
+    GameObject& car = GameObject::Create("Car" + std::to_string(n));
+    car.transform().SetPosition(w.origins[10 + n * 40] + glm::vec3(0, -2.0f, 0));
+    auto& rb = car.AddComponent<Rigidbody>();
+    rb.SetMass(1200);
+    car.AddComponent<BoxCollider>().SetSize({1.9f, 0.9f, 4.4f});
+    const glm::vec3 corners[4] = {{-0.8f, -0.2f, 1.3f}, {0.8f, -0.2f, 1.3f}, {-0.8f, -0.2f, -1.3f}, {0.8f, -0.2f, -1.3f}};
+    for (const glm::vec3& c : corners) {
+      GameObject& wheel = GameObject::Create("Wheel", car.transform());
+      wheel.transform().SetLocalPosition(c);
+      auto& wc = wheel.AddComponent<WheelCollider>();
+      wc.SetRadius(0.33f);
+      wc.SetSuspensionDistance(0.25f);
+      wc.SetSuspensionSpring({35000, 4000, 0.5f});
     }
-    w.app->RunFrames(100, 0.02f);
   }
+  w.app->RunFrames(100, 0.02f);
   PhysicsWorld& pw = PhysicsWorld::Get();
   for (auto _ : state) pw.Simulate(0.02f);
 }

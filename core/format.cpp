@@ -1,5 +1,6 @@
 #include "core/format.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -144,9 +145,18 @@ std::string NonNumber(const Number& n) {
 
 // ------------------------------------------------------------------------------ custom patterns
 
-// Splits a custom pattern at the ";" that are not quoted or escaped.
-std::vector<std::string_view> SplitSections(std::string_view pattern) {
-  std::vector<std::string_view> sections;
+// The sections of a custom pattern: up to three, split at the ";" that are not quoted or
+// escaped (a ";" past the third section is part of it). Held in place: the clock of a screen
+// formats every frame.
+struct Sections {
+  std::array<std::string_view, 3> parts;
+  size_t count = 0;
+  size_t size() const { return count; }
+  std::string_view operator[](size_t i) const { return parts[i]; }
+};
+
+Sections SplitSections(std::string_view pattern) {
+  Sections sections;
   size_t start = 0;
   char quote = 0;
   for (size_t i = 0; i < pattern.size(); ++i) {
@@ -157,12 +167,12 @@ std::vector<std::string_view> SplitSections(std::string_view pattern) {
       ++i;
     } else if (c == '\'' || c == '"') {
       quote = c;
-    } else if (c == ';' && sections.size() < 2) {
-      sections.push_back(pattern.substr(start, i - start));
+    } else if (c == ';' && sections.count < 2) {
+      sections.parts[sections.count++] = pattern.substr(start, i - start);
       start = i + 1;
     }
   }
-  sections.push_back(pattern.substr(start));
+  sections.parts[sections.count++] = pattern.substr(start);
   return sections;
 }
 
@@ -294,7 +304,7 @@ std::string RenderSection(std::string_view section, const SectionShape& shape, c
 }
 
 std::string FormatCustom(const Number& n, std::string_view pattern) {
-  const std::vector<std::string_view> sections = SplitSections(pattern);
+  const Sections sections = SplitSections(pattern);
   auto section = [&](size_t i) { return i < sections.size() && !sections[i].empty() ? sections[i] : sections[0]; };
   const bool ownNegative = sections.size() >= 2 && !sections[1].empty();
   const bool hasZero = sections.size() >= 3 && !sections[2].empty();

@@ -10,10 +10,12 @@
 #include "app/desktop/desktop_window.h"
 #include "app/desktop/gl.h"
 #include "engine/render/camera.h"
+#include "engine/ui/text.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/render_backend.h"
 #include "engine/render/render_system.h"
 #include "engine/time.h"
+#include "engine/render/presentation_recorder.h"
 
 namespace kolvex::app {
 
@@ -151,25 +153,50 @@ void DesktopPresenter::Present() {
     drawnSceneItems_ += scene_.drawnItems();
   }
 
+  if (screenshotRequested_ || keepItems_) KeepItems();
   if (screenshotRequested_) {
     screenshotRequested_ = false;
-    RgbImage image;
-    image.width = w;
-    image.height = h;
-    std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-    image.pixels.resize(bottomUp.size());
-    const size_t row = static_cast<size_t>(w) * 3;
-    for (int y = 0; y < h; ++y) {
-      std::copy_n(bottomUp.data() + row * (h - 1 - y), row, image.pixels.data() + row * y);
-    }
-    screenshot_ = std::move(image);
+    screenshot_ = ReadBack();
   }
 
   audio_.Pump();
   textures_.Collect();
+}
+
+void DesktopPresenter::KeepItems() {
+  drawnItems_.clear();
+  for (const UiItem& item : uiItems_) {
+    if (!item.graphic) continue;
+    DrawnUiItem record;
+    record.path = engine::PresentationRecorder::PathOf(item.graphic->gameObject());
+    record.kind = item.graphic->kind();
+    record.min = item.min;
+    record.max = item.max;
+    if (item.kind == UiItem::Kind::Text) {
+      if (const auto* text = dynamic_cast<const engine::Text*>(item.graphic)) record.text = text->plainText();
+    }
+    drawnItems_.push_back(std::move(record));
+  }
+}
+
+std::optional<RgbImage> DesktopPresenter::ReadBack() const {
+  if (!window_ || !window_->isOpen()) return std::nullopt;
+  const glm::vec2 size = window_->drawableSize();
+  const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
+  if (w <= 0 || h <= 0) return std::nullopt;
+  RgbImage image;
+  image.width = w;
+  image.height = h;
+  std::vector<uint8_t> bottomUp(static_cast<size_t>(w) * h * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+  image.pixels.resize(bottomUp.size());
+  const size_t row = static_cast<size_t>(w) * 3;
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(bottomUp.data() + row * (h - 1 - y), row, image.pixels.data() + row * y);
+  }
+  return image;
 }
 
 std::optional<RgbImage> DesktopPresenter::TakeScreenshot() {

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/desktop/desktop_audio.h"
@@ -33,6 +34,16 @@ namespace kolvex::app {
 
 class DesktopWindow;
 
+// A UI item of a drawn frame, for the record beside a screenshot: the graphic's object path, its
+// kind, its rectangle in window pixels (origin top left) and, for a text, what it reads.
+struct DrawnUiItem {
+  std::string path;
+  std::string kind;
+  glm::vec2 min{0.0f};
+  glm::vec2 max{0.0f};
+  std::string text;
+};
+
 class DesktopPresenter : public engine::System {
  public:
   DesktopPresenter();
@@ -45,9 +56,16 @@ class DesktopPresenter : public engine::System {
   bool Attach(DesktopWindow& window, DesktopLook look);
   void Present() override;
 
-  // The next Present also reads the drawn frame back.
+  // The next Present also reads the drawn frame back (and keeps its drawn items).
   void RequestScreenshot() { screenshotRequested_ = true; }
   std::optional<RgbImage> TakeScreenshot();
+  // Every Present while set keeps its drawn items (drawnItems), so a frame can be recorded after
+  // it was drawn.
+  void KeepDrawnItems(bool keep) { keepItems_ = keep; }
+  // The UI items of the last Present that kept them.
+  const std::vector<DrawnUiItem>& drawnItems() const { return drawnItems_; }
+  // The frame drawn last, read back before it is shown (the window's context current).
+  std::optional<RgbImage> ReadBack() const;
 
   DesktopAudio& audio() { return audio_; }
   // The GPU copies of textures, shared by the scene and UI drawing.
@@ -72,6 +90,7 @@ class DesktopPresenter : public engine::System {
   // The framebuffer the 3-D scene is drawn into at a render scale below or above 1.
   GLuint ScaledTarget(int width, int height);
   void FreeScaledTarget();
+  void KeepItems();
 
   DesktopWindow* window_ = nullptr;
   DesktopLook look_;
@@ -85,11 +104,13 @@ class DesktopPresenter : public engine::System {
   std::shared_ptr<engine::RenderBackend> backend_;
   int drawnSceneItems_ = 0;
   bool screenshotRequested_ = false;
+  bool keepItems_ = false;
   std::optional<RgbImage> screenshot_;
   struct {
     GLuint framebuffer = 0, color = 0, depth = 0;
     int width = 0, height = 0;
   } scaled_;
+  std::vector<DrawnUiItem> drawnItems_;
 };
 
 }  // namespace kolvex::app

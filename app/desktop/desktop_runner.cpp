@@ -2,13 +2,19 @@
 
 #include <SDL.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
+#include <cmath>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/desktop/desktop_input.h"
 #include "app/desktop/desktop_presenter.h"
 #include "app/desktop/desktop_window.h"
+#include "app/desktop/screenshot_series.h"
 #include "app/desktop/window_pause.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -62,8 +68,50 @@ bool DesktopSession::Open(std::string* error) {
   screenSet_ = window_->drawableSize();
   engine::Screen::SetSize(static_cast<int>(screenSet_.x), static_cast<int>(screenSet_.y));
   input_->SetWindowSize(window_->windowSize(), screenSet_);
+  if (!options_.screenshots.empty()) {
+    std::error_code made;
+    std::filesystem::create_directories(options_.screenshots, made);
+    if (made) {
+      *error = "the screenshot folder " + options_.screenshots + " can't be made: " + made.message();
+      code_ = 1;
+      return false;
+    }
+    series_ = std::make_unique<ScreenshotSeries>(options_.screenshots);
+    series_->Attach();
+  }
   last_ = SteadyClock::now();
   return true;
+}
+
+void DesktopSession::WriteShot(const std::string& name, const RgbImage& image) {
+  const std::filesystem::path folder = series_->folder();
+  std::string writeError;
+  if (!WritePng(folder / (name + ".png"), image, &writeError)) {
+    engine::Log::Error("Screenshot {} not written: {}", name, writeError);
+    return;
+  }
+  // One item a line: its object path, kind, rectangle [x, y, width, height] in window pixels
+  // (origin top left) and, for a text, what it reads.
+  auto pixels = [](float v) { return std::round(static_cast<double>(v) * 10.0) / 10.0; };
+  std::string lines;
+  for (const DrawnUiItem& item : presenter_->drawnItems()) {
+    nlohmann::json entry = {{"path", item.path},
+                            {"kind", item.kind},
+                            {"rect", {pixels(item.min.x), pixels(item.min.y), pixels(item.max.x - item.min.x),
+                                      pixels(item.max.y - item.min.y)}}};
+    if (!item.text.empty()) entry["text"] = item.text;
+    lines += (lines.empty() ? "\n  " : ",\n  ") + entry.dump();
+  }
+  const nlohmann::json window = {image.width, image.height};
+  std::ofstream out(folder / (name + ".json"));
+  out << "{\"image\": " << nlohmann::json(name + ".png").dump()
+      << ", \"scene\": " << nlohmann::json(engine::SceneManager::GetActiveScene().name()).dump()
+      << ", \"window\": " << window.dump() << ",\n \"items\": [" << lines << "\n ]}\n";
+  if (!out) {
+    engine::Log::Error("Screenshot record {}.json not written", name);
+    return;
+  }
+  engine::Log::Info("Screenshot {} written ({} UI items)", name, presenter_->drawnItems().size());
 }
 
 bool DesktopSession::ended() const {
@@ -110,13 +158,28 @@ bool DesktopSession::Step() {
   // and an unset one by the display's refresh.
   window_->SetSwapInterval(vSync > 0 ? vSync : (fps > 0 ? 0 : 1));
 
-  if (!options_.screenshot.empty() && options_.frames >= 0 && frame_ == options_.frames - 1) {
-    presenter_->RequestScreenshot();
+  const bool finalFrame = !options_.screenshot.empty() && options_.frames >= 0 && frame_ == options_.frames - 1;
+  if (finalFrame) presenter_->RequestScreenshot();
+  std::string due;
+  if (series_) {
+    due = series_->DueBefore(Seconds(started_));
+    if (!due.empty()) presenter_->RequestScreenshot();
+    presenter_->KeepDrawnItems(series_->AwaitingScene());
   }
   const SteadyClock::time_point now = SteadyClock::now();
   const float dt = static_cast<float>(std::chrono::duration<double>(now - last_).count());
   last_ = now;
   app.Frame(frame_ == 0 ? 1.0f / 60.0f : std::max(dt, 1e-4f));
+  std::optional<RgbImage> shot = (finalFrame || !due.empty()) ? presenter_->TakeScreenshot() : std::nullopt;
+  if (shot && !due.empty()) WriteShot(due, *shot);
+  if (shot && finalFrame) finalShot_ = std::make_unique<RgbImage>(std::move(*shot));
+  if (series_) {
+    // A scene that left in this frame before its picture: the frame not yet shown is its last.
+    const std::string left = series_->DueAfter(Seconds(started_));
+    if (!left.empty()) {
+      if (std::optional<RgbImage> last = presenter_->ReadBack()) WriteShot(left, *last);
+    }
+  }
   window_->Swap();
   frameSeconds_ += Seconds(now);
   ++frame_;
@@ -139,7 +202,8 @@ int DesktopSession::Finish() {
                       presenter_->drawnUiItems());
   }
   if (!options_.screenshot.empty()) {
-    std::optional<RgbImage> shot = presenter_->TakeScreenshot();
+    std::optional<RgbImage> shot;
+    if (finalShot_) shot = std::move(*finalShot_);
     if (!shot) {
       engine::Log::Error("No screenshot: the run ended before its last frame");
       code_ = 1;

@@ -24,6 +24,8 @@ struct DesktopOptions {
   std::string dataDir;
   int frames = -1;         // stop after this many frames (-1: until closed)
   std::string screenshot;  // PNG written after the last frame, when set
+  // Folder of the screenshot series (ScreenshotSeries): a PNG and a .json per screen; empty: none.
+  std::string screenshots;
   int width = 1280;
   int height = 720;
 };
@@ -31,6 +33,8 @@ struct DesktopOptions {
 class DesktopPresenter;
 class DesktopWindow;
 class DesktopInput;
+class ScreenshotSeries;
+struct RgbImage;
 class WindowPause;
 
 // Whether a display can be asked for a window (an X or Wayland display is named).
@@ -63,12 +67,18 @@ class DesktopSession {
   int code() const { return code_; }
 
  private:
+  // Writes a picture of the series and the record of its drawn UI items.
+  void WriteShot(const std::string& name, const RgbImage& image);
+
   DesktopOptions options_;
   std::unique_ptr<DesktopWindow> window_;
   std::unique_ptr<engine::Application> app_;
   std::unique_ptr<DesktopInput> input_;
   std::unique_ptr<WindowPause> pause_;
   DesktopPresenter* presenter_ = nullptr;
+  std::unique_ptr<ScreenshotSeries> series_;
+  // The picture of the last frame, for --screenshot.
+  std::unique_ptr<RgbImage> finalShot_;
   glm::vec2 screenSet_{0.0f};
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_;

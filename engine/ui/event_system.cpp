@@ -40,12 +40,20 @@ std::vector<Canvas*> EventSystem::canvases() const {
 
 std::vector<Canvas*> EventSystem::rootCanvases() const {
   std::vector<Canvas*> out;
-  for (Canvas* c : canvases()) {
-    if (c->isRootCanvas()) out.push_back(c);
-  }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  CollectRootCanvases(out);
   return out;
+}
+
+void EventSystem::CollectRootCanvases(std::vector<Canvas*>& out) const {
+  out.clear();
+  for (const Ref<Canvas>& r : canvases_) {
+    Canvas* c = r.get();
+    if (!c || !c->isActiveAndEnabled() || !c->isRootCanvas()) continue;
+    // By sorting order, equal orders in the order enabled: an insertion into the few there are.
+    auto at = out.end();
+    while (at != out.begin() && (*(at - 1))->sortingOrder > c->sortingOrder) --at;
+    out.insert(at, c);
+  }
 }
 
 float UiDrawList::Alpha(const UiDrawItem& item) const {
@@ -78,15 +86,21 @@ bool UiDrawList::InsideMasks(const UiDrawItem& item, Vector2 p) const {
 // The registry of UI components
 
 void EventSystem::Register(const GameObject& o, Graphic* g) {
-  nodes_[&o].graphic = g;
+  UiNode& node = nodes_[&o];
+  node.graphic = g;
+  node.rect = RectTransform::Of(o);
   Touch();
 }
 void EventSystem::Register(const GameObject& o, CanvasGroup* g) {
-  nodes_[&o].group = g;
+  UiNode& node = nodes_[&o];
+  node.group = g;
+  node.rect = RectTransform::Of(o);
   Touch();
 }
 void EventSystem::Register(const GameObject& o, RectMask2D* m) {
-  nodes_[&o].mask = m;
+  UiNode& node = nodes_[&o];
+  node.mask = m;
+  node.rect = RectTransform::Of(o);
   Touch();
 }
 
@@ -130,15 +144,11 @@ struct Walk {
         out.groups.push_back({n.group, group});
         group = static_cast<int>(out.groups.size()) - 1;
       }
-      if (n.mask) {
-        if (auto* rt = RectTransform::Of(o)) {
-          out.masks.push_back({rt, mask});
-          mask = static_cast<int>(out.masks.size()) - 1;
-        }
+      if (n.mask && n.rect) {
+        out.masks.push_back({n.rect, mask});
+        mask = static_cast<int>(out.masks.size()) - 1;
       }
-      if (n.graphic) {
-        if (RectTransform* rt = n.graphic->rectTransform()) out.items.push_back({n.graphic, rt, mask, group});
-      }
+      if (n.graphic && n.rect) out.items.push_back({n.graphic, n.rect, mask, group});
     }
     for (const auto& child : o.children()) Visit(*child, mask, group);
   }
@@ -151,9 +161,15 @@ void EventSystem::CollectDrawList(Canvas& canvas, UiDrawList& out) const {
 }
 
 const std::vector<std::pair<Canvas*, UiDrawList>>& EventSystem::HitLists() {
-  const bool fresh = processing_ && listsGeneration_ == generation_;
+  // The lists stand while no UI component was enabled or disabled, no object moved in the
+  // hierarchy and the root canvases are the same ones in the same order.
+  const uint64_t hierarchy = detail::HierarchyVersion();
+  std::vector<Canvas*>& roots = rootsScratch_;
+  CollectRootCanvases(roots);
+  bool fresh = processing_ && listsGeneration_ == generation_ && listsHierarchy_ == hierarchy &&
+               hitLists_.size() == roots.size();
+  for (size_t i = 0; fresh && i < roots.size(); ++i) fresh = hitLists_[i].first == roots[roots.size() - 1 - i];
   if (fresh) return hitLists_;
-  std::vector<Canvas*> roots = rootCanvases();
   hitLists_.resize(roots.size());
   // Topmost canvas first: the highest sorting order, then the one enabled last.
   for (size_t i = 0; i < roots.size(); ++i) {
@@ -163,6 +179,7 @@ const std::vector<std::pair<Canvas*, UiDrawList>>& EventSystem::HitLists() {
     CollectDrawList(*canvas, list);
   }
   listsGeneration_ = generation_;
+  listsHierarchy_ = hierarchy;
   return hitLists_;
 }
 
@@ -199,7 +216,8 @@ GameObject* EventSystem::Raycast(Vector2 screenPosition) { return HitTest(screen
 
 void EventSystem::BeginFrame() {
   // Canvases follow the screen before anything reads a layout this frame.
-  for (Canvas* c : rootCanvases()) c->UpdateLayout();
+  CollectRootCanvases(rootsScratch_);
+  for (Canvas* c : rootsScratch_) c->UpdateLayout();
   if (!layouts_.empty()) RebuildLayouts();
 }
 
@@ -227,11 +245,10 @@ std::vector<LayoutGroup*> EventSystem::layoutGroups() const {
 void EventSystem::ProcessInput() {
   if (!enabled) return;
   const Input& input = Application::Current().input();
-  // Hit lists are reused between this frame's events until a UI component is enabled or
-  // disabled (a handler showing or hiding a widget); outside this pass every raycast builds them
-  // afresh.
+  // Hit lists are reused from one event to the next, and from frame to frame, until a UI
+  // component is enabled or disabled (a handler showing or hiding a widget), an object moves in
+  // the hierarchy or the root canvases change; outside this pass every raycast builds them afresh.
   processing_ = true;
-  Touch();
   struct Done {
     bool& flag;
     ~Done() { flag = false; }

@@ -109,6 +109,9 @@ class EventSystem : public System {
     Graphic* graphic = nullptr;
     CanvasGroup* group = nullptr;
     RectMask2D* mask = nullptr;
+    // The object's rectangle (an object keeps its transform for life), found once here instead
+    // of at every walk of the tree.
+    RectTransform* rect = nullptr;
   };
   void Register(const GameObject& object, Graphic* graphic);
   void Register(const GameObject& object, CanvasGroup* group);
@@ -147,17 +150,20 @@ class EventSystem : public System {
   // The draw lists of the root canvases, topmost first; rebuilt when anything may have changed.
   const std::vector<std::pair<Canvas*, UiDrawList>>& HitLists();
   void Touch() { ++generation_; }
+  // rootCanvases into a list kept by the caller.
+  void CollectRootCanvases(std::vector<Canvas*>& out) const;
 
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Ref<LayoutGroup>> layouts_;
   std::unordered_map<const GameObject*, UiNode> nodes_;
-  // Bumped whenever a UI component is enabled or disabled; the cached lists are only trusted
-  // within one ProcessInput while it has not changed. (Moving a subtree to another parent in a
-  // handler shows in the next frame's hit order.)
+  // Bumped whenever a UI component is enabled or disabled. The cached lists are trusted inside
+  // ProcessInput while it, the hierarchy's version and the root canvases are as they were built.
   uint64_t generation_ = 1;
   uint64_t listsGeneration_ = 0;
+  uint64_t listsHierarchy_ = 0;
   bool processing_ = false;
   std::vector<std::pair<Canvas*, UiDrawList>> hitLists_;
+  std::vector<Canvas*> rootsScratch_;
   std::map<int, PointerEventData> pointers_;
   std::map<int, bool> held_;
   Ref<GameObject> selected_;

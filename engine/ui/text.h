@@ -17,7 +17,13 @@ namespace engine {
 class Text : public Graphic {
  public:
   const std::string& text() const { return text_; }
-  void SetText(std::string text) { text_ = std::move(text); }
+  void SetText(std::string text) {
+    text_ = std::move(text);
+    ++writes_;
+  }
+  // How many times SetText was called: a screen that sets a text only when it changes writes it
+  // once per change (benchmarks and tests count it).
+  int writes() const { return writes_; }
   // The text without markup; sprite tags are dropped.
   std::string plainText() const;
 
@@ -56,6 +62,7 @@ class Text : public Graphic {
   mutable Cached layout_;
   mutable Cached preferred_;
   const TextLayout& CachedLayout(Cached& cache, const TextSettings& settings) const;
+  int writes_ = 0;
 };
 
 }  // namespace engine

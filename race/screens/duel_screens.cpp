@@ -17,21 +17,10 @@ namespace kolvex {
 namespace {
 
 void AddDuelScreens(const TrackData&, const TrackSceneObjects&) {
-  engine::GameObject& hud = engine::GameObject::Create("RaceUI");
-  RaceUI& ui = hud.AddComponent<RaceUI>();
+  RaceUI& ui = CreateRaceUI();
   // The role banner of each race (it stands down by itself in Local mode).
   CreateDuelRole(&ui);
   BuildResultsScreens();
-  try {
-    const std::filesystem::path file = engine::TuningFolder() / "RaceUI.json";
-    if (std::filesystem::exists(file)) {
-      const nlohmann::json json = engine::LoadTuningJson(file);
-      engine::TuningReader(json, file.string()).Optional("countdownSwitchTime", ui.countdownSwitchTime);
-    }
-  } catch (const std::exception& e) {
-    // The defaults stand in for a bad record; the race goes on.
-    engine::Log::Error("Race screens: {}", e.what());
-  }
 }
 
 }  // namespace

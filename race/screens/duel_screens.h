@@ -1,9 +1,9 @@
 #pragma once
 // The duel's screens: the scenes "Duel" and "TrackLoading", and what the duel adds to every track
-// scene besides the race itself: the HUD's start-banner step (`RaceUI`), the role banner of each
-// race (`DuelRole`) and the result overlay that concludes the duel and reports it
-// (`RaceResultsHud`). Add after the race scene's extension (RegisterRaceScene), so the race's
-// objects exist when the screens attach.
+// scene besides the race itself: the race HUD (`RaceUI`, CreateRaceUI), the role banner of each
+// race (`DuelRole`) and the screens after the races (`BuildResultsScreens`: the result overlay
+// that concludes the duel and reports it, the duel results). Add after the race scene's extension
+// (RegisterRaceScene), so the race's objects exist when the screens attach.
 
 namespace kolvex {
 

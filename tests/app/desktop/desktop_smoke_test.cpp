@@ -65,9 +65,10 @@ TEST(DesktopSmoke, AWindowedRunDrawsTheTrackTheCarsAndTheHud) {
   kolvex_test::ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
   const std::filesystem::path shot = dir.path() / "shot.png";
   const std::filesystem::path log = dir.path() / "run.log";
+  const std::filesystem::path shots = dir.path() / "shots";
   const int code = RunProcess({xvfb, "-a", "-s", "-screen 0 1280x720x24", std::string(KOLVEX_BINARY_DIR) + "/kolvex",
                         "--data-dir", (dir.path() / "data").string(), "--track", "051", "--frames", "300",
-                        "--screenshot", shot.string()},
+                        "--screenshot", shot.string(), "--screenshots", shots.string()},
                        log);
   std::string output;
   {
@@ -88,6 +89,23 @@ TEST(DesktopSmoke, AWindowedRunDrawsTheTrackTheCarsAndTheHud) {
     return std::array<int, 3>{image->pixels[i], image->pixels[i + 1], image->pixels[i + 2]};
   };
   EXPECT_NE(pixel(640, 5), pixel(640, 700)) << output;
+
+  // The series beside it: the track scene a second after it loaded and the race at countdown
+  // step 2, each with the record of its drawn UI items.
+  for (const char* name : {"051_TrainingGround", "race-start"}) {
+    SCOPED_TRACE(name);
+    const std::optional<RgbImage> picture = ReadPng(shots / (std::string(name) + ".png"), &error);
+    ASSERT_TRUE(picture) << error << "\n" << output;
+    EXPECT_EQ(picture->width, 1280);
+    std::ifstream in(shots / (std::string(name) + ".json"));
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(record.find("\"path\":\"HUD/DrivingButtons/Throttle/Image\""), std::string::npos) << record;
+    EXPECT_NE(record.find("\"rect\":["), std::string::npos) << record;
+  }
+  std::ifstream start(shots / "race-start.json");
+  const std::string record((std::istreambuf_iterator<char>(start)), std::istreambuf_iterator<char>());
+  EXPECT_NE(record.find("\"path\":\"RaceUICanvas/countdownText\""), std::string::npos) << record;
+  EXPECT_NE(record.find("\"text\":\"2\""), std::string::npos) << record;
 }
 
 }  // namespace

@@ -211,6 +211,35 @@ TEST_F(EventSystemTest, WidgetAppearingOrVanishingUnderAStillFingerGetsEnterAndE
   EXPECT_EQ(log.back(), "Popup.exit[0]");
 }
 
+// A finger held still is hit-tested every frame against lists kept from frame to frame: a
+// widget brought to the front, a canvas raised above another and a widget moved under another
+// parent each show at the next frame.
+TEST_F(EventSystemTest, AStillFingerFollowsWidgetsReorderedBetweenFrames) {
+  GameObject& under = Widget("Under", {0, 0}, {200, 200});
+  GameObject& over = Widget("Over", {0, 0}, {200, 200});
+  GameObject& low = UiFactory::Canvas("Low", -5);
+  GameObject& other = UiFactory::Image(low.transform(), "Other", {0, 0}, {200, 200});
+  other.AddComponent<Probe>().log = &log;
+  ui.PressAt({960, 540}, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"Over.enter[0]", "Over.down[0]"}));
+
+  log.clear();
+  under.transform().SetAsLastSibling();
+  ui.Hold(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"Over.exit[0]", "Under.enter[0]"}));
+
+  log.clear();
+  low.GetComponent<Canvas>()->sortingOrder = 5;
+  ui.Hold(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"Under.exit[0]", "Other.enter[0]"}));
+
+  log.clear();
+  over.transform().SetParent(&low.transform(), false);
+  ui.Hold(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"Other.exit[0]", "Over.enter[0]"}));
+  ui.Release(0);
+}
+
 TEST_F(EventSystemTest, DragBeginsPastTheThresholdAndTakesTheClick) {
   GameObject& area = Widget("Area", {0, 0}, {800, 400});
   DragProbe& drag = area.AddComponent<DragProbe>();

@@ -1,0 +1,62 @@
+#pragma once
+// The window's series of screenshots (`--screenshots DIR`): a picture of every screen once it is
+// fully shown, written as <Scene>.png 1 s (real time) after each scene loads, or of its last
+// drawn frame when it leaves before that; and two of the race: race-start.png at countdown step 2
+// and mid-race.png 10 s into the race. Each name is written once per run (the first race gives
+// the race's two). Beside each picture, a .json of the UI items drawn in it (their object paths
+// and window rectangles).
+//
+// The series only decides which frame gives which picture; the window reads the frames back and
+// writes the files (DesktopSession).
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "engine/event.h"
+
+namespace kolvex::app {
+
+class ScreenshotSeries {
+ public:
+  // Seconds from a scene's load to its picture; the race's pictures.
+  static constexpr double kSceneDelay = 1.0;
+  static constexpr float kMidRaceTime = 10.0f;
+  static constexpr int kRaceStartStep = 2;
+
+  explicit ScreenshotSeries(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  const std::filesystem::path& folder() const { return folder_; }
+
+  // Follows the scene loads of the running application; call once it exists.
+  void Attach();
+
+  // Before a frame at real time `now` (seconds): the picture this frame's drawing gives, or empty.
+  std::string DueBefore(double now);
+  // After the frame, before it is shown: the picture of the frame just drawn (a scene that left
+  // during the frame before its picture was due), or empty.
+  std::string DueAfter(double now);
+  // A scene's picture is still to come, so the frame about to be drawn may be the one it leaves
+  // with: the window keeps the drawn items of every frame while this holds.
+  bool AwaitingScene() const { return pending_.has_value(); }
+  bool Taken(const std::string& name) const { return taken_.contains(name); }
+
+ private:
+  struct Pending {
+    std::string name;
+    std::optional<double> loadedAt;  // set after the frame the load ended
+    int framesDrawn = 0;
+  };
+  std::string Take(std::string name);
+
+  std::filesystem::path folder_;
+  std::optional<Pending> pending_;
+  std::string leaving_;
+  bool raceStartDue_ = false;
+  bool midRaceDue_ = false;
+  std::set<std::string> taken_;
+  engine::Subscription loaded_;
+  engine::Subscription unloaded_;
+};
+
+}  // namespace kolvex::app
