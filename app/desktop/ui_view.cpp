@@ -1,7 +1,9 @@
 #include "app/desktop/ui_view.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "app/desktop/ui_world_view.h"
 #include "engine/game_object.h"
 #include "engine/render/screen.h"
 #include "engine/ui/canvas.h"
@@ -43,9 +45,18 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
   const glm::vec2 screenSize(static_cast<float>(engine::Screen::width()),
                              static_cast<float>(engine::Screen::height()));
   engine::UiDrawList list;
-  for (engine::Canvas* canvas : es->rootCanvases()) {
-    // World-space canvases belong to the 3-D scene; they are not overlays.
-    if (canvas->renderMode() == engine::RenderMode::WorldSpace) continue;
+  // World-space canvases stand in the 3-D scene: they are drawn first, under every overlay,
+  // projected through the scene's camera (none without one).
+  std::vector<engine::Canvas*> canvases = es->rootCanvases();
+  std::stable_partition(canvases.begin(), canvases.end(), [](const engine::Canvas* c) {
+    return c->renderMode() == engine::RenderMode::WorldSpace;
+  });
+  const engine::Camera* worldCamera = WorldCanvasCamera();
+  for (engine::Canvas* canvas : canvases) {
+    const bool inWorld = canvas->renderMode() == engine::RenderMode::WorldSpace;
+    if (inWorld && !worldCamera) continue;
+    std::optional<WorldCanvasProjection> world;
+    if (inWorld) world.emplace(*worldCamera, windowSize);
     list.Clear();
     es->CollectDrawList(*canvas, list);
     for (const engine::UiDrawItem& d : list.items) {
@@ -56,23 +67,33 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
       item.color = g.color() * g.tint();
       item.color.a *= list.Alpha(d);
       if (item.color.a <= 0) continue;
-      // World corners: bottom left, top left, top right, bottom right.
-      const auto c = rt->GetWorldCorners();
-      item.corners = {ScreenToWindow(glm::vec2(c[1]), screenSize, windowSize), ScreenToWindow(glm::vec2(c[2]), screenSize, windowSize),
-                      ScreenToWindow(glm::vec2(c[3]), screenSize, windowSize), ScreenToWindow(glm::vec2(c[0]), screenSize, windowSize)};
+      if (world) {
+        if (!world->Corners(*rt, item.corners)) continue;
+      } else {
+        // World corners: bottom left, top left, top right, bottom right.
+        const auto c = rt->GetWorldCorners();
+        item.corners = {ScreenToWindow(glm::vec2(c[1]), screenSize, windowSize), ScreenToWindow(glm::vec2(c[2]), screenSize, windowSize),
+                        ScreenToWindow(glm::vec2(c[3]), screenSize, windowSize), ScreenToWindow(glm::vec2(c[0]), screenSize, windowSize)};
+      }
       item.min = item.max = item.corners[0];
       for (const glm::vec2& p : item.corners) {
         item.min = glm::min(item.min, p);
         item.max = glm::max(item.max, p);
       }
-      ClipOfMasks(list, d, screenSize, windowSize, item);
+      if (world) {
+        item.clipMin = {0, 0};
+        item.clipMax = windowSize;
+      } else {
+        ClipOfMasks(list, d, screenSize, windowSize, item);
+      }
       if (item.clipMin.x >= item.clipMax.x || item.clipMin.y >= item.clipMax.y) continue;
 
       if (const auto* text = dynamic_cast<const engine::Text*>(&g)) {
         item.kind = UiItem::Kind::Text;
         item.alignment = text->alignment;
         const float scale = g.canvas() ? g.canvas()->rootCanvas().scaleFactor() : 1.0f;
-        item.fontPixels = static_cast<float>(text->fontSize) * scale * (screenSize.y > 0 ? windowSize.y / screenSize.y : 1.0f);
+        item.fontPixels = world ? static_cast<float>(text->fontSize) * world->PixelsPerUnit(*rt)
+                                : static_cast<float>(text->fontSize) * scale * (screenSize.y > 0 ? windowSize.y / screenSize.y : 1.0f);
         if (text->richText) {
           for (const engine::RichTextRun& run : engine::RichText::Parse(text->text())) {
             if (run.sprite >= 0 || !run.spriteName.empty() || run.text.empty()) continue;

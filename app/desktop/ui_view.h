@@ -3,7 +3,9 @@
 // the GPU (so it is testable headless): every shown graphic of every enabled root canvas in
 // drawing order, in window pixels (origin top left, y down), with its drawn colour (colour x tint
 // x canvas-group alpha), the clip of the masks over it, and for texts the rich-text runs with
-// their colours and the pixel size of the font.
+// their colours and the pixel size of the font. World-space canvases come first, projected
+// through the scene's camera (ui_world_view.h); a graphic of theirs that reaches behind the
+// camera is left out.
 
 #include <array>
 #include <string>

@@ -22,6 +22,9 @@ class Text : public Graphic {
   void SetText(std::string text) { text_ = std::move(text); }
   // The text without markup; sprite tags are dropped.
   std::string plainText() const;
+  // The width of its widest line as drawn, in the text's units (engine/ui/text_metrics.h; bold
+  // runs measured bold, inline sprites taking no width).
+  float preferredWidth() const;
 
   int fontSize = 36;
   std::string font;  // the font asset's name; empty: the default font
