@@ -5,6 +5,7 @@
 #include "engine/scene.h"
 #include "race/race_scene.h"
 #include "race/screens/duel_screens.h"
+#include "race/screens/opponent_markers.h"
 #include "race/track_scene.h"
 #include "vehicle/presentation/car_presentation.h"
 
@@ -27,6 +28,9 @@ void RegisterGameScenes() {
   // ... and the duel's screens: the start banners' step and the result overlay that reports the
   // duel.
   g_extensions.push_back(AddDuelScreensToTracks());
+  // ... and the markers that point to the opponent: the edge arrow, the name tags and the world
+  // label at the opponent's start.
+  g_extensions.push_back(AddOpponentMarkersToTracks());
 }
 
 void UnregisterGameScenes() {

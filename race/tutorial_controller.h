@@ -8,10 +8,30 @@
 
 namespace kolvex {
 
+// The lessons of the tutorial duel, in the order they come.
+enum class TutorialStep {
+  FirstInstruction = 0,
+  Controls = 1,
+  PerfectStart = 2,
+  PerfectStartSecond = 3,
+  PressThrottleNow = 4,
+  SecondRace = 5,
+  SecondRaceSecondInstruction = 6,
+  SecondRaceThirdInstruction = 7,
+  Outcome = 8,
+};
+
 class TutorialController : public LightComponentSingleton<TutorialController> {
  public:
   // World units: the throttle-release event fires only with no ground this far below the car.
   float jumpThrottleReleaseMinHeight = 0;
+  // The lesson being taught.
+  TutorialStep phase = TutorialStep::FirstInstruction;
+
+  // Asked by the name tags: the player's own tag is shown during the first lesson of a tutorial
+  // duel ("Server" mode, not seen), and no tag while the controls are being shown.
+  bool ShowPlayerName() const;
+  bool ControlsShown() const { return phase == TutorialStep::Controls; }
 
   // ----- Class-wide flags.
   // The running duel is the tutorial duel (the rematch offer is disabled while it is set).
