@@ -21,8 +21,9 @@ namespace {
 
 using Kind = UiWidgetLayout::Kind;
 
-constexpr std::array<std::pair<std::string_view, Kind>, 4> kKinds{{
-    {"element", Kind::Element}, {"image", Kind::Image}, {"text", Kind::Text}, {"button", Kind::Button}}};
+constexpr std::array<std::pair<std::string_view, Kind>, 5> kKinds{{
+    {"element", Kind::Element}, {"image", Kind::Image}, {"rawImage", Kind::RawImage},
+    {"text", Kind::Text}, {"button", Kind::Button}}};
 constexpr std::array<std::pair<std::string_view, TextAnchor>, 9> kAlignments{{
     {"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
     {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
@@ -50,6 +51,7 @@ bool Takes(Kind kind, std::string_view field, bool label) {
   if (kind == Kind::Element) return false;
   if (kGraphicFields.contains(field)) return true;
   if (kind == Kind::Text) return kTextFields.contains(field);
+  if (kind == Kind::RawImage) return field == "texture";
   if (kind == Kind::Button && field == "label") return true;
   return kImageFields.contains(field);
 }
@@ -105,6 +107,7 @@ void ReadFields(const TuningReader& r, UiWidgetLayout& w, bool label) {
   if (r.Has("color")) w.color = ReadColor(r, "color");
   if (r.Has("raycastTarget")) r.Required("raycastTarget", w.raycastTarget.emplace());
   r.Optional("sprite", w.sprite);
+  r.Optional("texture", w.texture);
   if (r.Has("imageType")) w.imageType = ReadName(r, "imageType", kImageTypes);
   if (r.Has("preserveAspect")) r.Required("preserveAspect", w.preserveAspect.emplace());
   if (r.Has("text")) r.Required("text", w.text.emplace());
@@ -189,6 +192,10 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
     case Kind::Image:
       made = &UiFactory::Image(parent, w.name, w.position, w.size);
       break;
+    case Kind::RawImage:
+      made = &UiFactory::Element(parent, w.name, w.position, w.size);
+      made->AddComponent<RawImage>();
+      break;
     case Kind::Text:
       made = &UiFactory::Text(parent, w.name, w.position, w.size, w.text.value_or(""));
       break;
@@ -205,6 +212,10 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
     if (!w.sprite.empty()) image->SetSprite(Resources::LoadSprite(w.sprite));
     if (w.imageType) image->type = *w.imageType;
     if (w.preserveAspect) image->preserveAspect = *w.preserveAspect;
+  }
+  if (RawImage* raw = go.GetComponent<RawImage>()) {
+    ApplyGraphic(w, *raw);
+    if (!w.texture.empty()) raw->SetTexture(Resources::LoadTexture(w.texture));
   }
   if (Text* text = go.GetComponent<Text>()) {
     ApplyGraphic(w, *text);

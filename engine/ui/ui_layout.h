@@ -30,7 +30,7 @@ namespace engine {
 class Transform;
 
 struct UiWidgetLayout {
-  enum class Kind { Element, Image, Text, Button };
+  enum class Kind { Element, Image, RawImage, Text, Button };
 
   std::string name;
   Kind kind = Kind::Element;
@@ -46,6 +46,8 @@ struct UiWidgetLayout {
   std::string sprite;
   std::optional<Image::Type> imageType;
   std::optional<bool> preserveAspect;
+  // Raw images: the texture's resource path ("TrackImages/001", no extension).
+  std::string texture;
   // Texts.
   std::optional<std::string> text;
   std::optional<int> fontSize;
