@@ -3,9 +3,8 @@
 // mesh box in its own frame and the world box around it (Renderer::bounds); a camera tells
 // whether a box lies in its view (Camera::IsInView).
 
-#include <glm/glm.hpp>
-
 #include <array>
+#include <glm/glm.hpp>
 
 namespace engine {
 

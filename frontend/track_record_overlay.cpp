@@ -57,15 +57,17 @@ void TrackRecordOverlay::ShowRecord(const TrackBest& record) {
   SetText(trackNameText, track ? track->Name() : Tracks::FormatKey(record.trackId));
   if (engine::RawImage* image = trackImage.get()) {
     std::shared_ptr<engine::Texture2D> picture =
-        track ? engine::Resources::LoadTexture(Format("TrackImages/{0:000}", record.trackId)) : nullptr;
+        track ? engine::Resources::LoadTexture(Format("TrackImages/{0:000}", record.trackId))
+              : nullptr;
     image->SetEnabled(picture != nullptr);
     image->SetTexture(std::move(picture));
   }
 
   if (const std::shared_ptr<const MatchCompletedRewardsDto> rewards = Session().rewards()) {
     const int change = rewards->leaderboardpositionchange();
-    SetText(positionText, change >= 1 ? Format("Up by {0} places", change)
-                                      : Format("Secured {0}. position.", rewards->leaderboardposition()));
+    SetText(positionText, change >= 1
+                              ? Format("Up by {0} places", change)
+                              : Format("Secured {0}. position.", rewards->leaderboardposition()));
   }
 }
 
@@ -110,7 +112,8 @@ TrackRecordOverlay& CreateTrackRecordOverlay(engine::Transform& parent) {
     engine::Log::Error("Track record pop-up: {}", e.what());
   }
   engine::GameObject* root = ui.GetObject("TrackRecordOverlay");
-  if (!root) root = &engine::GameObject::CreateWith<engine::RectTransform>("TrackRecordOverlay", &parent);
+  if (!root)
+    root = &engine::GameObject::CreateWith<engine::RectTransform>("TrackRecordOverlay", &parent);
   TrackRecordOverlay& overlay = root->AddComponent<TrackRecordOverlay>();
   overlay.tracks = std::make_shared<const Tracks>(Tracks::Get());
   overlay.progressText = ui.Get<engine::Text>("TrackRecordOverlay/Panel/progressText");
@@ -127,8 +130,10 @@ TrackRecordOverlay& CreateTrackRecordOverlay(engine::Transform& parent) {
       if (target) ((*target).*handler)();
     });
   };
-  bind(ui.Get<engine::Button>("TrackRecordOverlay/outsideButton"), &TrackRecordOverlay::OnOutsideClicked);
-  bind(ui.Get<engine::Button>("TrackRecordOverlay/Panel/closeButton"), &TrackRecordOverlay::OnCloseClicked);
+  bind(ui.Get<engine::Button>("TrackRecordOverlay/outsideButton"),
+       &TrackRecordOverlay::OnOutsideClicked);
+  bind(ui.Get<engine::Button>("TrackRecordOverlay/Panel/closeButton"),
+       &TrackRecordOverlay::OnCloseClicked);
   bind(ui.Get<engine::Button>("TrackRecordOverlay/Panel/leaderboardButton"),
        &TrackRecordOverlay::OnLeaderboardClicked);
   root->SetActive(false);

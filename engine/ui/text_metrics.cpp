@@ -42,9 +42,16 @@ constexpr char32_t kExtras[] = {0x2019, 0x2018, 0x201C, 0x201D, 0x2013, 0x2014, 
 char32_t NextCodePoint(std::string_view text, size_t& i) {
   const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
   const uint8_t b0 = byte(i);
-  int length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 1;
+  int length = b0 < 0x80           ? 1
+               : (b0 >> 5) == 0x6  ? 2
+               : (b0 >> 4) == 0xE  ? 3
+               : (b0 >> 3) == 0x1E ? 4
+                                   : 1;
   if (i + static_cast<size_t>(length) > text.size()) length = 1;
-  char32_t c = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  char32_t c = length == 1   ? b0
+               : length == 2 ? (b0 & 0x1F)
+               : length == 3 ? (b0 & 0x0F)
+                             : (b0 & 0x07);
   for (int k = 1; k < length; ++k) {
     const uint8_t b = byte(i + static_cast<size_t>(k));
     if ((b >> 6) != 0x2) {

@@ -44,7 +44,8 @@ void InvisibleText::HandleRaceReset() {
     HideLabel();
     return;
   }
-  if (engine::Transform* label = text.get()) label->SetPosition(opponent->transform().position() + offset);
+  if (engine::Transform* label = text.get())
+    label->SetPosition(opponent->transform().position() + offset);
   FaceCamera();
   SetLabelActive(true);
 }

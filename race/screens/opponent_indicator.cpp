@@ -58,8 +58,9 @@ void OpponentIndicator::HandleRaceReset() {
   playerCar = race ? race->car.get() : nullptr;
   CarMovement* opponent = race ? race->opponentCar.get() : nullptr;
   opponentVisuals = opponent ? opponent->gameObject().GetComponent<CarVisuals>() : nullptr;
-  indicatorEnabled = StoredSettings::GetGameMode() == kLocalMode ? opponentVisuals.get() != nullptr
-                                                                 : !DuelSession::Instance().playerLeads;
+  indicatorEnabled = StoredSettings::GetGameMode() == kLocalMode
+                         ? opponentVisuals.get() != nullptr
+                         : !DuelSession::Instance().playerLeads;
   SetShown(indicatorEnabled);
 }
 
@@ -97,11 +98,13 @@ void OpponentIndicator::LateUpdate() {
   const engine::Vector3 playerPosition = player ? player->transform().position() : opponentPosition;
   const engine::Transform* ground = player ? player->groundTransform.get() : nullptr;
   const engine::Vector3 groundUp = ground ? ground->up() : engine::kUp;
-  const float groundDistance = glm::length(engine::ProjectOnPlane(opponentPosition - playerPosition, groundUp));
+  const float groundDistance =
+      glm::length(engine::ProjectOnPlane(opponentPosition - playerPosition, groundUp));
   if (engine::Image* image = arrow.get()) {
-    const float t = settings ? engine::InverseLerp(settings->opponentIndicatorMaxDistance,
-                                                   settings->opponentIndicatorMinDistance, groundDistance)
-                             : 0.0f;
+    const float t =
+        settings ? engine::InverseLerp(settings->opponentIndicatorMaxDistance,
+                                       settings->opponentIndicatorMinDistance, groundDistance)
+                 : 0.0f;
     image->SetColor(engine::Lerp(colorCold, colorHot, t * t * t * t));
   }
 

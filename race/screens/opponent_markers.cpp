@@ -54,7 +54,8 @@ InvisibleText& CreateInvisibleText(const OpponentMarkersTuning::Label& look) {
   InvisibleText& label = holder.AddComponent<InvisibleText>();
   GameObject& canvas = engine::UiFactory::WorldCanvas("Label", look.size, look.unitScale);
   canvas.transform().SetParent(&holder.transform(), false);
-  GameObject& text = engine::UiFactory::Text(canvas.transform(), "Text", {0, 0}, look.size, look.text);
+  GameObject& text =
+      engine::UiFactory::Text(canvas.transform(), "Text", {0, 0}, look.size, look.text);
   engine::Text& mesh = *text.GetComponent<engine::Text>();
   mesh.fontSize = look.fontSize;
   mesh.fontStyle = engine::FontStyle::Bold;
@@ -146,7 +147,8 @@ OpponentMarkersTuning OpponentMarkersTuning::Load(const std::string& fileOrName)
     if (l.Has("size")) {
       std::vector<float> size;
       l.Required("size", size);
-      if (size.size() != 2 || !(size[0] > 0) || !(size[1] > 0)) l.Fail("size", "expected [width, height] above 0");
+      if (size.size() != 2 || !(size[0] > 0) || !(size[1] > 0))
+        l.Fail("size", "expected [width, height] above 0");
       t.invisibleText.size = {size[0], size[1]};
     }
     l.Optional("unitScale", t.invisibleText.unitScale);

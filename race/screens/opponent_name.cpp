@@ -121,8 +121,9 @@ void OpponentName::LateUpdate() {
   const CarVisuals* target = targetVisuals.get();
   if (!hasTarget || !target) return;
   const CarMovement* car = race ? race->car.get() : nullptr;
-  const float dist = car ? glm::distance(target->transform().position(), car->transform().position())
-                         : engine::kInfinity;
+  const float dist =
+      car ? glm::distance(target->transform().position(), car->transform().position())
+          : engine::kInfinity;
   const bool inSight = InSight();
   const RaceTimer* timer = RaceTimer::Latest();
   bool onScreen = false;
@@ -131,8 +132,8 @@ void OpponentName::LateUpdate() {
     onScreen = camera && mesh && camera->Sees(*mesh);
   }
   bool show = inSight && onScreen && target->alpha() > 0 && settings &&
-              settings->opponentNameDistanceMin < dist && dist < settings->opponentNameDistanceMax &&
-              opponentRacing;
+              settings->opponentNameDistanceMin < dist &&
+              dist < settings->opponentNameDistanceMax && opponentRacing;
   const DuelSession& duel = DuelSession::Instance();
   if (duel.watchingReplay) show = show && !duel.watchingOpponent;
   if (show != shown_) {

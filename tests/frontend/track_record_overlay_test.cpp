@@ -129,7 +129,9 @@ TEST_F(TrackRecordOverlayTest, ThePositionLineComesFromTheRewardsWhenThereAreAny
   struct {
     int position, change;
     const char* shown;
-  } cases[] = {{12, 3, "Up by 3 places"}, {12, 1, "Up by 1 places"}, {12, 0, "Secured 12. position."},
+  } cases[] = {{12, 3, "Up by 3 places"},
+               {12, 1, "Up by 1 places"},
+               {12, 0, "Secured 12. position."},
                {7, -2, "Secured 7. position."}};
   for (const auto& c : cases) {
     SetRewards(c.position, c.change);
@@ -189,7 +191,8 @@ TEST_F(TrackRecordOverlayTest, LeaderboardOpensTheBoardOfTheShownTrack) {
   const engine::SceneBuilder* game = engine::SceneRegistry::Find("scenes/LeaderBoard.scene");
   const std::optional<engine::SceneBuilder> kept = game ? std::optional(*game) : std::nullopt;
   bool built = false;
-  engine::SceneRegistry::Register("scenes/LeaderBoard.scene", [&built](engine::Scene&) { built = true; });
+  engine::SceneRegistry::Register("scenes/LeaderBoard.scene",
+                                  [&built](engine::Scene&) { built = true; });
   Open({{1, 40, 38}, {3, 50, 49}});
   ui.Click("TrackRecordOverlay/Panel/closeButton");
   app.Frame(1.0f / 60);

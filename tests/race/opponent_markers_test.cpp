@@ -5,11 +5,13 @@
 // The race camera's own motion is switched off where a test places the camera itself, and game
 // time is frozen where the cars must stand still while the race runs.
 
+#include "race/screens/opponent_markers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/format.h"
@@ -29,7 +31,6 @@
 #include "race/replay_recorder.h"
 #include "race/screens/invisible_text.h"
 #include "race/screens/opponent_indicator.h"
-#include "race/screens/opponent_markers.h"
 #include "race/screens/opponent_name.h"
 #include "race/tutorial_controller.h"
 #include "tests/race/support/race_scene_fixture.h"
@@ -64,7 +65,8 @@ TEST(OpponentIndicatorEdgeTest, EveryAngleHasItsEdgePlaceAndTurn) {
       {135, 0, 1, -105, 45, "the left side's last angle: top left corner"},
       {-135, 1, 1, -85, -45, "the top's right half ends at the top right corner"},
       {150, 1.0f / 6.0f, 1, -85, 30, "ahead on the left: top edge, left of centre"},
-      {-150, 0.5f + 0.5f * 30.0f / 45.0f, 1, -85, -30, "ahead on the right: top edge, right of centre"},
+      {-150, 0.5f + 0.5f * 30.0f / 45.0f, 1, -85, -30,
+       "ahead on the right: top edge, right of centre"},
       {10, 35.0f / 90.0f, 0, -85, 170, "behind, a little left: bottom edge, left of centre"},
   };
   for (const AngleCase& c : cases) {
@@ -111,16 +113,20 @@ class OpponentMarkersTest : public RaceSceneFixture {
   }
 
   static OpponentIndicator& Indicator() {
-    return *GameObject::Find("OpponentMarkers/IndicatorArea/OpponentIndicator")->GetComponent<OpponentIndicator>();
+    return *GameObject::Find("OpponentMarkers/IndicatorArea/OpponentIndicator")
+                ->GetComponent<OpponentIndicator>();
   }
   static OpponentName& Tag(const char* holder = "OpponentName") {
-    return *GameObject::Find(std::string("OpponentMarkers/") + holder)->GetComponent<OpponentName>();
+    return *GameObject::Find(std::string("OpponentMarkers/") + holder)
+                ->GetComponent<OpponentName>();
   }
   // Through the tag, which may have switched the label's object off.
   static InvisibleText& Label() { return *Tag().textInvisible->GetComponent<InvisibleText>(); }
   static bool ArrowShown() { return Indicator().arrow->isActiveAndEnabled(); }
 
-  engine::Camera& Camera() { return *GameObject::Find("RaceCamera")->GetComponent<engine::Camera>(); }
+  engine::Camera& Camera() {
+    return *GameObject::Find("RaceCamera")->GetComponent<engine::Camera>();
+  }
 
   // The race camera held still at `at`, looking at `target`.
   void HoldCamera(const Vector3& at, const Vector3& target) {
@@ -133,19 +139,22 @@ class OpponentMarkersTest : public RaceSceneFixture {
   void RunAndFreeze(float metres) {
     ASSERT_TRUE(RunUntil([&] { return timer().raceStarted; }, 10));
     ASSERT_TRUE(race().opponentCar);
-    ASSERT_TRUE(RunUntil([&] { return race().opponentCar->transform().position().z > 10 + metres; }, 12));
+    ASSERT_TRUE(
+        RunUntil([&] { return race().opponentCar->transform().position().z > 10 + metres; }, 12));
     engine::Time::SetTimeScale(0);
   }
 };
 
 TEST_F(OpponentMarkersTest, TheMarkersStandInEveryTrackScene) {
   LoadFlat("Server");
-  EXPECT_NE(GameObject::Find("OpponentMarkers/IndicatorArea/OpponentIndicator/DistanceText"), nullptr);
+  EXPECT_NE(GameObject::Find("OpponentMarkers/IndicatorArea/OpponentIndicator/DistanceText"),
+            nullptr);
   EXPECT_EQ(&Indicator().camera.get()->gameObject(), GameObject::Find("RaceCamera"));
   EXPECT_FALSE(Tag().isGhost);
   EXPECT_TRUE(Tag("GhostName").isGhost);
   EXPECT_EQ(Tag().textInvisible.get(), GameObject::Find("InvisibleText"));
-  EXPECT_EQ(Tag("GhostName").textInvisible.get(), nullptr) << "the ghost's tag leaves the label alone";
+  EXPECT_EQ(Tag("GhostName").textInvisible.get(), nullptr)
+      << "the ghost's tag leaves the label alone";
   EXPECT_FLOAT_EQ(Indicator().parentRect.width, 1920 - 140);
 }
 
@@ -248,9 +257,9 @@ TEST_F(OpponentMarkersTest, LocalModePointsToTheStoredBestRunAsThePersonalBest) 
   HoldCamera({opponent.x, 2, opponent.z - 30}, {opponent.x, 2, opponent.z - 60});
   Frame();
   ASSERT_TRUE(ArrowShown());
-  EXPECT_EQ(Indicator().distanceText->text().rfind("Personal Best\n", 0), 0u) << Indicator().distanceText->text();
+  EXPECT_EQ(Indicator().distanceText->text().rfind("Personal Best\n", 0), 0u)
+      << Indicator().distanceText->text();
 }
-
 
 // ------------------------------------------------------------------------------ name tags
 
@@ -293,12 +302,14 @@ TEST_F(OpponentNameTest, TheTagShowsOverTheOpponentBeforeTheStartAndFollowsIt) {
   // At the top of the car's body on screen, in canvas units.
   const CarVisuals& car = *race().opponentCarVisuals;
   const Vector3 at = car.transform().position();
-  const Vector3 screen = Camera().WorldToScreenPoint({at.x, car.meshRenderer->bounds().max.y, at.z});
+  const Vector3 screen =
+      Camera().WorldToScreenPoint({at.x, car.meshRenderer->bounds().max.y, at.z});
   const float scale = tag.canvas->scaleFactor();
   EXPECT_NEAR(tag.panel->anchoredPosition().x, screen.x / scale, 0.01f);
   EXPECT_NEAR(tag.panel->anchoredPosition().y, screen.y / scale, 0.01f);
   // The top of the body's box (CarVisuals.json: centre 0.095 m, 0.99 m high).
-  EXPECT_NEAR(car.meshRenderer->bounds().max.y, car.meshRenderer->transform().position().y + 0.59f, 1e-4f);
+  EXPECT_NEAR(car.meshRenderer->bounds().max.y, car.meshRenderer->transform().position().y + 0.59f,
+              1e-4f);
 
   ASSERT_TRUE(RunUntil([&] { return timer().raceStarted; }, 10));
   Frame();
@@ -315,7 +326,10 @@ TEST_F(OpponentNameTest, EachRuleCanHideTheTag) {
   Tune(tag, [](GameplaySettings& s) { s.opponentNameDistanceMin = 7; });
   Frame();
   EXPECT_FALSE(Shown(tag)) << "nearer than the least distance";
-  Tune(tag, [](GameplaySettings& s) { s.opponentNameDistanceMin = 3; s.opponentNameDistanceMax = 5; });
+  Tune(tag, [](GameplaySettings& s) {
+    s.opponentNameDistanceMin = 3;
+    s.opponentNameDistanceMax = 5;
+  });
   Frame();
   EXPECT_FALSE(Shown(tag)) << "farther than the greatest distance";
   Tune(tag, [](GameplaySettings& s) { s.opponentNameDistanceMax = 120; });
@@ -388,7 +402,8 @@ TEST_F(OpponentNameTest, TheControlsLessonHidesTheTagAndTheFirstLessonShowsThePl
   ASSERT_TRUE(tag.panelPlayer->gameObject().activeInHierarchy());
   const CarVisuals& own = *race().playerCarVisuals;
   const Vector3 at = own.transform().position();
-  const Vector3 screen = Camera().WorldToScreenPoint({at.x, own.meshRenderer->bounds().max.y, at.z});
+  const Vector3 screen =
+      Camera().WorldToScreenPoint({at.x, own.meshRenderer->bounds().max.y, at.z});
   EXPECT_NEAR(tag.panelPlayer->anchoredPosition().x, screen.x / tag.canvas->scaleFactor(), 0.01f);
 
   tutorial.phase = TutorialStep::Controls;
@@ -475,7 +490,8 @@ TEST_F(OpponentMarkersTest, TheLabelStandsAtTheHiddenOpponentsStartFacingTheCame
   const engine::Quaternion facing = Camera().transform().rotation();
   EXPECT_NEAR(std::abs(glm::dot(label.text->rotation(), facing)), 1.0f, 1e-5f);
   // The opponent's alpha, as it stepped in this frame.
-  EXPECT_NEAR(label.textMesh->color().a, label.baseColor.a * race().opponentCarVisuals->alpha(), 1e-6f);
+  EXPECT_NEAR(label.textMesh->color().a, label.baseColor.a * race().opponentCarVisuals->alpha(),
+              1e-6f);
   EXPECT_LT(label.textMesh->color().a, 0.51f);
 
   ASSERT_TRUE(RunUntil([&] { return timer().raceStarted; }, 10));

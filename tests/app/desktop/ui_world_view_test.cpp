@@ -35,7 +35,8 @@ class UiWorldViewTest : public ::testing::Test {
     label = &UiFactory::WorldCanvas("Label", {200, 100}, 0.01f);
     label->transform().SetPosition({0, 0, 10});
     UiFactory::Image(label->transform(), "Back", {0, 0}, {200, 100}, engine::Color(0, 0, 0, 0.5f));
-    text = UiFactory::Text(label->transform(), "Text", {0, 0}, {200, 100}, "HELLO").GetComponent<engine::Text>();
+    text = UiFactory::Text(label->transform(), "Text", {0, 0}, {200, 100}, "HELLO")
+               .GetComponent<engine::Text>();
     text->fontSize = 50;
   }
 

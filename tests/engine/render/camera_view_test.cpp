@@ -44,7 +44,8 @@ TEST(BoundsTest, MovedBoxesAreTheTightBoxAroundTheMovedCorners) {
   // Every corner of the moved box lies in the result.
   for (const glm::vec3& c : box.Corners()) {
     const glm::vec3 p = turned.transform().TransformPoint(c);
-    EXPECT_TRUE(Bounds::FromCenterSize(moved.center(), moved.size() + glm::vec3(1e-3f)).Contains(p));
+    EXPECT_TRUE(
+        Bounds::FromCenterSize(moved.center(), moved.size() + glm::vec3(1e-3f)).Contains(p));
   }
 }
 

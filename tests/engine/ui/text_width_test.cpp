@@ -19,20 +19,24 @@ TEST(TextMetricsTest, LinesAreTheSumOfTheFontsAdvancesAtTheTextsSize) {
   EXPECT_FLOAT_EQ(MeasureTextLine("", 40, FontStyle::Normal), 0.0f);
   EXPECT_FLOAT_EQ(MeasureTextLine("Kolvex", 80, FontStyle::Normal),
                   2 * MeasureTextLine("Kolvex", 40, FontStyle::Normal));
-  EXPECT_GT(MeasureTextLine("Kolvex", 40, FontStyle::Bold), MeasureTextLine("Kolvex", 40, FontStyle::Normal));
+  EXPECT_GT(MeasureTextLine("Kolvex", 40, FontStyle::Bold),
+            MeasureTextLine("Kolvex", 40, FontStyle::Normal));
   EXPECT_FLOAT_EQ(MeasureTextLine("Kolvex", 40, FontStyle::BoldAndItalic),
                   MeasureTextLine("Kolvex", 40, FontStyle::Bold));
   // The typographic apostrophe has its own width; a character outside the table counts as an
   // "n", and so does a stray byte that is no UTF-8.
   EXPECT_NEAR(MeasureTextLine("\u2019", 100, FontStyle::Normal), 27.31f, 0.01f);
-  EXPECT_FLOAT_EQ(MeasureTextLine("\u00e9", 40, FontStyle::Normal), MeasureTextLine("n", 40, FontStyle::Normal));
-  EXPECT_FLOAT_EQ(MeasureTextLine("\xff", 40, FontStyle::Normal), MeasureTextLine("n", 40, FontStyle::Normal));
+  EXPECT_FLOAT_EQ(MeasureTextLine("\u00e9", 40, FontStyle::Normal),
+                  MeasureTextLine("n", 40, FontStyle::Normal));
+  EXPECT_FLOAT_EQ(MeasureTextLine("\xff", 40, FontStyle::Normal),
+                  MeasureTextLine("n", 40, FontStyle::Normal));
 }
 
 TEST(TextMetricsTest, ATextsPreferredWidthIsItsWidestLineWithoutMarkup) {
   Application app;
   GameObject& canvas = UiFactory::Canvas();
-  Text& text = *UiFactory::Text(canvas.transform(), "Label", {0, 0}, {100, 50}, "").GetComponent<Text>();
+  Text& text =
+      *UiFactory::Text(canvas.transform(), "Label", {0, 0}, {100, 50}, "").GetComponent<Text>();
   text.fontSize = 40;
   const float wide = MeasureTextLine("a wider line", 40, FontStyle::Normal);
 
