@@ -279,7 +279,8 @@ Reply BackendService::GetTrackReplay(const Caller& caller, std::optional<std::st
   // chases): the open tutorial match takes it as its Tail run, so the report naming it is the
   // report of that match.
   DuelRecords records(session);
-  if (std::optional<int64_t> match = records.OpenTutorialMatch(caller.accountId, std::string(*trackId))) {
+  const std::string track(*trackId);
+  if (std::optional<int64_t> match = records.OpenTutorialMatch(caller.accountId, track)) {
     records.SetTailRun(*match, run);
   }
   session.Commit();

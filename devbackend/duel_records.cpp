@@ -54,7 +54,8 @@ void DuelRecords::MarkStarted(int64_t matchId, int64_t feePaid) {
       .Run();
 }
 
-std::optional<int64_t> DuelRecords::OpenTutorialMatch(int64_t accountId, const std::string& trackId) {
+std::optional<int64_t> DuelRecords::OpenTutorialMatch(int64_t accountId,
+                                                      const std::string& trackId) {
   auto statement = session_.Prepare(
       "SELECT id FROM matches WHERE account_id = ?1 AND track_id = ?2 AND tutorial = 1 AND "
       "state < 2 ORDER BY id DESC LIMIT 1");
