@@ -1,7 +1,5 @@
 #include "engine/render/camera.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -119,10 +117,6 @@ Ray Camera::ScreenPointToRay(const Vector2& screen) const {
   return ray;
 }
 
-}  // namespace engine
-
-namespace engine {
-
 namespace {
 
 // A plane n . p + d >= 0 of the view volume, in the camera's frame.
@@ -137,13 +131,21 @@ std::array<ViewPlane, 6> ViewPlanes(const Camera& camera) {
   if (camera.orthographic) {
     const float halfH = camera.orthographicSize;
     const float halfW = halfH * camera.aspect();
-    return {{{{1, 0, 0}, halfW}, {{-1, 0, 0}, halfW}, {{0, 1, 0}, halfH}, {{0, -1, 0}, halfH},
-             {{0, 0, 1}, -nearZ}, {{0, 0, -1}, farZ}}};
+    return {{{{1, 0, 0}, halfW},
+             {{-1, 0, 0}, halfW},
+             {{0, 1, 0}, halfH},
+             {{0, -1, 0}, halfH},
+             {{0, 0, 1}, -nearZ},
+             {{0, 0, -1}, farZ}}};
   }
   const float t = std::tan(glm::radians(camera.fieldOfView()) * 0.5f);
   const float ta = t * camera.aspect();
-  return {{{{1, 0, ta}, 0}, {{-1, 0, ta}, 0}, {{0, 1, t}, 0}, {{0, -1, t}, 0},
-           {{0, 0, 1}, -nearZ}, {{0, 0, -1}, farZ}}};
+  return {{{{1, 0, ta}, 0},
+           {{-1, 0, ta}, 0},
+           {{0, 1, t}, 0},
+           {{0, -1, t}, 0},
+           {{0, 0, 1}, -nearZ},
+           {{0, 0, -1}, farZ}}};
 }
 
 }  // namespace
@@ -160,15 +162,18 @@ bool Camera::IsInView(const Bounds& world) const {
   // The box in the camera's frame (the box around the turned box, so the test may take a box
   // just outside a corner of the view as inside, never the other way round): outside as soon as
   // its corner furthest along a plane's normal lies behind that plane.
-  const Quaternion inverse = glm::inverse(transform().rotation());
-  const Matrix4x4 toLocal = glm::mat4_cast(inverse) *
-                            glm::translate(Matrix4x4(1.0f), -transform().position());
-  const Bounds local = world.Transformed(toLocal);
+  const glm::mat3 toLocal = glm::mat3_cast(glm::inverse(transform().rotation()));
+  const Vector3 center = toLocal * (world.center() - transform().position());
+  const Vector3 e = world.extents();
+  Vector3 half;
+  for (int row = 0; row < 3; ++row) {
+    half[row] = std::abs(toLocal[0][row]) * e.x + std::abs(toLocal[1][row]) * e.y +
+                std::abs(toLocal[2][row]) * e.z;
+  }
   for (const ViewPlane& plane : ViewPlanes(*this)) {
-    const glm::vec3 half = local.extents();
-    const float reach = std::abs(plane.n.x) * half.x + std::abs(plane.n.y) * half.y +
-                        std::abs(plane.n.z) * half.z;
-    if (glm::dot(plane.n, local.center()) + plane.d + reach < 0) return false;
+    const float reach =
+        std::abs(plane.n.x) * half.x + std::abs(plane.n.y) * half.y + std::abs(plane.n.z) * half.z;
+    if (glm::dot(plane.n, center) + plane.d + reach < 0) return false;
   }
   return true;
 }

@@ -110,12 +110,18 @@ void OpponentIndicator::LateUpdate() {
 
   if (engine::Text* text = distanceText.get()) {
     const std::shared_ptr<const OpponentDto>& opponent = DuelSession::Instance().opponent;
-    const std::string name = opponent ? opponent->playername() : std::string("Personal Best");
     const int metres = static_cast<int>(glm::distance(opponentPosition, playerPosition));
-    text->SetText(Format("{0}\n{1}m", name, metres));
+    // Written again only when what it says changes.
+    if (metres != shownMetres_ || opponent.get() != shownOpponent_ || text != shownText_) {
+      const std::string name = opponent ? opponent->playername() : std::string("Personal Best");
+      text->SetText(Format("{0}\n{1}m", name, metres));
+      shownMetres_ = metres;
+      shownOpponent_ = opponent.get();
+      shownText_ = text;
+    }
     if (engine::RectTransform* rt = text->rectTransform()) {
       rt->SetLocalEulerAngles({0, 0, -rotation});
-      rt->SetAnchoredPositionY(place.textY);
+      if (rt->anchoredPosition().y != place.textY) rt->SetAnchoredPositionY(place.textY);
     }
   }
 }

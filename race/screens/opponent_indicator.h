@@ -67,6 +67,10 @@ class OpponentIndicator : public engine::Component {
   void SetShown(bool shown);
 
   engine::Subscription resetSubscription_;
+  // What the distance text says now.
+  int shownMetres_ = -1;
+  const void* shownOpponent_ = nullptr;
+  const engine::Text* shownText_ = nullptr;
 };
 
 }  // namespace kolvex

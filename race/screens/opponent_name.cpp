@@ -4,6 +4,7 @@
 #include "engine/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics.h"
+#include "engine/ray.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/transform.h"
@@ -65,6 +66,12 @@ void OpponentName::HandleRaceReset() {
   CarMovement* tagged = race ? (isGhost ? race->ghostCar.get() : race->opponentCar.get()) : nullptr;
   targetVisuals = tagged ? tagged->gameObject().GetComponent<CarVisuals>() : nullptr;
   nameAnchor = tagged ? &tagged->transform() : nullptr;
+  targetColliders_.clear();
+  if (tagged) {
+    std::vector<engine::Collider*> colliders;
+    tagged->gameObject().GetComponentsInChildren(colliders);
+    for (engine::Collider* c : colliders) targetColliders_.emplace_back(c);
+  }
   const DuelSession& duel = DuelSession::Instance();
   const std::string mode = StoredSettings::GetGameMode();
   SetActive(textInvisible, !isGhost && mode == kServerMode && duel.playerLeads &&
@@ -87,13 +94,31 @@ bool OpponentName::InSight() const {
   const engine::Camera* cam = camera.get();
   engine::Transform* anchor = nameAnchor.get();
   if (!cam || !anchor) return false;
-  engine::RaycastHit hit;
-  // The car's own boxes are triggers: the line must see them.
-  if (!engine::Physics::Linecast(cam->transform().position(), anchor->position(), hit,
-                                 engine::kAllLayers, engine::QueryTriggerInteraction::Collide)) {
-    return false;
+  // The line from the camera to the car is in sight when the first thing it hits is the car
+  // (its boxes are triggers, which the line sees). Worked out as: where the line first meets one
+  // of the car's own colliders, and whether anything meets it before that point, so the cast
+  // through the scene stops at the car instead of running on into the ground under it.
+  const engine::Vector3 from = cam->transform().position();
+  const engine::Vector3 line = anchor->position() - from;
+  const float length = glm::length(line);
+  if (!(length > 0)) return false;
+  const engine::Ray ray{from, line / length};
+  float entry = engine::kInfinity;
+  for (const engine::Ref<engine::Collider>& c : targetColliders_) {
+    engine::RaycastHit hit;
+    const engine::Collider* collider = c.get();
+    if (collider && collider->isActiveAndEnabled() && collider->Raycast(ray, hit, length) &&
+        hit.distance < entry) {
+      entry = hit.distance;
+    }
   }
-  const engine::Collider* collider = hit.collider.get();
+  if (entry == engine::kInfinity) return false;
+  engine::RaycastHit first;
+  if (!engine::Physics::Raycast(ray.origin, ray.direction, first, entry, engine::kAllLayers,
+                                engine::QueryTriggerInteraction::Collide)) {
+    return true;
+  }
+  const engine::Collider* collider = first.collider.get();
   return collider && &collider->transform().root() == &anchor->root();
 }
 
@@ -124,18 +149,15 @@ void OpponentName::LateUpdate() {
   const float dist =
       car ? glm::distance(target->transform().position(), car->transform().position())
           : engine::kInfinity;
-  const bool inSight = InSight();
+  // The rules in the order of their cost: the view test and the line cast last.
   const RaceTimer* timer = RaceTimer::Latest();
-  bool onScreen = false;
-  if (!(tutorial && tutorial->ControlsShown()) && !(timer && timer->raceStarted)) {
-    const engine::Renderer* mesh = target->meshRenderer.get();
-    onScreen = camera && mesh && camera->Sees(*mesh);
-  }
-  bool show = inSight && onScreen && target->alpha() > 0 && settings &&
-              settings->opponentNameDistanceMin < dist &&
-              dist < settings->opponentNameDistanceMax && opponentRacing;
   const DuelSession& duel = DuelSession::Instance();
-  if (duel.watchingReplay) show = show && !duel.watchingOpponent;
+  const engine::Renderer* mesh = target->meshRenderer.get();
+  const bool show =
+      opponentRacing && target->alpha() > 0 && settings &&
+      settings->opponentNameDistanceMin < dist && dist < settings->opponentNameDistanceMax &&
+      !(duel.watchingReplay && duel.watchingOpponent) && !(tutorial && tutorial->ControlsShown()) &&
+      !(timer && timer->raceStarted) && camera && mesh && camera->Sees(*mesh) && InSight();
   if (show != shown_) {
     SetActive(panelTop, show);
     SetActive(panelBottom, show);

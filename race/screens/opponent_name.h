@@ -7,6 +7,7 @@
 // line reaching out on each side. It re-arms itself on every race reset.
 
 #include <memory>
+#include <vector>
 
 #include "core/gameplay_settings.h"
 #include "engine/component.h"
@@ -17,6 +18,7 @@
 namespace engine {
 class Camera;
 class Canvas;
+class Collider;
 class GameObject;
 class RectTransform;
 class Text;
@@ -65,6 +67,8 @@ class OpponentName : public engine::Component {
   engine::Vector2 TagPoint(const CarVisuals& car) const;
 
   engine::SubscriptionSet subscriptions_;
+  // The tagged car's colliders, taken at each race reset.
+  std::vector<engine::Ref<engine::Collider>> targetColliders_;
   bool shown_ = false;
 };
 
