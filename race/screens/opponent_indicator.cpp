@@ -61,7 +61,8 @@ void OpponentIndicator::HandleRaceReset() {
   indicatorEnabled = StoredSettings::GetGameMode() == kLocalMode
                          ? opponentVisuals.get() != nullptr
                          : !DuelSession::Instance().playerLeads;
-  SetShown(indicatorEnabled);
+  // Nothing to point to without an opponent car (a duel whose run could not be played).
+  SetShown(indicatorEnabled && opponentVisuals);
 }
 
 void OpponentIndicator::SetShown(bool shown) {
@@ -71,7 +72,11 @@ void OpponentIndicator::SetShown(bool shown) {
 
 void OpponentIndicator::LateUpdate() {
   CarVisuals* visuals = opponentVisuals.get();
-  if (!indicatorEnabled || !visuals) return;
+  if (!indicatorEnabled) return;
+  if (!visuals) {
+    SetShown(false);
+    return;
+  }
   const engine::Camera* cam = camera.get();
   const RaceTimer* timer = RaceTimer::Latest();
   const engine::Renderer* mesh = visuals->meshRenderer.get();

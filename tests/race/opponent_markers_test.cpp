@@ -237,6 +237,20 @@ TEST_F(OpponentMarkersTest, LeadingAServerRaceTheArrowStaysOff) {
   EXPECT_FALSE(ArrowShown());
 }
 
+TEST_F(OpponentMarkersTest, WithoutAnOpponentCarThereIsNoArrow) {
+  // A Tail race whose opponent run cannot be played: raced without the opponent's car.
+  ServerDuel(/*playerLeads=*/false);
+  DuelSession::Instance().SetOpponentLeadReplayDto(std::make_shared<ReplayDto>());
+  LoadFlat("Server");
+  Frame();
+  ASSERT_FALSE(race().opponentCar);
+  EXPECT_FALSE(ArrowShown());
+  ASSERT_TRUE(RunUntil([&] { return timer().inProgress; }, 10));
+  Frame();
+  EXPECT_FALSE(ArrowShown());
+  EXPECT_FALSE(Indicator().distanceText->isActiveAndEnabled());
+}
+
 TEST_F(OpponentMarkersTest, LocalModePointsToTheStoredBestRunAsThePersonalBest) {
   StoredSettings::SetLead(false);
   LoadFlat("Local");
