@@ -8,6 +8,7 @@
 #include "race/race_scene.h"
 #include "race/screens/duel_screens.h"
 #include "race/screens/pick_opponent.h"
+#include "race/screens/opponent_markers.h"
 #include "race/track_scene.h"
 #include "vehicle/presentation/car_presentation.h"
 
@@ -36,6 +37,9 @@ void RegisterGameScenes() {
   g_extensions.push_back(AddDuelScreensToTracks());
   // ... and the Local mode's opponent picker, which the HUD opens.
   g_extensions.push_back(AddPickOpponentToTracks());
+  // ... and the markers that point to the opponent: the edge arrow, the name tags and the world
+  // label at the opponent's start.
+  g_extensions.push_back(AddOpponentMarkersToTracks());
 }
 
 void UnregisterGameScenes() {

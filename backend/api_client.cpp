@@ -94,9 +94,12 @@ void Complete(const std::shared_ptr<const PendingRequest>& pending,
     auto next = std::make_shared<PendingRequest>(*pending);
     next->retriesLeft = pending->retriesLeft - 1;
     next->queue.reset();
-    // The resend is made on the main thread, where the stored credential is read again.
+    // The resend is made on the main thread, where the stored credential is read again, after
+    // a delay of real time: a game frozen at time scale 0 (a tutorial lesson saving its flags)
+    // still resends, and still hears of the last failure.
     queue->Post([next] {
-      MainThreadInvoker::Instance().Invoke([next] { Send(next); }, ApiClient::retryDelay);
+      MainThreadInvoker::Instance().InvokeAfterRealTime([next] { Send(next); },
+                                                        ApiClient::retryDelay);
     });
     Log::Info("Retry no {}", pending->retriesLeft);
     return;

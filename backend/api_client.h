@@ -8,8 +8,8 @@
 // at its next drain), at most one of them, once. Either may be empty.
 //
 // Resends: the operations that go through the generic sender resend a failed attempt (a transport
-// failure, a timeout, any status but 200) up to `maxRetries` times, `retryDelay` apart in game
-// time, and report only the last failure. GetTrackReplay, DownloadReplays, GetLeaderboardTracks
+// failure, a timeout, any status but 200) up to `maxRetries` times, `retryDelay` apart in real
+// time (so a game frozen at time scale 0 still resends), and report only the last failure. GetTrackReplay, DownloadReplays, GetLeaderboardTracks
 // and BuyStatLevel make exactly one attempt. An answer of status 200 whose body does not decode
 // is reported at once, never resent: the server has acted on the request.
 //

@@ -25,12 +25,23 @@ void MainThreadInvoker::Invoke(Action action, float delaySeconds) {
   });
 }
 
+void MainThreadInvoker::InvokeAfterRealTime(Action action, float delaySeconds) {
+  Invoke([this, action = std::move(action), delaySeconds]() mutable {
+    StartRoutine(RealDelayThenInvoke(std::move(action), delaySeconds));
+  });
+}
+
 void MainThreadInvoker::InvokeInvoke(Action action) {
   Invoke([action = std::move(action)] { action(); });
 }
 
 engine::Routine MainThreadInvoker::DelayThenInvoke(Action action, float delaySeconds) {
   co_await engine::Seconds(delaySeconds);
+  Invoke(std::move(action));
+}
+
+engine::Routine MainThreadInvoker::RealDelayThenInvoke(Action action, float delaySeconds) {
+  co_await engine::RealSeconds(delaySeconds);
   Invoke(std::move(action));
 }
 

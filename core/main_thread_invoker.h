@@ -1,7 +1,8 @@
 #pragma once
 // Gets work done on the main thread: worker threads (the backend client's reply handlers) post
 // actions here; they run, in posting order, at the next drain, once per frame. Also posts
-// main-thread actions after a delay in game time.
+// main-thread actions after a delay in game time, or in real time (which runs on while the game
+// is frozen at time scale 0).
 
 #include <atomic>
 #include <deque>
@@ -41,6 +42,9 @@ class MainThreadInvoker : public ComponentSingleton<MainThreadInvoker> {
   // Any thread: runs the action at the first drain after `delaySeconds` of game time have passed
   // since the drain that took this request (a delay of 0: one drain later).
   void Invoke(Action action, float delaySeconds);
+  // Any thread: the same delay counted in real time, whatever the time scale (a frozen game's
+  // resends still go out).
+  void InvokeAfterRealTime(Action action, float delaySeconds);
   // Any thread: the same as Invoke(action); the action must not be empty.
   void InvokeInvoke(Action action);
 
@@ -52,6 +56,7 @@ class MainThreadInvoker : public ComponentSingleton<MainThreadInvoker> {
 
  private:
   engine::Routine DelayThenInvoke(Action action, float delaySeconds);
+  engine::Routine RealDelayThenInvoke(Action action, float delaySeconds);
 
   std::shared_ptr<Queue> queue_;
   std::vector<Action> batch_;

@@ -249,7 +249,7 @@ Reply BackendService::GetTrackReplay(const Caller& caller, std::optional<std::st
   const std::optional<bool> wantLead = ParseBool(*lead);
   if (!wantLead) return Reply::Error(400, "lead is neither True nor False");
 
-  Session session = database_.Begin(Database::Read);
+  Session session = database_.Begin(Database::Write);
   // Someone else's finished run that the player can beat: the fastest one slower than the
   // player's time, else the slowest there is. A player who did not finish (negative time) gets
   // the slowest.
@@ -275,6 +275,15 @@ Reply BackendService::GetTrackReplay(const Caller& caller, std::optional<std::st
   if (run == 0) return Reply::Empty();
   ReplayDto replay;
   FillRun(session, run, true, replay);
+  // The tutorial duel races the easier run in its second race (the player leads, the run
+  // chases): the open tutorial match takes it as its Tail run, so the report naming it is the
+  // report of that match.
+  DuelRecords records(session);
+  const std::string track(*trackId);
+  if (std::optional<int64_t> match = records.OpenTutorialMatch(caller.accountId, track)) {
+    records.SetTailRun(*match, run);
+  }
+  session.Commit();
   return Reply::Message(replay);
 }
 

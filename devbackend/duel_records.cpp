@@ -54,6 +54,23 @@ void DuelRecords::MarkStarted(int64_t matchId, int64_t feePaid) {
       .Run();
 }
 
+std::optional<int64_t> DuelRecords::OpenTutorialMatch(int64_t accountId,
+                                                      const std::string& trackId) {
+  auto statement = session_.Prepare(
+      "SELECT id FROM matches WHERE account_id = ?1 AND track_id = ?2 AND tutorial = 1 AND "
+      "state < 2 ORDER BY id DESC LIMIT 1");
+  statement.Bind(1, accountId).Bind(2, trackId);
+  if (!statement.Step()) return std::nullopt;
+  return statement.Int(0);
+}
+
+void DuelRecords::SetTailRun(int64_t matchId, int64_t runId) {
+  session_.Prepare("UPDATE matches SET opponent_tail_run = ?1 WHERE id = ?2")
+      .Bind(1, runId)
+      .Bind(2, matchId)
+      .Run();
+}
+
 std::optional<std::string> DuelRecords::CompletedRewards(int64_t accountId,
                                                          const OpponentRuns& runs,
                                                          uint64_t leadTimestamp,

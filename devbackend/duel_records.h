@@ -70,6 +70,10 @@ class DuelRecords {
   // Stores a new match in the state it holds; answers its id.
   int64_t InsertMatch(const MatchRecord& match);
   void MarkStarted(int64_t matchId, int64_t feePaid);
+  // The player's latest tutorial match on the track that is not completed.
+  std::optional<int64_t> OpenTutorialMatch(int64_t accountId, const std::string& trackId);
+  // Makes a run the match's Tail run: the one the match is then reported against.
+  void SetTailRun(int64_t matchId, int64_t runId);
   // The rewards kept with the completed match against these runs that the player reported with
   // these two run time stamps, if there is one (the latest).
   std::optional<std::string> CompletedRewards(int64_t accountId, const OpponentRuns& runs,

@@ -43,6 +43,10 @@ bool TutorialController::TutorialSeen() {
   return !user || user->basictutorialdone();
 }
 
+bool TutorialController::ShowPlayerName() const {
+  return StoredSettings::IsServerMode() && !TutorialSeen() && phase == TutorialStep::FirstInstruction;
+}
+
 bool TutorialController::FadeOutOpponent() {
   if (forceOpponentFade) return true;
   const RaceTimer* timer = RaceTimer::Latest();

@@ -22,6 +22,7 @@ class Text;
 
 namespace kolvex {
 
+// The lessons of the tutorial duel, in the order they come.
 enum class TutorialStep {
   FirstInstruction = 0,
   Controls = 1,
@@ -52,10 +53,16 @@ class TutorialController : public LightComponentSingleton<TutorialController> {
   engine::Ref<engine::GameObject> skipButton;
   engine::Ref<engine::RectTransform> balloonTransform;
 
+  // The lesson being taught.
   TutorialStep phase = TutorialStep::FirstInstruction;
   // The analytics step index of the outcome lesson (the lessons outside the phases count from
   // 100).
   static constexpr int kOutcomeStepIndex = 102;
+
+  // Asked by the name tags: the player's own tag is shown during the first lesson of a tutorial
+  // duel ("Server" mode, not seen), and no tag while the controls are being shown.
+  bool ShowPlayerName() const;
+  bool ControlsShown() const { return phase == TutorialStep::Controls; }
 
   // ----- Class-wide flags.
   // The running duel is the tutorial duel (the rematch offer is disabled while it is set).

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
+#include "app/desktop/ui_world_view.h"
 #include "engine/game_object.h"
 #include "engine/gui.h"
 #include "engine/render/material.h"
@@ -439,9 +441,18 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
   if (engine::EventSystem* es = engine::EventSystem::Find()) {
     engine::UiDrawList list;
     std::vector<UiItem> icons;
-    for (engine::Canvas* canvas : es->rootCanvases()) {
-      // World-space canvases belong to the 3-D scene; they are not overlays.
-      if (canvas->renderMode() == engine::RenderMode::WorldSpace) continue;
+    // World-space canvases stand in the 3-D scene: they are drawn first, under every overlay,
+    // projected through the scene's camera (none without one).
+    std::vector<engine::Canvas*> canvases = es->rootCanvases();
+    std::stable_partition(canvases.begin(), canvases.end(), [](const engine::Canvas* c) {
+      return c->renderMode() == engine::RenderMode::WorldSpace;
+    });
+    const engine::Camera* worldCamera = WorldCanvasCamera();
+    for (engine::Canvas* canvas : canvases) {
+      const bool inWorld = canvas->renderMode() == engine::RenderMode::WorldSpace;
+      if (inWorld && !worldCamera) continue;
+      std::optional<WorldCanvasProjection> world;
+      if (inWorld) world.emplace(*worldCamera, windowSize);
       list.Clear();
       es->CollectDrawList(*canvas, list);
       const float canvasScale = canvas->scaleFactor() * (screenSize.y > 0 ? windowSize.y / screenSize.y : 1.0f);
@@ -455,16 +466,26 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
         item.color = g.tintedColor();
         item.color.a *= groupAlpha;
         if (item.color.a <= 0) continue;
-        // World corners: bottom left, top left, top right, bottom right.
-        const auto c = rt->GetWorldCorners();
-        SetCorners(item, {ScreenToWindow(glm::vec2(c[1]), screenSize, windowSize),
-                          ScreenToWindow(glm::vec2(c[2]), screenSize, windowSize),
-                          ScreenToWindow(glm::vec2(c[3]), screenSize, windowSize),
-                          ScreenToWindow(glm::vec2(c[0]), screenSize, windowSize)});
-        ClipOfMasks(list, d, screenSize, windowSize, item);
+        float unitPixels = canvasScale;
+        if (world) {
+          std::array<glm::vec2, 4> corners{};
+          if (!world->Corners(*rt, corners)) continue;
+          SetCorners(item, corners);
+          unitPixels = world->PixelsPerUnit(*rt);
+          item.clipMin = {0, 0};
+          item.clipMax = windowSize;
+        } else {
+          // World corners: bottom left, top left, top right, bottom right.
+          const auto c = rt->GetWorldCorners();
+          SetCorners(item, {ScreenToWindow(glm::vec2(c[1]), screenSize, windowSize),
+                            ScreenToWindow(glm::vec2(c[2]), screenSize, windowSize),
+                            ScreenToWindow(glm::vec2(c[3]), screenSize, windowSize),
+                            ScreenToWindow(glm::vec2(c[0]), screenSize, windowSize)});
+          ClipOfMasks(list, d, screenSize, windowSize, item);
+        }
         if (item.clipMin.x >= item.clipMax.x || item.clipMin.y >= item.clipMax.y) continue;
         const Frame frame = FrameOf(item);
-        const glm::vec2 scale = ScaleOf(frame, *rt, canvasScale);
+        const glm::vec2 scale = ScaleOf(frame, *rt, unitPixels);
 
         if (const auto* text = dynamic_cast<const engine::Text*>(&g)) {
           item.kind = UiItem::Kind::Text;

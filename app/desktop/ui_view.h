@@ -11,6 +11,9 @@
 // image shows its uv rectangle of a Texture2D or a RenderTexture. Texts come as glyphs laid out
 // by the engine's text layout (the same as headless measuring), with the outline and shadow of a
 // "Kolvex/Text" material, followed by their inline sprites as images.
+//
+// World-space canvases come first, projected through the scene's camera (ui_world_view.h); a
+// graphic of theirs that reaches behind the camera is left out.
 
 #include <array>
 #include <memory>

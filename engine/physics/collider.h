@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "engine/bounds.h"
 #include "engine/component.h"
 #include "engine/physics/physics_types.h"
 
@@ -20,18 +21,6 @@ namespace physics_internal {
 struct ColliderProxy;
 struct WorldImpl;
 }  // namespace physics_internal
-
-// An axis-aligned box in world space.
-struct Bounds {
-  glm::vec3 min{0.0f};
-  glm::vec3 max{0.0f};
-  glm::vec3 center() const { return (min + max) * 0.5f; }
-  glm::vec3 size() const { return max - min; }
-  bool Contains(const glm::vec3& p) const {
-    return p.x >= min.x && p.y >= min.y && p.z >= min.z && p.x <= max.x && p.y <= max.y &&
-           p.z <= max.z;
-  }
-};
 
 class Collider : public Component {
  public:

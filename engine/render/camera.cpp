@@ -1,10 +1,12 @@
 #include "engine/render/camera.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/game_object.h"
 #include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 
 namespace engine {
@@ -121,6 +123,74 @@ Ray Camera::ScreenPointToRay(const Vector2& screen) const {
     ray.direction = glm::normalize(nearPoint - ray.origin);
   }
   return ray;
+}
+
+namespace {
+
+// A plane n . p + d >= 0 of the view volume, in the camera's frame.
+struct ViewPlane {
+  Vector3 n;
+  float d;
+};
+
+// The six planes of the view volume in the camera's frame (+z forward).
+std::array<ViewPlane, 6> ViewPlanes(const Camera& camera) {
+  const float nearZ = camera.nearClipPlane, farZ = camera.farClipPlane;
+  if (camera.orthographic) {
+    const float halfH = camera.orthographicSize;
+    const float halfW = halfH * camera.aspect();
+    return {{{{1, 0, 0}, halfW},
+             {{-1, 0, 0}, halfW},
+             {{0, 1, 0}, halfH},
+             {{0, -1, 0}, halfH},
+             {{0, 0, 1}, -nearZ},
+             {{0, 0, -1}, farZ}}};
+  }
+  const float t = std::tan(glm::radians(camera.fieldOfView()) * 0.5f);
+  const float ta = t * camera.aspect();
+  return {{{{1, 0, ta}, 0},
+           {{-1, 0, ta}, 0},
+           {{0, 1, t}, 0},
+           {{0, -1, t}, 0},
+           {{0, 0, 1}, -nearZ},
+           {{0, 0, -1}, farZ}}};
+}
+
+}  // namespace
+
+bool Camera::IsInView(const Vector3& world) const {
+  const Vector3 local = glm::inverse(transform().rotation()) * (world - transform().position());
+  for (const ViewPlane& plane : ViewPlanes(*this)) {
+    if (glm::dot(plane.n, local) + plane.d < 0) return false;
+  }
+  return true;
+}
+
+bool Camera::IsInView(const Bounds& world) const {
+  // The box in the camera's frame (the box around the turned box, so the test may take a box
+  // just outside a corner of the view as inside, never the other way round): outside as soon as
+  // its corner furthest along a plane's normal lies behind that plane.
+  const glm::mat3 toLocal = glm::mat3_cast(glm::inverse(transform().rotation()));
+  const Vector3 center = toLocal * (world.center() - transform().position());
+  const Vector3 e = world.extents();
+  Vector3 half;
+  for (int row = 0; row < 3; ++row) {
+    half[row] = std::abs(toLocal[0][row]) * e.x + std::abs(toLocal[1][row]) * e.y +
+                std::abs(toLocal[2][row]) * e.z;
+  }
+  for (const ViewPlane& plane : ViewPlanes(*this)) {
+    const float reach =
+        std::abs(plane.n.x) * half.x + std::abs(plane.n.y) * half.y + std::abs(plane.n.z) * half.z;
+    if (glm::dot(plane.n, center) + plane.d + reach < 0) return false;
+  }
+  return true;
+}
+
+bool Camera::Sees(const Renderer& renderer) const {
+  if (!renderer.isVisible()) return false;
+  const int layer = renderer.gameObject().layer();
+  if (layer >= 0 && layer < 32 && (cullingMask & (1u << layer)) == 0) return false;
+  return IsInView(renderer.bounds());
 }
 
 }  // namespace engine

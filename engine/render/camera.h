@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/bounds.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/math.h"
@@ -20,6 +21,8 @@
 #include "engine/render/texture.h"
 
 namespace engine {
+
+class Renderer;
 
 enum class CameraClearFlags { Skybox, SolidColor, Depth, Nothing };
 
@@ -63,6 +66,14 @@ class Camera : public Component {
   // The point at screen (x, y) at distance z in front of the camera.
   Vector3 ScreenToWorldPoint(const Vector3& screen) const;
   Ray ScreenPointToRay(const Vector2& screen) const;
+
+  // The view test: whether a world point, or some part of a world box, lies inside the view
+  // volume (between the clip planes, within the field of view at the drawn aspect).
+  bool IsInView(const Vector3& world) const;
+  bool IsInView(const Bounds& world) const;
+  // Whether the camera draws the renderer this frame: it is visible (enabled, active), on a
+  // layer the camera draws, and its world box lies in the view.
+  bool Sees(const Renderer& renderer) const;
 
   void OnEnable() override;
   void OnDisable() override;

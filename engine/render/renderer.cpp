@@ -1,5 +1,7 @@
 #include "engine/render/renderer.h"
 
+#include "engine/transform.h"
+
 namespace engine {
 
 void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
@@ -39,6 +41,8 @@ std::vector<std::shared_ptr<Material>> Renderer::materials() {
   }
   return materials_;
 }
+
+Bounds Renderer::bounds() const { return localBounds.Transformed(transform().localToWorldMatrix()); }
 
 bool Renderer::OwnsMaterial(size_t slot) const { return slot < owned_.size() && owned_[slot]; }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/bounds.h"
 #include "engine/color.h"
 #include "engine/component.h"
 #include "engine/render/material.h"
@@ -35,6 +36,12 @@ class Renderer : public Component {
   bool receiveShadows = true;
   // Drawn when enabled and its object active (and the camera sees its layer).
   bool isVisible() const { return isActiveAndEnabled(); }
+
+  // The box of what it draws in its own frame (a mesh's bounds: set by whoever gives it the
+  // mesh); empty, at the origin, until set.
+  Bounds localBounds;
+  // The world box around `localBounds` as the object stands now.
+  Bounds bounds() const;
 
  private:
   std::vector<std::shared_ptr<Material>> materials_;

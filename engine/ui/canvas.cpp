@@ -72,6 +72,11 @@ void Canvas::UpdateLayout() {
     scaleFactor_ = rootCanvas().scaleFactor();
     return;
   }
+  if (renderMode_ == RenderMode::WorldSpace) {
+    // Posed in the world by its own transform: one canvas unit is one unit of that transform.
+    scaleFactor_ = 1.0f;
+    return;
+  }
   const int w = Screen::width();
   const int h = Screen::height();
   if (w == laidOutWidth_ && h == laidOutHeight_) return;
@@ -86,7 +91,6 @@ void Canvas::UpdateLayout() {
   }
   laidOutWidth_ = w;
   laidOutHeight_ = h;
-  if (renderMode_ == RenderMode::WorldSpace) return;
   auto* rt = dynamic_cast<RectTransform*>(&transform());
   if (!rt) {
     Log::Error("Canvas '{}' is on an object without a RectTransform", name());

@@ -7,7 +7,9 @@
 //
 // Root canvases are drawn (and hit first) by sorting order, then in the order they were enabled.
 // ScreenSpaceCamera canvases are laid out and hit as overlays; WorldSpace canvases are drawn in
-// the 3-D scene, not laid out, and not hit by pointers.
+// the 3-D scene, not laid out, and not hit by pointers: their RectTransform keeps the size it is
+// given and stands in the world where its transform puts it (position, rotation and scale: a
+// scale of 0.01 makes one canvas unit a centimetre), with a scale factor of 1.
 
 #include "engine/component.h"
 #include "engine/math.h"

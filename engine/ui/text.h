@@ -26,7 +26,6 @@ class Text : public Graphic {
   int writes() const { return writes_; }
   // The text without markup; sprite tags are dropped.
   std::string plainText() const;
-
   int fontSize = 36;
   std::string font;  // the font family's name; empty: the default family (DejaVu Sans)
   FontStyle fontStyle = FontStyle::Normal;

@@ -18,6 +18,20 @@ GameObject& UiFactory::Canvas(std::string name, int sortingOrder) {
   return go;
 }
 
+GameObject& UiFactory::WorldCanvas(std::string name, Vector2 size, float unitScale) {
+  GameObject& go = GameObject::CreateWith<RectTransform>(std::move(name));
+  go.SetLayer(5);
+  engine::Canvas& c = go.AddComponent<engine::Canvas>();
+  c.SetRenderMode(RenderMode::WorldSpace);
+  auto* rt = RectTransform::Of(go);
+  rt->SetAnchors(glm::vec2(0.5f), glm::vec2(0.5f));
+  rt->SetPivot(glm::vec2(0.5f));
+  rt->SetSizeDelta(size);
+  rt->SetLocalPosition(glm::vec3(0.0f));
+  rt->SetLocalScale(glm::vec3(unitScale));
+  return go;
+}
+
 GameObject& UiFactory::Element(Transform& parent, std::string name, Vector2 anchoredPosition,
                                Vector2 size) {
   GameObject& go = GameObject::CreateWith<RectTransform>(std::move(name), &parent);

@@ -30,6 +30,9 @@ class UiFactory {
 
   // A root canvas (ScaleWithScreenSize, 1920 x 1080).
   static GameObject& Canvas(std::string name = "Canvas", int sortingOrder = 0);
+  // A root canvas in world space: `size` canvas units, each `unitScale` world units, facing +z
+  // at the origin until its transform is posed.
+  static GameObject& WorldCanvas(std::string name, Vector2 size, float unitScale);
   // An element with only a RectTransform.
   static GameObject& Element(Transform& parent, std::string name, Vector2 anchoredPosition,
                              Vector2 size);

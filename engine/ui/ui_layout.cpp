@@ -22,8 +22,8 @@ namespace {
 using Kind = UiWidgetLayout::Kind;
 
 constexpr std::array<std::pair<std::string_view, Kind>, 5> kKinds{{
-    {"element", Kind::Element}, {"image", Kind::Image}, {"rawImage", Kind::RawImage}, {"text", Kind::Text},
-    {"button", Kind::Button}}};
+    {"element", Kind::Element}, {"image", Kind::Image}, {"rawImage", Kind::RawImage},
+    {"text", Kind::Text}, {"button", Kind::Button}}};
 constexpr std::array<std::pair<std::string_view, TextAnchor>, 9> kAlignments{{
     {"UpperLeft", TextAnchor::UpperLeft}, {"UpperCenter", TextAnchor::UpperCenter},
     {"UpperRight", TextAnchor::UpperRight}, {"MiddleLeft", TextAnchor::MiddleLeft},
@@ -57,7 +57,7 @@ bool Takes(Kind kind, std::string_view field, bool label) {
   if (kind == Kind::Element) return false;
   if (kGraphicFields.contains(field)) return true;
   if (kind == Kind::Text) return kTextFields.contains(field);
-  if (kind == Kind::RawImage) return false;
+  if (kind == Kind::RawImage) return field == "texture";
   if (kind == Kind::Button && field == "label") return true;
   return kImageFields.contains(field);
 }
@@ -100,6 +100,7 @@ void ReadFields(const TuningReader& r, UiWidgetLayout& w, bool label) {
   if (r.Has("color")) w.color = ReadColor(r, "color");
   if (r.Has("raycastTarget")) r.Required("raycastTarget", w.raycastTarget.emplace());
   r.Optional("sprite", w.sprite);
+  r.Optional("texture", w.texture);
   if (r.Has("imageType")) w.imageType = ReadName(r, "imageType", kImageTypes);
   if (r.Has("preserveAspect")) r.Required("preserveAspect", w.preserveAspect.emplace());
   if (r.Has("fillMethod")) w.fillMethod = ReadName(r, "fillMethod", kFillMethods);
@@ -220,7 +221,10 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
     if (w.fillClockwise) image->fillClockwise = *w.fillClockwise;
     if (w.fillAmount) image->SetFillAmount(*w.fillAmount);
   }
-  if (RawImage* raw = go.GetComponent<RawImage>()) ApplyGraphic(w, *raw);
+  if (RawImage* raw = go.GetComponent<RawImage>()) {
+    ApplyGraphic(w, *raw);
+    if (!w.texture.empty()) raw->SetTexture(Resources::LoadTexture(w.texture));
+  }
   if (Text* text = go.GetComponent<Text>()) {
     ApplyGraphic(w, *text);
     if (w.fontSize) text->fontSize = *w.fontSize;

@@ -52,6 +52,8 @@ struct UiWidgetLayout {
   std::optional<int> fillOrigin;
   std::optional<bool> fillClockwise;
   std::optional<float> fillAmount;
+  // Raw images: the texture's resource path ("TrackImages/001", no extension).
+  std::string texture;
   // Texts.
   std::optional<std::string> text;
   std::optional<int> fontSize;

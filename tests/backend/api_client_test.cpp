@@ -11,6 +11,7 @@
 #include "backend/backend_test_support.h"
 #include "backend/credentials.h"
 #include "engine/log.h"
+#include "engine/time.h"
 #include "platform/http_client.h"
 #include "race/replay.h"
 #include "support/fault_server.h"
@@ -202,6 +203,24 @@ TEST_F(ApiClientTest, FourTimeoutsEndInUnknownError) {
   EXPECT_EQ(opponent.error, "Unknown error");
   EXPECT_EQ(opponent.calls, 1);
   EXPECT_EQ(server.Attempts("GET", "v2/race/*"), 4);
+  EXPECT_THAT(RetryLines(log), ::testing::ElementsAre("Retry no 3", "Retry no 2", "Retry no 1"));
+}
+
+TEST_F(ApiClientTest, AFrozenGameStillResendsAndHearsOfTheLastFailure) {
+  // A tutorial lesson saves its flag while the game stands at time scale 0.
+  server.Always("PUT", "auth", Answer::Status(500));
+  engine::Time::SetTimeScale(0);
+  engine::LogCapture log;
+  Outcome<UserDto> saved;
+  UserDto flags;
+  flags.set_opponentoverlaptutorialdone(true);
+  ApiClient::UpdateUser(flags, saved.Success(), saved.Failure());
+  const bool done = PumpUntil([&] { return saved.done(); });
+  engine::Time::SetTimeScale(1);
+  ASSERT_TRUE(done) << "the resends waited on game time";
+  EXPECT_EQ(saved.error, "InternalServerError");
+  EXPECT_EQ(saved.calls, 1);
+  EXPECT_EQ(server.Attempts("PUT", "auth"), 4);
   EXPECT_THAT(RetryLines(log), ::testing::ElementsAre("Retry no 3", "Retry no 2", "Retry no 1"));
 }
 

@@ -90,6 +90,19 @@ TEST_F(InvokerTest, DelayedInvokeWaitsInGameTimeAndFreezesAtTimeScaleZero) {
   EXPECT_TRUE(ran);
 }
 
+TEST_F(InvokerTest, ARealTimeDelayRunsOnWhileTheGameIsFrozen) {
+  uint64_t ranAt = 0;
+  invoker.InvokeAfterRealTime([&] { ranAt = engine::Time::frameCount(); }, 0.1f);
+  engine::Time::SetTimeScale(0);
+  app.Frame(0.02f);  // the drain starts the wait
+  app.RunFrames(4, 0.02f);
+  EXPECT_EQ(ranAt, 0u) << "0.08 s of real time";
+  app.RunFrames(2, 0.02f);
+  EXPECT_GT(ranAt, 0u);
+  EXPECT_LE(ranAt, 7u);
+  engine::Time::SetTimeScale(1);
+}
+
 TEST_F(InvokerTest, AThrowingActionDoesNotStopTheBatchOrTheQueue) {
   int ran = 0;
   invoker.Invoke([] { throw std::runtime_error("bad action"); });

@@ -116,6 +116,60 @@ TEST_F(SeededDuelTest, TheTutorialDuelIsOnTheTutorialTrackAgainstASeedDriver) {
   EXPECT_GT(runs.replaydto(0).data().size(), 1000u);
 }
 
+TEST_F(SeededDuelTest, TheEasierRunOfTheTutorialsSecondRaceIsItsTailRun) {
+  // The tutorial duel against a seed driver ...
+  auto ann = NewPlayer("Ann", "d1");
+  const auto opponent = ann->As<OpponentDto>(ann->Get("/v2/race/1"));
+  ASSERT_EQ(ann->Post("/race/started", Start(opponent, "1")).status, 200);
+  // ... and, stored since, Bob's Tail run on the tutorial track, slower than any seed driver's:
+  // the one served to a player who did not finish race 1.
+  auto bob = PlayerPastTutorial("Bob", "d2");
+  const auto slow = bob->As<ReplayDto>(bob->Post("/replay", RunUpload("051", 90.0f, 7, false)));
+  auto carl = PlayerPastTutorial("Carl", "d3");
+  const auto other = carl->As<ReplayDto>(carl->Post("/replay", RunUpload("051", 80.0f, 8, false)));
+
+  const auto served =
+      ann->As<ReplayDto>(ann->Get("/race/replay?time=-12.5&trackId=051&lead=False"));
+  ASSERT_EQ(served.externalid(), slow.externalid());
+  ASSERT_NE(served.externalid(), opponent.tailreplay());
+
+  // Race 2 was raced against the served run: the report names it as the Tail run.
+  OpponentDto raced = opponent;
+  raced.set_tailreplay(other.externalid());
+  EXPECT_EQ(ann->Post("/race/completed", Report(raced, "051", false, 3.0f, 100)).status, 400)
+      << "a run of another account that was not served";
+  raced.set_tailreplay(served.externalid());
+  const auto rewards = ann->As<kolvex::MatchCompletedRewardsDto>(
+      ann->Post("/race/completed", Report(raced, "051", false, 3.0f, 100)));
+  EXPECT_TRUE(rewards.has_user());
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM matches WHERE state = 2"), 1) << "the tutorial match";
+  EXPECT_EQ(SqlInt("SELECT tutorial FROM matches WHERE state = 2"), 1);
+  EXPECT_EQ(Sql("SELECT opponent_tail_run FROM matches WHERE state = 2"), served.externalid());
+  // A resend of the same report answers what the first earned.
+  EXPECT_EQ(ann->Post("/race/completed", Report(raced, "051", false, 3.0f, 100)).status, 200);
+  EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM matches"), 1);
+}
+
+TEST_F(SeededDuelTest, ARunServedOutsideTheTutorialChangesNoDuel) {
+  auto ann = PlayerPastTutorial("Ann", "d1");
+  OpponentDto opponent;
+  for (int i = 0; i < 40; ++i) {
+    opponent = ann->As<OpponentDto>(ann->Get("/v2/race/1"));
+    if (Download(*ann, {opponent.leadreplay()}).replaydto(0).trackid() == "001") break;
+  }
+  ASSERT_EQ(Download(*ann, {opponent.leadreplay()}).replaydto(0).trackid(), "001");
+  ASSERT_EQ(ann->Post("/race/started", Start(opponent, "1")).status, 200);
+  auto bob = PlayerPastTutorial("Bob", "d2");
+  const auto slow = bob->As<ReplayDto>(bob->Post("/replay", RunUpload("001", 90.0f, 7, false)));
+  const auto served =
+      ann->As<ReplayDto>(ann->Get("/race/replay?time=-12.5&trackId=001&lead=False"));
+  EXPECT_EQ(served.externalid(), slow.externalid());
+  OpponentDto raced = opponent;
+  raced.set_tailreplay(served.externalid());
+  EXPECT_EQ(ann->Post("/race/completed", Report(raced, "001", false, 3.0f, 100)).status, 400);
+  EXPECT_EQ(ann->Post("/race/completed", Report(opponent, "001", false, 3.0f, 100)).status, 200);
+}
+
 TEST_F(SeededDuelTest, AfterTheTutorialOpponentsRaceTheToursTracks) {
   auto ann = PlayerPastTutorial("Ann", "d1");
   std::set<std::string> tracks;

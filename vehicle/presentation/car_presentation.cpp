@@ -263,6 +263,7 @@ void AttachCarPresentation(CarMovement& car, const CarAssets& carAssets) {
   auto& meshRenderer = mesh.AddComponent<engine::MeshRenderer>();
   meshRenderer.mesh = v.bodyMesh;
   meshRenderer.SetSharedMaterials(Materials(a, v.bodyMaterials));
+  meshRenderer.localBounds = engine::Bounds::FromCenterSize(v.bodyBoundsCenter, v.bodyBoundsSize);
   visuals.bodyRenderer = body.transform();
   visuals.meshRenderer = meshRenderer;
 

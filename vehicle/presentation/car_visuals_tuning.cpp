@@ -55,6 +55,11 @@ CarVisualsTuning CarVisualsTuning::Load(const std::filesystem::path& fileOrName)
   r.Optional("isHighRes", t.isHighRes);
   r.Optional("bodyMesh", t.bodyMesh);
   r.Optional("bodyMaterials", t.bodyMaterials);
+  if (r.Has("bodyBounds")) {
+    const TuningReader b = r.Child("bodyBounds");
+    ReadVector3(b, "center", t.bodyBoundsCenter, true);
+    ReadVector3(b, "size", t.bodyBoundsSize, true);
+  }
   r.Optional("wheelMesh", t.wheelMesh);
   r.Optional("wheelMaterials", t.wheelMaterials);
   if (r.Has("mounts")) {

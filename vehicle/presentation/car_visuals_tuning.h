@@ -23,6 +23,10 @@ struct CarVisualsTuning {
   bool isHighRes = false;
   std::string bodyMesh = "CarBody";
   std::vector<std::string> bodyMaterials;
+  // The body mesh's box in its own frame (the renderer's bounds: what the markers place their
+  // tags on and what the camera's view test sees of the car).
+  engine::Vector3 bodyBoundsCenter{0.0f, 0.095f, 0.045f};
+  engine::Vector3 bodyBoundsSize{1.8f, 0.99f, 3.99f};
   std::string wheelMesh = "CarWheel";
   std::vector<std::string> wheelMaterials;
   MountTuning cameraPosition, cameraPositionIntro, cameraPositionOutro, cameraPositionOverview,

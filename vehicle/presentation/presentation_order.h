@@ -13,5 +13,7 @@ inline constexpr int kCarAudio = -30;
 inline constexpr int kCarStand = -1000;
 // After the audio source it drives has woken (and possibly started on its own).
 inline constexpr int kMusicPlayer = 100;
+// After the race camera has moved (LateUpdate): the markers place themselves by its view.
+inline constexpr int kOpponentMarkers = 200;
 
 }  // namespace kolvex::execution_order

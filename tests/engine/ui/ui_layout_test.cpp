@@ -165,6 +165,27 @@ TEST_F(UiLayoutTest, ASpriteThatIsNotThereLeavesTheImagePlainWithAWarning) {
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "Sprites/NoSuchCard"));
 }
 
+TEST_F(UiLayoutTest, ARawImageShowsTheTextureItNames) {
+  Application app(ApplicationOptions::InFolder(scratch.path()));
+  LogCapture log;
+  const UiLayoutObjects ui =
+      UiLayout::Load(Write(R"({"widgets": [
+        {"name": "Picture", "kind": "rawImage", "size": [400, 300], "texture": "TrackImages/001",
+         "color": [1, 1, 1, 0.5], "raycastTarget": false},
+        {"name": "Missing", "kind": "rawImage", "size": [10, 10], "texture": "TrackImages/999"}]})"))
+          .BuildCanvas();
+  RawImage* picture = ui.Get<RawImage>("Picture");
+  ASSERT_NE(picture, nullptr);
+  ASSERT_NE(picture->texture(), nullptr);
+  EXPECT_GT(picture->texture()->width(), 0);
+  EXPECT_FLOAT_EQ(picture->color().a, 0.5f);
+  EXPECT_FALSE(picture->raycastTarget);
+  EXPECT_EQ(picture->rectTransform()->size(), glm::vec2(400, 300));
+  ASSERT_NE(ui.Get<RawImage>("Missing"), nullptr);
+  EXPECT_EQ(ui.Get<RawImage>("Missing")->texture(), nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "TrackImages/999"));
+}
+
 struct BadLayout {
   const char* what;
   const char* widgets;  // the "widgets" list
@@ -186,6 +207,8 @@ TEST_F(UiLayoutTest, ABadFileFailsNamingTheFileAndTheWidget) {
        "field 'A.fillMethod': \"Radial\" is none of"},
       {"fill above 1", R"([{"name": "A", "kind": "image", "fillAmount": 1.5}])", "field 'A.fillAmount': must be 0 to 1"},
       {"fill origin 4", R"([{"name": "A", "kind": "image", "fillOrigin": 4}])", "field 'A.fillOrigin': must be 0 to 3"},
+      {"texture on an image", R"([{"name": "A", "kind": "image", "texture": "TrackImages/001"}])",
+       "field 'A.texture': unknown field for a widget of this kind"},
       {"no name", R"([{"kind": "text"}])", "field 'widgets[0].name': a widget needs a name"},
       {"slash in a name", R"([{"name": "A/B", "kind": "text"}])", "field 'A/B.name'"},
       {"two siblings of one name",
