@@ -4,6 +4,8 @@
 
 #include "engine/scene.h"
 #include "frontend/initial_scene.h"
+#include "frontend/shop.h"
+#include "frontend/upgrade_menu.h"
 #include "race/race_scene.h"
 #include "race/screens/duel_screens.h"
 #include "race/track_scene.h"
@@ -20,6 +22,9 @@ void RegisterGameScenes() {
   RegisterTrackScenes();
   // The hub "Initial", and the duel's scenes: "Duel" and "TrackLoading".
   RegisterInitialScene();
+  // The shop and the upgrade screen, which the main menu opens.
+  RegisterShopScene();
+  RegisterUpgradeScene();
   RegisterDuelScenes();
   if (!g_extensions.empty()) return;
   // Every track scene gets its race camera, skid-mark holders and camera switches ...
