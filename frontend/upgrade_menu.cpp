@@ -50,6 +50,12 @@ engine::Image* ImageOf(const engine::Ref<engine::Button>& button) {
   return button->gameObject().GetComponent<engine::Image>();
 }
 
+// Slides a widget to an anchored x. The tween moves the local position by the same distance:
+// each step then costs no walk up the layout to the parent's rectangle.
+engine::Tween SlideX(engine::RectTransform& rt, float anchoredX, float duration) {
+  return engine::Tweens::LocalMoveX(rt, rt.localPosition().x + (anchoredX - rt.anchoredPosition().x), duration);
+}
+
 // Where the stand stands: far from everything else the screen's scene holds.
 const engine::Vector3 kStandPosition{0.0f, -200.0f, 0.0f};
 
@@ -262,7 +268,7 @@ void UpgradeMenu::ShowPart(int blueprints, int required, int level, int price, b
 
 void UpgradeMenu::SlideArrowIn(engine::Image& arrow) {
   const size_t i = static_cast<size_t>(selectedPartIndex);
-  engine::Tweens::AnchorPosX(*arrow.rectTransform(), arrowHomeX_[i], animationDurationSeconds / 2)
+  SlideX(*arrow.rectTransform(), arrowHomeX_[i], animationDurationSeconds / 2)
       .SetEase(engine::Ease::InSine)
       .SetId(kTweenId);
 }
@@ -328,7 +334,7 @@ void UpgradeMenu::AnimateTitleOut() {
       .SetEase(engine::Ease::InCubic)
       .SetTarget(*title)
       .SetId(kTweenId);
-  engine::Tweens::AnchorPosX(rt, x + arrowButtonsAnimationOffset, animationDurationSeconds)
+  SlideX(rt, x + arrowButtonsAnimationOffset, animationDurationSeconds)
       .SetEase(engine::Ease::InCubic)
       .SetId(kTweenId)
       .OnComplete([self, x] {
@@ -360,7 +366,7 @@ void UpgradeMenu::AnimateTitleIn() {
       .SetEase(engine::Ease::OutQuad)
       .SetTarget(*title)
       .SetId(kTweenId);
-  engine::Tweens::AnchorPosX(*title->rectTransform(), titleHomePosition.x, animationDurationSeconds)
+  SlideX(*title->rectTransform(), titleHomePosition.x, animationDurationSeconds)
       .SetEase(engine::Ease::OutQuad)
       .SetId(kTweenId)
       .OnComplete([self] {

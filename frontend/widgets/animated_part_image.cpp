@@ -16,6 +16,12 @@ void Place(engine::Image* image, float x, float alpha) {
   image->SetAlpha(alpha);
 }
 
+// Slides a widget to an anchored x. The tween moves the local position by the same distance:
+// each step then costs no walk up the layout to the parent's rectangle.
+engine::Tween SlideX(engine::RectTransform& rt, float anchoredX, float duration) {
+  return engine::Tweens::LocalMoveX(rt, rt.localPosition().x + (anchoredX - rt.anchoredPosition().x), duration);
+}
+
 }  // namespace
 
 void AnimatedPartImage::Start() { Prepare(); }
@@ -50,7 +56,7 @@ void AnimatedPartImage::AnimatePart(Part part) {
   }
   engine::Ref<AnimatedPartImage> self(this);
   engine::Tweens::Fade(*shown, 0.0f, animationDurationSeconds).SetEase(engine::Ease::InQuad);
-  out_ = engine::Tweens::AnchorPosX(*rt, rt->anchoredPosition().x + animationOffset, animationDurationSeconds)
+  out_ = SlideX(*rt, rt->anchoredPosition().x + animationOffset, animationDurationSeconds)
              .SetEase(engine::Ease::InQuad)
              .OnComplete([self] {
                if (self) self->OnPartHidden();
@@ -70,7 +76,7 @@ void AnimatedPartImage::OnPartHidden() {
   Place(hidden, homeX - animationOffset, 0.0f);
   engine::Ref<AnimatedPartImage> self(this);
   engine::Tweens::Fade(*hidden, 1.0f, animationDurationSeconds).SetEase(engine::Ease::OutCubic);
-  in_ = engine::Tweens::AnchorPosX(*rt, homeX, animationDurationSeconds)
+  in_ = SlideX(*rt, homeX, animationDurationSeconds)
             .SetEase(engine::Ease::OutCubic)
             .OnComplete([self] {
               if (self) self->OnPartShown();

@@ -18,6 +18,7 @@
 #include "engine/ui/text.h"
 #include "platform/local_store.h"
 #include "platform/store.h"
+#include "support/fault_server.h"
 #include "tests/frontend/support/menu_fixture.h"
 
 namespace kolvex {
@@ -167,10 +168,14 @@ TEST_F(ShopTest, AMoneyPackIsBoughtAfterTheConfirmationWhileTheTokensLast) {
   // Twice: 10 tokens, then 5 (the price exactly).
   for (int bought = 1; bought <= 2; ++bought) {
     ui->Click("ShopCanvas/CashCard1");
-    ui->Press("ShopCanvas/popUpConfirmation/okButton");
-    ui->Release();
-    EXPECT_TRUE(Visible("ShopCanvas/darkOverlay"));
-    EXPECT_TRUE(Visible("ShopCanvas/spinner"));
+    if (bought == 1) {
+      // OK between frames, so the answer cannot have come yet: the overlay covers the screen.
+      shop().OnShopOkClicked();
+      EXPECT_TRUE(Visible("ShopCanvas/darkOverlay"));
+      EXPECT_TRUE(Visible("ShopCanvas/spinner"));
+    } else {
+      ui->Click("ShopCanvas/popUpConfirmation/okButton");
+    }
     ASSERT_TRUE(PumpUntil([&] { return DuelSession::Instance().user()->tokens() == 10 - 5 * bought; }));
     EXPECT_EQ(DuelSession::Instance().user()->money(), 500 + 500 * bought);
     EXPECT_EQ(TextOf("ShopCanvas/balances/moneyText"), std::to_string(500 + 500 * bought));
@@ -304,6 +309,22 @@ TEST_F(ShopTest, WithoutTheStoreTheTokenCardsOnlyLogAndMoneyPacksStillSell) {
 TEST_F(ShopTest, WithoutAShopTheCardsWaitForTheOneFetchedAgain) {
   LogIn();
   StartPurchaser();
+  // The backend holds its answer to the screen's fetch until the test lets it go.
+  ShopDto offers;
+  for (int id = 1; id <= 3; ++id) {
+    MoneyPurchasePackDto* money = offers.add_moneypacks();
+    money->set_externalid(std::to_string(id));
+    money->set_moneytoobtain(100 * id);
+    money->set_priceintokens(static_cast<float>(id));
+    TokenPurchasePackDto* tokens = offers.add_tokenpacks();
+    tokens->set_externalid(std::to_string(id));
+    tokens->set_tokencount(10 * id);
+  }
+  testsupport::FaultServer backend;
+  testsupport::Answer held = testsupport::Answer::Ok(offers.SerializeAsString());
+  held.held = true;
+  backend.Always("GET", "shop", held);
+  PointAt(backend.baseUrl());
   ASSERT_EQ(DuelSession::Instance().shop(), nullptr);
   Open();
   EXPECT_TRUE(Visible("ShopCanvas/errorView"));
@@ -313,13 +334,15 @@ TEST_F(ShopTest, WithoutAShopTheCardsWaitForTheOneFetchedAgain) {
   ui->Click("ShopCanvas/CashCard1");
   EXPECT_FALSE(Visible("ShopCanvas/popUpConfirmation"));
 
+  ASSERT_TRUE(PumpUntil([&] { return backend.Attempts("GET", "shop") == 1; }));
+  backend.ReleaseHeld();
   ASSERT_TRUE(PumpUntil([] { return !Visible("ShopCanvas/errorView"); }));
-  EXPECT_EQ(Answered("GET", "/shop"), 1);
+  EXPECT_EQ(backend.Attempts("GET", "shop"), 1);
   EXPECT_TRUE(Interactable("ShopCanvas/CashCard1"));
-  EXPECT_EQ(TextOf(Card("CashCard1", "cardAmount")), "$500");
+  EXPECT_EQ(TextOf(Card("CashCard2", "cardAmount")), "$200");
+  EXPECT_EQ(TextOf(Card("TokenCard3", "cardAmount")), "30");
   EXPECT_EQ(TextOf(Card("TokenCard3", "buttonAmount")), "$9.99");
   // A later failure says what it is, not that the shop was missing.
-  PlayerHas(500, 50);
   ui->Click("ShopCanvas/CashCard3");
   ui->Click("ShopCanvas/popUpConfirmation/okButton");
   ASSERT_TRUE(PumpUntil([] { return Visible("ShopCanvas/errorView"); }));

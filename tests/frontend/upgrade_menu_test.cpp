@@ -119,7 +119,8 @@ TEST_F(UpgradeMenuTest, ANewPlayersSuspensionIsUpgradedForItsMoneyAndBlueprints)
   EXPECT_FLOAT_EQ(Width(m.topSpeedBackImage.get()), 0.2f * kW);
   EXPECT_EQ(m.handlingBackImage->image->sprite(), m.greenProgressSprite);
 
-  ui->Click("UpgradeCanvas/upgradeButton");
+  // Pressed between frames, so the answer cannot have come yet.
+  m.OnUpgradeClicked();
   EXPECT_TRUE(On("loadingImage"));
   EXPECT_FALSE(On("upgradeButton"));
   ASSERT_TRUE(PumpUntil([] { return DuelSession::Instance().user()->money() == 400; }));
@@ -173,9 +174,10 @@ TEST_F(UpgradeMenuTest, RefusedUpgradesOpenTheErrorPanel) {
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, std::string("Upgrade error ") + row.error));
     EXPECT_FALSE(On("loadingImage"));
     EXPECT_TRUE(On("upgradeButton"));
-    // Another try hides the panel while it runs.
-    ui->Click("UpgradeCanvas/upgradeButton");
+    // Another try hides the panel while it runs (pressed between frames: no answer can land).
+    menu().OnUpgradeClicked();
     EXPECT_FALSE(On("errorPanel"));
+    EXPECT_TRUE(On("loadingImage"));
     ASSERT_TRUE(PumpUntil([] { return On("errorPanel"); }));
   }
 }
