@@ -100,13 +100,17 @@ void UpgradeMenu::Start() {
   SetText(moneyText, Format("{0}", user->money()));
   SetText(tokensText, Format("{0}", user->tokens()));
 
-  std::string carName;
+  // The car is named by its skin; by its own name when the record's indexes lead nowhere.
+  std::string carName = carDto.name();
   const int skin = carDto.selectedskin();
-  if (skins && skin >= 0 && skin < static_cast<int>(skins->skins.size()) && skins->skins[static_cast<size_t>(skin)]) {
+  const bool carKnown = user->selectedcar() >= 0 && user->selectedcar() < user->cardto_size();
+  if (!carKnown) {
+    // Logged by TakeCar.
+  } else if (skins && skin >= 0 && skin < static_cast<int>(skins->skins.size()) &&
+             skins->skins[static_cast<size_t>(skin)]) {
     carName = skins->skins[static_cast<size_t>(skin)]->skinName;
   } else {
     engine::Log::Error("Upgrade: the selected skin {} is not in the skin catalogue; the car's name stands in", skin);
-    carName = carDto.name();
   }
   SetText(carNameText, user->displayname() + "'s " + carName);
   ShowFigures();

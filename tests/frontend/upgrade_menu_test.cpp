@@ -349,13 +349,22 @@ TEST_F(UpgradeMenuTest, TheCarIsShownInASnapshotOfItsStand) {
   EXPECT_FALSE(m.carStandLeft->camera->gameObject().activeSelf()) << "it rendered once";
 }
 
-TEST_F(UpgradeMenuTest, ASkinOutsideTheCatalogueNamesTheCarAndBackAndShopLeave) {
+TEST_F(UpgradeMenuTest, ACarOrSkinOutsideTheRecordNamesTheCarByItsOwnNameAndBackAndShopLeave) {
   LogIn();
   CarIs([](CarDto& car) { car.set_selectedskin(99); });
   engine::LogCapture log;
   Open();
   EXPECT_EQ(Shown("carNameText"), "Tester's Roadster");
   EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "the selected skin 99 is not in the skin catalogue"));
+  // A selected car the record does not have: its first car, named by the car's own name.
+  CarIs([](CarDto& car) { car.set_selectedskin(0); });
+  UserDto user = *DuelSession::Instance().user();
+  user.set_selectedcar(3);
+  DuelSession::Instance().SetUser(std::make_shared<const UserDto>(user));
+  Open();
+  EXPECT_EQ(Shown("carNameText"), "Tester's Roadster");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "the selected car 3 is none of the player's 1 cars"));
+  EXPECT_EQ(Shown("partPanel/blueprintsText"), "5/5");
 
   ui->Click("UpgradeCanvas/shopButton");
   app->Frame(0.02f);
