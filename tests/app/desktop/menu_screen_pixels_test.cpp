@@ -1,9 +1,11 @@
 // The shop, the upgrade screen and the rewards pages as the window draws them, read back from
 // the screen: the cards' price plates in their colours with the prices written on them, the
-// upgrade screen's car snapshot, bars and button, and the rewards' total. These need a display:
+// upgrade screen's car snapshot, bars and button, and the rewards' pages; the mouse opens and
+// closes the shop's confirmation. These need a display:
 // ctest runs them under xvfb-run (the "UiPixels" test); without one they are skipped. Set
 // KOLVEX_UI_SHOTS to a folder to keep the pictures.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "core/stored_settings.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/render/screen.h"
 #include "engine/scene.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_layout.h"
@@ -156,6 +159,30 @@ class MenuScreenPixels : public ::testing::Test {
     }
     return n;
   }
+  // A left click of the mouse at the widget's centre, as SDL reports it to the window.
+  void Click(const std::string& path) {
+    engine::GameObject* widget = engine::GameObject::Find(path);
+    ASSERT_NE(widget, nullptr) << path;
+    const engine::Rect r = engine::RectTransform::Of(*widget)->worldRect();
+    const int x = static_cast<int>(r.xMin() + r.width / 2);
+    const int y = static_cast<int>(engine::Screen::height() - (r.yMin() + r.height / 2));
+    for (Uint32 type : {Uint32{SDL_MOUSEMOTION}, Uint32{SDL_MOUSEBUTTONDOWN}, Uint32{SDL_MOUSEBUTTONUP}}) {
+      SDL_Event e{};
+      e.type = type;
+      if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+      } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      }
+      SDL_PushEvent(&e);
+      session->Step();
+    }
+    session->Step();
+  }
   void Run(int frames) {
     for (int i = 0; i < frames; ++i) session->Step();
   }
@@ -188,13 +215,16 @@ TEST_F(MenuScreenPixels, TheShopShowsItsCardsWithTheirPrices) {
   }
   EXPECT_GT(Count(shot, "ShopCanvas/balances/moneyText", [](Rgb c) { return c.white(); }), 30);
 
-  // The confirmation: the price with the token icon in its line.
-  engine::FindObjectOfType<Shop>()->CashCards[0]->OnShopCardClicked();
+  // The mouse opens the confirmation: the price with the token icon in its line.
+  Click("ShopCanvas/CashCard1");
+  ASSERT_TRUE(engine::GameObject::Find("ShopCanvas/popUpConfirmation")) << "the mouse pressed the card";
   const RgbImage confirm = Shot("shop-confirm");
   EXPECT_GT(Count(confirm, "ShopCanvas/popUpConfirmation/message", [](Rgb c) { return c.b > 150 && c.r > 90 && c.g < 110; }),
             100)
       << "the token icon";
   EXPECT_GT(Count(confirm, "ShopCanvas/popUpConfirmation/message", [](Rgb c) { return c.white(); }), 500);
+  Click("ShopCanvas/popUpConfirmation/cancelButton");
+  EXPECT_FALSE(engine::GameObject::Find("ShopCanvas/popUpConfirmation")) << "the mouse pressed Cancel";
 }
 
 TEST_F(MenuScreenPixels, TheUpgradeScreenShowsTheCarTheBarsAndTheUpgradeButton) {
