@@ -377,7 +377,9 @@ TEST_F(ShopTest, EachAdvertAskedForEarnsOneRewardUnlessSkipped) {
     ui->Click("ShopCanvas/buttonFreeVideo");
     EXPECT_TRUE(shop().adInProgress);
     ASSERT_TRUE(PumpUntil([&] { return !shop().adInProgress && !adverts->isShowing(); }));
-    if (row.rewards) ASSERT_TRUE(PumpUntil([] { return DuelSession::Instance().user()->money() == 100; }));
+    if (row.rewards) {
+      ASSERT_TRUE(PumpUntil([] { return DuelSession::Instance().user()->money() == 100; }));
+    }
     PumpFrames(20);  // room for a second reward, were one asked for
     EXPECT_EQ(SqlInt("SELECT COUNT(*) FROM ad_rewards") - before, row.rewards);
     EXPECT_EQ(Answered("POST", "/auth/addMoney") - sent, row.rewards);
@@ -385,7 +387,9 @@ TEST_F(ShopTest, EachAdvertAskedForEarnsOneRewardUnlessSkipped) {
     EXPECT_EQ(TextOf("ShopCanvas/balances/moneyText"), std::to_string(100 * row.rewards));
     EXPECT_EQ(Interactable("ShopCanvas/buttonFreeVideo"), row.rewards == 0);
     EXPECT_TRUE(log.Contains("Free Video"));
-    if (row.show == LocalAdverts::NextShow::Skipped) EXPECT_TRUE(log.Contains("Add skipped"));
+    if (row.show == LocalAdverts::NextShow::Skipped) {
+      EXPECT_TRUE(log.Contains("Add skipped"));
+    }
     if (row.show == LocalAdverts::NextShow::Failed || row.show == LocalAdverts::NextShow::ErrorThenFailed) {
       EXPECT_EQ(log.Contains(engine::LogLevel::Warning, "The ad did not finish due to an error."),
                 row.show == LocalAdverts::NextShow::Failed);
