@@ -70,17 +70,12 @@ TutorialController& BuildTutorialLayer() {
   return tutorial;
 }
 
-// The rewards pages, and the still win banner the duel results put on them.
+// The rewards pages (frontend/rewards_hud.h), and the still win banner the duel results put on
+// them. Back on their first page returns to the duel results, which are linked in when built.
 RewardsHud& BuildRewards(engine::GameObject*& youWinTextStatic) {
   const engine::UiLayoutObjects ui = BuildLayout("Rewards");
-  engine::GameObject& object = ui.root() ? *ui.root() : engine::GameObject::Create("Rewards");
-  RewardsHud& rewards = object.AddComponent<RewardsHud>();
-  object.SetActive(false);
-  if (!ui.root()) return rewards;
-  rewards.textNext = ui.Get<engine::Text>("buttonNext/Text");
-  youWinTextStatic = ui.GetObject("youWinTextStatic");
-  OnClick(ui, "buttonNext", rewards, &RewardsHud::OnLeaveClicked);
-  OnClick(ui, "buttonBack", rewards, &RewardsHud::OnResultsClick);
+  RewardsHud& rewards = BuildRewardsPages(ui, nullptr);
+  if (ui.root()) youWinTextStatic = ui.GetObject("youWinTextStatic");
   return rewards;
 }
 
