@@ -47,6 +47,7 @@ constexpr int kThrottlePointer = 0;
 constexpr int kSteerPointer = 1;
 // Clicks on the screens' buttons.
 constexpr int kClickPointer = 2;
+constexpr int kResetPointer = 3;
 
 std::string ButtonPath(std::string_view name) {
   return std::string(DrivingControlsLayout::kRoot) + "/" + std::string(name);
@@ -120,7 +121,27 @@ engine::GameObject* AutoplayPilot::SteeringButton(bool left) {
 void AutoplayPilot::ReleaseAll() {
   Hold(kThrottlePointer, nullptr, false, &throttleHeld_);
   Hold(kSteerPointer, nullptr, false, &steerHeld_);
+  if (resetHeld_) app_.input().QueuePointerUp(kResetPointer);
+  resetHeld_ = false;
   steer_ = Steer::None;
+  slowSeconds_ = 0;
+}
+
+void AutoplayPilot::ResetWhenStuck(const CarMovement& car) {
+  // The press went down last frame: lifting the finger clicks.
+  if (resetHeld_) {
+    app_.input().QueuePointerUp(kResetPointer);
+    resetHeld_ = false;
+    return;
+  }
+  slowSeconds_ = std::abs(car.speed) < stuckSpeed ? slowSeconds_ + engine::Time::deltaTime() : 0;
+  if (slowSeconds_ < stuckSeconds) return;
+  slowSeconds_ = 0;
+  engine::GameObject* reset = engine::UiDriver::Find(ButtonPath(DrivingControlsLayout::kResetButton));
+  if (!reset) return;
+  engine::Log::Info("Autoplay: the car is stuck; reset");
+  app_.input().QueuePointerDown(kResetPointer, engine::UiDriver::CenterOf(*reset));
+  resetHeld_ = true;
 }
 
 void AutoplayPilot::Step() {
@@ -134,6 +155,7 @@ void AutoplayPilot::Step() {
     return;
   }
   Hold(kThrottlePointer, ThrottleButton(), true, &throttleHeld_);
+  ResetWhenStuck(*car);
 
   Steer wanted = Steer::None;
   const glm::vec3 forward = car->transform().forward();

@@ -4,7 +4,8 @@
 // and the runs, and
 // races both races of the duel by pressing the on-screen driving buttons through the UI event
 // system (pointer down and up on "DrivingButtons/Throttle", "SteerLeft" and "SteerRight"): the
-// throttle from the green light, left or right toward the next checkpoint and then the finish.
+// throttle from the green light, left or right toward the next checkpoint and then the finish,
+// and the reset button ("DrivingButtons/ResetButton") when the car is stuck.
 // In "Local" mode it races one race against the best run stored in the data folder.
 //
 //   engine::Application app(...);
@@ -30,6 +31,7 @@
 #include "kolvex.pb.h"
 
 namespace kolvex {
+class CarMovement;
 class DrivingButton;
 class RaceResultsHud;
 }
@@ -52,6 +54,11 @@ class AutoplayPilot {
   // How far ahead (m, plus m per m/s of speed) the driver watches for walls on either side.
   float wallLookAhead = 6.0f;
   float wallLookAheadPerSpeed = 0.35f;
+  // A car that has run slower than `stuckSpeed` (m/s) for `stuckSeconds` of game time while
+  // racing is stuck (fallen short of a jump's landing, against its face): the driver
+  // presses the reset button, as a player does, and drives on from the last checkpoint.
+  float stuckSpeed = 1.0f;
+  float stuckSeconds = 3.0f;
 
  private:
   enum class Steer { None, Left, Right };
@@ -61,6 +68,8 @@ class AutoplayPilot {
   engine::GameObject* ThrottleButton();
   // The shown steering button of a side (left or right), or nullptr.
   engine::GameObject* SteeringButton(bool left);
+  // Presses the reset button once the car is stuck; lifts the finger in the next frame.
+  void ResetWhenStuck(const kolvex::CarMovement& car);
 
   engine::Application& app_;
   // KOLVEX_AUTOPLAY_TRACE set: the car's position and steering are logged every 50 frames.
@@ -80,6 +89,9 @@ class AutoplayPilot {
   bool throttleHeld_ = false;
   Steer steer_ = Steer::None;
   bool steerHeld_ = false;
+  // Game seconds the car has run slower than `stuckSpeed`.
+  float slowSeconds_ = 0;
+  bool resetHeld_ = false;
 };
 
 struct AutoplayOptions {

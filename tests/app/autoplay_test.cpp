@@ -35,6 +35,11 @@
 #include "support/devbackend_process.h"
 #include "support/fault_server.h"
 #include "core/tracks.h"
+#include "engine/layers.h"
+#include "engine/physics/collider.h"
+#include "engine/time.h"
+#include "race/race_timer.h"
+#include "support/scratch_folder.h"
 
 namespace kolvex {
 namespace {
@@ -246,6 +251,60 @@ TEST(AutoplayPreparedDuelTest, ADuelWhoseOpponentRunCannotBePlayedIsStillConclud
   EXPECT_EQ(racesShown, 2) << log.Text();
   EXPECT_TRUE(log.Contains("DuelFinished"));
   ApiClient::Configure({});
+}
+
+// A car wedged against something on the road (here: a block put across it just ahead of the car
+// once the race runs) stands still; after `stuckSeconds` of standing the pilot presses the reset
+// button as a player would, the car goes back (to the start: no checkpoint passed yet) and, the
+// block gone, finishes the race.
+TEST(AutoplayPilotTest, AStuckCarIsResetAndDrivesOn) {
+  kolvex_test::ScratchFolder data;
+  engine::Application app(engine::ApplicationOptions::InFolder(data.path()));
+  struct GameScenes {
+    GameScenes() { app::RegisterGameScenes(); }
+    ~GameScenes() { app::UnregisterGameScenes(); }
+  } scenes;
+  StoredSettings::ResetCache();
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Local";
+  options.track = "001";
+  app::Autoplay autoplay(app, options, out);
+
+  engine::Ref<engine::GameObject> block;
+  std::optional<double> blockedAt;
+  std::optional<double> resetAt;
+  engine::Subscription onReset;
+  autoplay.SetFrameStepper([&] {
+    const RaceTimer* timer = RaceTimer::Latest();
+    Race* race = Race::Latest();
+    CarMovement* car = race ? race->car.get() : nullptr;
+    if (!blockedAt && car && timer && timer->raceStarted && timer->currentTime > 1) {
+      const engine::Transform& at = car->transform();
+      // On the ground's layer, as the face of a jump's landing is: the driver's eyes watch only
+      // for the track-side obstacles.
+      engine::GameObject& wall = engine::GameObject::Create("Block");
+      wall.SetLayer(engine::LayerMask::NameToLayer("Ground"));
+      wall.transform().SetPositionAndRotation(at.position() + at.forward() * 6.0f, at.rotation());
+      wall.AddComponent<engine::BoxCollider>().SetSize({40, 4, 1});
+      block = &wall;
+      blockedAt = engine::Time::time();
+      onReset = car->OnReset.Subscribe([&] {
+        if (!resetAt) resetAt = engine::Time::time();
+        if (engine::GameObject* b = block.get()) engine::Destroy(*b);
+      });
+    }
+    app.Frame(1.0f / 30.0f);
+    return true;
+  });
+  ASSERT_EQ(autoplay.Run(), 0) << autoplay.failure() << "\n" << out.str();
+  ASSERT_TRUE(blockedAt && resetAt) << "the car was never reset\n" << out.str();
+  // Driving into the block, standing for the stuck time, then the press (down, up: one frame).
+  const float stuck = app::AutoplayPilot(app).stuckSeconds;
+  EXPECT_GT(*resetAt - *blockedAt, stuck);
+  EXPECT_LT(*resetAt - *blockedAt, stuck + 2.0);
+  ASSERT_EQ(autoplay.races().size(), 1u);
+  EXPECT_TRUE(autoplay.races()[0].playerFinished) << out.str();
 }
 
 // The frame the headless autoplay steps: the game's target frame rate unless a length is given.
