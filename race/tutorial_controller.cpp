@@ -79,10 +79,6 @@ bool TutorialController::TutorialSeen() {
   return !user || user->basictutorialdone();
 }
 
-bool TutorialController::IsSecondTutorialRace() {
-  return !TutorialSeen() && DuelSession::Instance().playerLeads;
-}
-
 bool TutorialController::ShowPlayerName() const {
   return StoredSettings::IsServerMode() && !TutorialSeen() && phase == TutorialStep::FirstInstruction;
 }

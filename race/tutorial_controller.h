@@ -169,8 +169,6 @@ class TutorialController : public LightComponentSingleton<TutorialController> {
   // True when the game mode is not "Server", or no player record is held, or the player has
   // done the basic tutorial.
   static bool TutorialSeen();
-  // Not seen, and the player leads (race 2 of the tutorial duel).
-  static bool IsSecondTutorialRace();
   // The race fades the opponent out while this holds: forced by a lesson, or while the player
   // leads a race that has started and is still running.
   static bool FadeOutOpponent();

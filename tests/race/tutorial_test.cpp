@@ -227,6 +227,26 @@ TEST_F(TutorialTest, NotPressedBeforeGoTheBalloonAsksToPressAndHold) {
                                "exactly when the race starts.</color>");
 }
 
+TEST_F(TutorialTest, WithoutARunAtGoTheOpponentCarStaysParkedWhateverThePlayerPresses) {
+  engine::LogCapture log;
+  Load();
+  const engine::Vector3 parked = race().opponentCar->transform().position();
+  // The run goes missing before the start signal.
+  DuelSession::Instance().SetOpponentLeadReplayDto(nullptr);
+  ASSERT_NO_FATAL_FAILURE(PlayToTheStart());
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "No opponent run at the start"));
+  EXPECT_FALSE(race().opponentCar->replay);
+  // The player drives off; the parked car does not take the player's throttle.
+  const engine::Vector3 start = race().car->transform().position();
+  ui->Press(kThrottle, 0);
+  ui->Hold(100);
+  ui->Release(0);
+  EXPECT_GT(engine::Distance(race().car->transform().position(), start), 3);
+  // (It settles on its springs: only the ground distance counts.)
+  const engine::Vector3 now = race().opponentCar->transform().position();
+  EXPECT_LT(engine::Distance(engine::Vector2(now.x, now.z), engine::Vector2(parked.x, parked.z)), 0.2f);
+}
+
 // ----- Skip
 
 TEST_F(TutorialTest, ASkipInRaceTwoWhoseSaveFailsLetsTheGameRunOn) {
