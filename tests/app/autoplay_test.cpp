@@ -40,6 +40,7 @@
 #include "engine/time.h"
 #include "race/race_timer.h"
 #include "support/scratch_folder.h"
+#include "tests/race/support/tutorial_duel.h"
 
 namespace kolvex {
 namespace {
@@ -184,6 +185,83 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], "2") << "both runs are stored";
   EXPECT_EQ(runs[1], "1") << "one as Head, one as Tail";
+}
+
+// A new account's tutorial duel, started as the start-up scene's tutorial road starts it.
+class AutoplayTutorialTest : public AutoplayDuelTest {
+ protected:
+  void SetUp() override {
+    AutoplayDuelTest::SetUp();
+    const kolvex_test::Pump pump = [this](const std::function<bool()>& done) { return PumpUntil(done); };
+    ASSERT_EQ(kolvex_test::LogInForTutorial(pump), "");
+    ASSERT_FALSE(DuelSession::Instance().user()->basictutorialdone());
+    ASSERT_EQ(kolvex_test::StartTutorialDuel(pump), "");
+  }
+  void TearDown() override {
+    engine::Time::SetTimeScale(1);
+    AutoplayDuelTest::TearDown();
+  }
+  static bool Printed(const std::string& out, const std::string& line) {
+    return out.find(line + "\n") != std::string::npos;
+  }
+};
+
+TEST_F(AutoplayTutorialTest, PlaysTheLessonsOfBothRacesAndTheOutcome) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  app::Autoplay autoplay(*app, options, out);
+  ASSERT_EQ(autoplay.PlayTutorialDuel(), 0) << out.str() << autoplay.failure();
+  const std::string o = out.str();
+  // Each balloon printed as it opened, in order.
+  const std::vector<std::string> balloons = {
+      "Tutorial: Welcome to Kolvex. Here, it's all about 1v1 races - duels, against real opponents.",
+      "Tutorial: These are your controls.",
+      "Tutorial: To get the perfect start, press and hold throttle when the race starts.",
+      // The autoplay never presses early: the balloon at GO asks to press and hold.
+      "Tutorial: To get the perfect start press and hold, throttle exactly when the race starts.",
+      "Tutorial: Last time you were Tail.",
+      "Tutorial: This time you are Head which means you start in front but the opponent is hidden during the "
+      "race.",
+      "Tutorial: After both races, the driver with better total time wins."};
+  size_t at = 0;
+  for (const std::string& balloon : balloons) {
+    const size_t found = o.find(balloon + "\n", at);
+    ASSERT_NE(found, std::string::npos) << balloon << "\n" << o;
+    at = found;
+  }
+  EXPECT_NE(o.find("Tutorial: You "), std::string::npos) << "race 2's first balloon";
+  ASSERT_EQ(autoplay.races().size(), 2u);
+  EXPECT_FALSE(autoplay.races()[0].playerLeads) << "race 1 as Tail";
+  EXPECT_TRUE(Printed(o, "Tutorial done"));
+  EXPECT_NE(o.find("Pressed Rewards: the rewards pages are open"), std::string::npos) << o;
+  EXPECT_TRUE(DuelSession::Instance().user()->basictutorialdone());
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+}
+
+TEST_F(AutoplayTutorialTest, WithTutorialSkipItPressesSkipAndReachesTheHub) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  options.tutorial = app::AutoplayOptions::Tutorial::Skip;
+  app::Autoplay autoplay(*app, options, out);
+  ASSERT_EQ(autoplay.PlayTutorialDuel(), 0) << out.str() << autoplay.failure();
+  EXPECT_TRUE(Printed(out.str(), "Tutorial: Skip")) << out.str();
+  EXPECT_TRUE(Printed(out.str(), "Tutorial skipped: the hub \"Initial\" is open")) << out.str();
+  EXPECT_TRUE(autoplay.races().empty());
+  EXPECT_TRUE(DuelSession::Instance().user()->basictutorialdone());
+}
+
+TEST_F(AutoplayTutorialTest, AGameThatStaysFrozenFailsIt) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  options.patienceSeconds = 3;
+  // It never finishes reading: the first balloon keeps the game frozen.
+  options.balloonReadSeconds = 1e9;
+  app::Autoplay autoplay(*app, options, out);
+  EXPECT_EQ(autoplay.PlayTutorialDuel(), 1);
+  EXPECT_NE(autoplay.failure().find("the game stayed frozen"), std::string::npos) << autoplay.failure();
 }
 
 // A seed run of resources/replays as the backend serves it.
