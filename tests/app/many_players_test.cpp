@@ -297,9 +297,10 @@ TEST(ManyPlayersTest, EachPlaysAWholeTourDuelAgainstOneDevbackend) {
     EXPECT_EQ(line.find(" error "), std::string::npos) << line;
   }
 
-  // The database: one account per player, each with one match, completed (its report taken, its
+  // The database: one account per player, each with one match completed (its report taken, its
   // rewards kept, its fee paid) and its two runs stored once, one Head, one Tail, the ones the
-  // report named.
+  // report named. The duel results may offer a rematch while the autoplay moves on: an opponent
+  // who asks for one opens a second match, which stays unplayed.
   const std::vector<std::vector<std::string>> accounts =
       Rows(db, "SELECT COUNT(*), SUM(basic_tutorial_done) FROM accounts WHERE seed = 0");
   ASSERT_EQ(accounts.size(), 1u);
@@ -315,8 +316,8 @@ TEST(ManyPlayersTest, EachPlaysAWholeTourDuelAgainstOneDevbackend) {
                  AND m.track_id = r.track_id
                  AND r.timestamp = CASE WHEN r.lead THEN m.lead_timestamp ELSE m.tail_timestamp END
                WHERE r.account_id = a.id) AS reported
-      FROM accounts a WHERE a.seed = 0 AND NOT (matches = 1 AND completed = 1 AND runs = 2 AND reported = 2))");
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " accounts without exactly one completed match and its two runs;"
+      FROM accounts a WHERE a.seed = 0 AND NOT (matches IN (1, 2) AND completed = 1 AND runs = 2 AND reported = 2))");
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " accounts without exactly one completed match (and at most one rematch offered) and its two runs;"
                              << " the first (id, matches, completed, runs, reported): " << Join(wrong.front());
 
   // The figures.
