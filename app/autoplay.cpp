@@ -632,14 +632,22 @@ bool Autoplay::DuelScreenStep() {
   auto shown = [](const char* path) { return engine::UiDriver::Find(path) != nullptr; };
   auto text = [&shown](const char* path) { return shown(path) ? engine::UiDriver::TextOf(path) : std::string(); };
   if (shown("errorOverlay")) {
+    // A player reads the message, then presses Retry; after the last try the duel is given up.
     const std::string message = text("errorOverlay/Message");
-    if (retried_) {
-      failure_ = "the duel screen stopped: " + message;
-      return false;
+    const double now = engine::Time::realtimeSinceStartupAsDouble();
+    if (!errorShownAt_) {
+      if (retried_ >= options_.retries) {
+        failure_ = "the duel screen stopped: " + message;
+        return false;
+      }
+      out_ << "Duel screen: " << message << " Retry" << std::endl;
+      errorShownAt_ = now;
     }
-    out_ << "Duel screen: " << message << " Retry" << std::endl;
-    retried_ = true;
-    Tap("errorOverlay/Retry");
+    if (now - *errorShownAt_ >= options_.errorReadSeconds) {
+      ++retried_;
+      errorShownAt_.reset();
+      Tap("errorOverlay/Retry");
+    }
     return true;
   }
   if (!namesPrinted_ && !text("rightNameText").empty()) {

@@ -123,6 +123,10 @@ struct AutoplayOptions {
   Tutorial tutorial = Tutorial::Play;
   // Real seconds a balloon is read before its "GotIt" is pressed.
   double balloonReadSeconds = 0.5;
+  // The duel screen's error overlay: real seconds its message is read before Retry is pressed,
+  // and how many times Retry is pressed before the autoplay gives up.
+  double errorReadSeconds = 1.0;
+  int retries = 3;
 };
 
 // One race as the autoplay saw it end.
@@ -230,7 +234,9 @@ class Autoplay {
   bool namesPrinted_ = false;
   bool trackPrinted_ = false;
   bool readyPressed_ = false;
-  bool retried_ = false;
+  // The error overlay: the Retry presses so far, and since when (real time) it has been shown.
+  int retried_ = 0;
+  std::optional<double> errorShownAt_;
   bool tapDown_ = false;
   // The tutorial: the balloon text printed last (cleared when it closes), when it opened (real
   // time), a finger down on one of its buttons, and since when the game has been frozen.

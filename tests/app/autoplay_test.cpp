@@ -450,19 +450,29 @@ class AutoplayRetryTest : public kolvex_test::BackendClientTest {
   testsupport::FaultServer server;
 };
 
-TEST_F(AutoplayRetryTest, PressesRetryOnceThenFailsWithTheOverlaysText) {
+// Each try on the error overlay asks for the opponent again; after the last one the autoplay
+// gives up with the overlay's text.
+void ExpectRetriesThenFailure(engine::Application& app, testsupport::FaultServer& server, int retries) {
   std::ostringstream out;
   app::AutoplayOptions options;
   options.mode = "Server";
-  app::Autoplay autoplay(*app, options, out);
+  options.retries = retries;
+  options.errorReadSeconds = 0.05;
+  app::Autoplay autoplay(app, options, out);
   EXPECT_EQ(autoplay.Run(), 1);
   EXPECT_EQ(autoplay.failure(), "the duel screen stopped: No opponent was found (NotFound).") << out.str();
-  EXPECT_NE(out.str().find("Duel screen: No opponent was found (NotFound). Retry"), std::string::npos) << out.str();
+  const std::string shown = "Duel screen: No opponent was found (NotFound). Retry";
+  size_t times = 0;
+  for (size_t at = out.str().find(shown); at != std::string::npos; at = out.str().find(shown, at + 1)) ++times;
+  EXPECT_EQ(times, static_cast<size_t>(retries)) << out.str();
   EXPECT_NE(out.str().find("Autoplay failed: the duel screen stopped"), std::string::npos);
-  // Two requests for the opponent (each with the client's own resends), nothing after them.
-  EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), 2u * (ApiClient::maxRetries + 1));
+  // One request for the opponent per try (each with the client's own resends), nothing after.
+  EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), static_cast<size_t>(retries + 1) * (ApiClient::maxRetries + 1));
   EXPECT_EQ(server.RequestsTo("POST", "race/started").size(), 0u);
 }
+
+TEST_F(AutoplayRetryTest, PressesRetryOnceThenFails) { ExpectRetriesThenFailure(*app, server, 1); }
+TEST_F(AutoplayRetryTest, PressesRetryTwiceThenFails) { ExpectRetriesThenFailure(*app, server, 2); }
 
 // The executable itself: an unreachable backend ends with a clear message and a failure status.
 TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/database_rows.h"
 #include "support/devbackend_process.h"
 #include "support/scratch_folder.h"
 
@@ -155,27 +156,6 @@ double CpuSecondsOf(pid_t pid) {
     if (index >= 14) ticks += std::stod(field);
   }
   return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
-// Rows of a query on the server's file, each as texts.
-std::vector<std::vector<std::string>> Rows(const fs::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  std::vector<std::vector<std::string>> rows;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(handle) << " in " << sql;
-  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-      const unsigned char* text = sqlite3_column_text(statement, i);
-      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return rows;
 }
 
 std::string Join(const std::vector<std::string>& row) {
