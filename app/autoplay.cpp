@@ -23,6 +23,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_driver.h"
+#include "core/gameplay_settings.h"
+#include "frontend/initial_scene.h"
+#include "frontend/main_menu.h"
 #include "frontend/tour_card.h"
 #include "frontend/tours_screen.h"
 #include "race/checkpoint.h"
@@ -35,6 +38,7 @@
 #include "race/screens/duel_screen.h"
 #include "race/screens/race_results.h"
 #include "race/track_loading.h"
+#include "race/tutorial_controller.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/driving_buttons.h"
 #include "vehicle/driving_controls_layout.h"
@@ -277,18 +281,101 @@ bool Autoplay::AwaitUser(const std::function<void(ApiClient::OnSuccess<UserDto>,
   return PumpUntil([&] { return done; }, what, 1e9);
 }
 
-bool Autoplay::Login() {
-  std::optional<std::string> error;
-  if (!AwaitUser([](auto ok, auto fail) { ApiClient::Login(std::move(ok), std::move(fail)); }, "login",
-                 &error)) {
+bool Autoplay::StartUpStep() {
+  if (!loginPrinted_) {
+    if (const std::shared_ptr<const UserDto> user = DuelSession::Instance().user()) {
+      out_ << "Logged in as " << user->displayname() << std::endl;
+      loginPrinted_ = true;
+    }
+  }
+  const engine::GameObject* error = engine::UiDriver::Find("InitialCanvas/errorView");
+  if (!error || !error->activeInHierarchy()) return true;
+  const std::string message = engine::UiDriver::TextOf("InitialCanvas/errorView/Message");
+  if (startUpRetried_) {
+    failure_ = DuelSession::Instance().user()
+                   ? "the tutorial duel could not be prepared: " + message
+                   : "the backend at " + ApiClient::settings().backendBaseUrl +
+                         " refused or did not answer the login: " + message;
     return false;
   }
-  if (error) {
-    failure_ = "the backend at " + ApiClient::settings().backendBaseUrl + " refused or did not answer the login: " + *error;
+  out_ << "Start-up: " << message << " Retry" << std::endl;
+  startUpRetried_ = true;
+  return Click("InitialCanvas/errorView/Retry");
+}
+
+bool Autoplay::PassStartUp() {
+  const std::string& tutorialTrack = GameplaySettings::Get().tutorialTrackNumber;
+  while (true) {
+    bool inTutorial = false;
+    if (!PumpUntil(
+            [&] {
+              if (!StartUpStep()) return true;
+              const std::string scene = engine::SceneManager::GetActiveScene().name();
+              if (scene == "MainMenu" && engine::FindObjectOfType<MainMenu>()) return true;
+              if (scene.starts_with(tutorialTrack) && Race::Latest()) {
+                inTutorial = true;
+                return true;
+              }
+              // A fresh folder: the name entry waits for a name (once the scene has started: the
+              // layout shows it until then).
+              const InitialScene* hub = engine::FindObjectOfType<InitialScene>();
+              const engine::GameObject* go = engine::UiDriver::Find("InitialCanvas/buttonGo");
+              return !nameEntered_ && hub && hub->hasStarted() && go && go->activeInHierarchy();
+            },
+            "the start-up scene", 1e9) ||
+        !failure_.empty()) {
+      return false;
+    }
+    if (inTutorial) {
+      if (!PassTutorial()) return false;
+      continue;
+    }
+    if (engine::SceneManager::GetActiveScene().name() == "MainMenu") return true;
+    // The name entry: a tap on the field, the name typed, Go.
+    if (!Click("InitialCanvas/inputFieldPlayerName")) return false;
+    app_.input().QueueText("Autoplay");
+    int frames = 0;
+    if (!PumpUntil([&] { return frames++ == 1; }, "typing the name", 10)) return false;
+    out_ << "Name: " << engine::UiDriver::TextOf("InitialCanvas/inputFieldPlayerName/Text") << std::endl;
+    nameEntered_ = true;
+    if (!Click("InitialCanvas/buttonGo")) return false;
+  }
+}
+
+bool Autoplay::PassTutorial() {
+  out_ << "Tutorial duel on " << engine::SceneManager::GetActiveScene().name() << std::endl;
+  if (!MarkTutorialDone()) return false;
+  out_ << "Tutorial: marked done" << std::endl;
+  // As the tutorial's Skip leaves it: the duels after it are no longer the tutorial's.
+  TutorialController::isTutorialDuel = false;
+  engine::SceneManager::LoadScene("Initial");
+  return PumpUntil([] { return engine::SceneManager::GetActiveScene().name() == "Initial"; }, "the start-up scene",
+                   10);
+}
+
+bool Autoplay::LeaveMainMenu() {
+  const std::string panel = "MainMenuCanvas/dailyRewards";
+  auto shown = [](const std::string& path) {
+    const engine::GameObject* o = engine::UiDriver::Find(path);
+    return o && o->activeInHierarchy();
+  };
+  // The menu has started (its panel is shown or not) once its first frame ran.
+  if (!PumpUntil(
+          [] {
+            const MainMenu* menu = engine::FindObjectOfType<MainMenu>();
+            return menu && menu->hasStarted();
+          },
+          "the main menu", 10)) {
     return false;
   }
-  out_ << "Logged in as " << DuelSession::Instance().user()->displayname() << std::endl;
-  return true;
+  if (shown(panel)) {
+    if (!Click(panel + "/claimRewardButton")) return false;
+    if (!PumpUntil([&] { return !shown(panel); }, "the daily reward's claim", 1e9)) return false;
+    const std::shared_ptr<const UserDto> user = DuelSession::Instance().user();
+    out_ << "Daily reward claimed: money " << (user ? user->money() : 0) << std::endl;
+  }
+  if (!Click("MainMenuCanvas/RaceButton")) return false;
+  return PumpUntil([] { return engine::FindObjectOfType<Tournaments>() != nullptr; }, "the tours screen", 10);
 }
 
 bool Autoplay::MarkTutorialDone() {
@@ -316,7 +403,6 @@ bool Autoplay::SelectTour() {
     failure_ = "no tour \"" + options_.tourId + "\" in the tour list";
     return false;
   }
-  engine::SceneManager::LoadScene("Tournaments");
   const std::string button = fmt::format("TournamentCard{}/unlockedButton/readyButton", card);
   bool fingerDown = false;
   return PumpUntil(
@@ -359,11 +445,9 @@ bool Autoplay::SelectTour() {
 
 int Autoplay::RunServer() {
   StoredSettings::SetGameMode(kServerMode);
-  if (StoredSettings::GetString(keys::kPlayerName).empty()) {
-    StoredSettings::SetString(keys::kPlayerName, "Autoplay");
-  }
-  if (!Login()) return Fail(failure_);
-  if (!MarkTutorialDone()) return Fail(failure_);
+  engine::SceneManager::LoadScene("Initial");
+  if (!PassStartUp()) return Fail(failure_);
+  if (!LeaveMainMenu()) return Fail(failure_);
   if (!SelectTour()) return Fail(failure_);
   DuelSession& session = DuelSession::Instance();
   if (!WaitForTrackScene()) return Fail(failure_);

@@ -1,11 +1,14 @@
 #pragma once
-// The developer's test driver: plays the game headless as a player does. It logs in, marks the
-// basic tutorial done, picks a tour on the tours screen, lets the duel screen fetch the opponent
-// and the runs, and
-// races both races of the duel by pressing the on-screen driving buttons through the UI event
-// system (pointer down and up on "DrivingButtons/Throttle", "SteerLeft" and "SteerRight"): the
-// throttle from the green light, left or right toward the next checkpoint and then the finish.
-// In "Local" mode it races one race against the best run stored in the data folder.
+// The developer's test driver: plays the game headless as a player does, pressing only what a
+// player presses. In "Server" mode it starts at the start-up scene "Initial": on a fresh data
+// folder it types the name "Autoplay" and presses Go; it presses Retry once on the start-up
+// scene's error view; it gets through the tutorial duel (see PassTutorial); on the main menu it
+// claims the daily reward when the panel offers it and presses Race; on the tours screen it picks
+// a tour; it lets the duel screen fetch the opponent and the runs, and races both races of the
+// duel by pressing the on-screen driving buttons through the UI event system (pointer down and up
+// on "DrivingButtons/Throttle", "SteerLeft" and "SteerRight"): the throttle from the green light,
+// left or right toward the next checkpoint and then the finish. In "Local" mode it races one race
+// against the best run stored in the data folder, straight through the track loading screen.
 //
 //   engine::Application app(...);
 //   kolvex::app::RegisterGameScenes();
@@ -153,7 +156,20 @@ class Autoplay {
   bool AwaitUser(const std::function<void(ApiClient::OnSuccess<UserDto>, ApiClient::OnError)>& send,
                  const std::string& what,
                  std::optional<std::string>* error);
-  bool Login();
+  // From "Initial" to the main menu: the name entry on a fresh folder, the login ("Logged in as
+  // <name>"), Retry once on the error view, the tutorial duel. False (failure set) when the
+  // start-up scene stops.
+  bool PassStartUp();
+  // The start-up scene's step while it is up: false (failure set) when its error view came back
+  // after the retry.
+  bool StartUpStep();
+  // The tutorial duel of a new player, once its track scene runs: the tutorial is marked done
+  // (`ApiClient.UpdateUser` with only `basicTutorialDone`) and "Initial" is loaded again, as the
+  // tutorial's Skip does once its save is answered.
+  bool PassTutorial();
+  // The main menu: the daily reward claimed when the panel offers it, then Race until the tours
+  // screen opens.
+  bool LeaveMainMenu();
   bool MarkTutorialDone();
   // The tours screen: presses the entry button of the tour's card until the duel screen opens
   // (a first press may turn the list to the card or check that the tour's tracks are on the
@@ -200,6 +216,10 @@ class Autoplay {
   bool readyPressed_ = false;
   bool retried_ = false;
   bool tapDown_ = false;
+  // The start-up scene: the name typed, the login printed, its error view retried.
+  bool nameEntered_ = false;
+  bool loginPrinted_ = false;
+  bool startUpRetried_ = false;
 };
 
 }  // namespace kolvex::app
