@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ostream>
@@ -49,8 +50,10 @@ namespace {
 
 constexpr int kThrottlePointer = 0;
 constexpr int kSteerPointer = 1;
-// Clicks on the screens' buttons.
+// Clicks on the screens' buttons, and on the tutorial's.
 constexpr int kClickPointer = 2;
+constexpr int kResetPointer = 3;
+constexpr int kTutorialPointer = 4;
 
 std::string ButtonPath(std::string_view name) {
   return std::string(DrivingControlsLayout::kRoot) + "/" + std::string(name);
@@ -64,6 +67,27 @@ const engine::Transform* Target(const RaceTimer& timer) {
 }
 
 std::string Seconds(float t) { return fmt::format("{:.2f} s", t); }
+
+// The tutorial running in this track scene, or null.
+const TutorialController* RunningTutorial() {
+  const TutorialController* tutorial = TutorialController::Latest();
+  return tutorial && tutorial->isActiveAndEnabled() ? tutorial : nullptr;
+}
+
+// Frozen at GO, the tutorial waits for its balloon before the throttle counts: a press before
+// it would skip the lesson.
+bool TutorialWaitsForThrottleBalloon() {
+  const TutorialController* tutorial = RunningTutorial();
+  if (!tutorial || tutorial->phase != TutorialStep::PressThrottleNow || engine::Time::timeScale() != 0) {
+    return false;
+  }
+  const engine::Image* finger = tutorial->imageFinger.get();
+  return !finger || !finger->gameObject().activeInHierarchy();
+}
+
+bool ShownWidget(const engine::Ref<engine::GameObject>& object) {
+  return object && object->activeInHierarchy();
+}
 
 }  // namespace
 
@@ -124,7 +148,27 @@ engine::GameObject* AutoplayPilot::SteeringButton(bool left) {
 void AutoplayPilot::ReleaseAll() {
   Hold(kThrottlePointer, nullptr, false, &throttleHeld_);
   Hold(kSteerPointer, nullptr, false, &steerHeld_);
+  if (resetHeld_) app_.input().QueuePointerUp(kResetPointer);
+  resetHeld_ = false;
   steer_ = Steer::None;
+  slowSeconds_ = 0;
+}
+
+void AutoplayPilot::ResetWhenStuck(const CarMovement& car) {
+  // The press went down last frame: lifting the finger clicks.
+  if (resetHeld_) {
+    app_.input().QueuePointerUp(kResetPointer);
+    resetHeld_ = false;
+    return;
+  }
+  slowSeconds_ = std::abs(car.speed) < stuckSpeed ? slowSeconds_ + engine::Time::deltaTime() : 0;
+  if (slowSeconds_ < stuckSeconds) return;
+  slowSeconds_ = 0;
+  engine::GameObject* reset = engine::UiDriver::Find(ButtonPath(DrivingControlsLayout::kResetButton));
+  if (!reset) return;
+  engine::Log::Info("Autoplay: the car is stuck; reset");
+  app_.input().QueuePointerDown(kResetPointer, engine::UiDriver::CenterOf(*reset));
+  resetHeld_ = true;
 }
 
 void AutoplayPilot::Step() {
@@ -133,11 +177,12 @@ void AutoplayPilot::Step() {
   const CarMovement* car = race ? race->car.get() : nullptr;
   // The race clock runs from the green light until the player's finish.
   const bool racing = timer && car && timer->raceStarted && timer->inProgress && !car->replay;
-  if (!racing) {
+  if (!racing || TutorialWaitsForThrottleBalloon()) {
     ReleaseAll();
     return;
   }
   Hold(kThrottlePointer, ThrottleButton(), true, &throttleHeld_);
+  ResetWhenStuck(*car);
 
   Steer wanted = Steer::None;
   const glm::vec3 forward = car->transform().forward();
@@ -245,6 +290,7 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
       failure_ = what + " (not within " + fmt::format("{:g}", gameLimit) + " s of game time)";
       return false;
     }
+    if (!TutorialStep()) return false;
     if (options_.pilot) pilot_.Step();
     if (stepper_) {
       if (!stepper_()) {
@@ -344,13 +390,27 @@ bool Autoplay::PassStartUp() {
 
 bool Autoplay::PassTutorial() {
   out_ << "Tutorial duel on " << engine::SceneManager::GetActiveScene().name() << std::endl;
-  if (!MarkTutorialDone()) return false;
-  out_ << "Tutorial: marked done" << std::endl;
-  // As the tutorial's Skip leaves it: the duels after it are no longer the tutorial's.
-  TutorialController::isTutorialDuel = false;
-  engine::SceneManager::LoadScene("Initial");
-  return PumpUntil([] { return engine::SceneManager::GetActiveScene().name() == "Initial"; }, "the start-up scene",
-                   10);
+  if (!PlayTutorial()) return false;
+  if (engine::SceneManager::GetActiveScene().name() == "Initial") return true;
+  // The rewards pages: Next until the last one leads to the hub.
+  const std::string next = "RewardsCanvas/buttonNext";
+  bool down = false;
+  return PumpUntil(
+      [&] {
+        if (engine::SceneManager::GetActiveScene().name() == "Initial") return true;
+        if (down) {
+          app_.input().QueuePointerUp(kClickPointer);
+          down = false;
+          return false;
+        }
+        const engine::GameObject* button = engine::UiDriver::Find(next);
+        if (button && button->activeInHierarchy()) {
+          app_.input().QueuePointerDown(kClickPointer, engine::UiDriver::CenterOf(*button));
+          down = true;
+        }
+        return false;
+      },
+      "the rewards pages' way back to the hub", 120);
 }
 
 bool Autoplay::LeaveMainMenu() {
@@ -369,28 +429,33 @@ bool Autoplay::LeaveMainMenu() {
     return false;
   }
   if (shown(panel)) {
+    const std::shared_ptr<const UserDto> before = DuelSession::Instance().user();
     if (!Click(panel + "/claimRewardButton")) return false;
     if (!PumpUntil([&] { return !shown(panel); }, "the daily reward's claim", 1e9)) return false;
     const std::shared_ptr<const UserDto> user = DuelSession::Instance().user();
-    out_ << "Daily reward claimed: money " << (user ? user->money() : 0) << std::endl;
+    if (user == before) {
+      out_ << "Daily reward not claimed: the panel closed without an answer" << std::endl;
+    } else {
+      out_ << "Daily reward claimed: money " << (before ? before->money() : 0) << " -> " << (user ? user->money() : 0)
+           << std::endl;
+    }
+  }
+  // The new track records the last duel set, read one by one and closed.
+  const std::string records = "MainMenuCanvas/trackRecordOverlay/TrackRecordOverlay";
+  for (int shownRecords = 0; shownRecords < 100; ++shownRecords) {
+    int frames = 0;
+    // A next record opens a frame after the last one closed.
+    if (!PumpUntil([&] { return shown(records) || frames++ == 2; }, "the track records", 10)) return false;
+    if (!shown(records)) break;
+    // Its texts are filled in its first frame.
+    frames = 0;
+    if (!PumpUntil([&] { return frames++ == 1; }, "the track record", 10)) return false;
+    out_ << "Track record: " << engine::UiDriver::TextOf(records + "/Panel/trackNameText") << " "
+         << engine::UiDriver::TextOf(records + "/Panel/timeText") << std::endl;
+    if (!Click(records + "/Panel/closeButton")) return false;
   }
   if (!Click("MainMenuCanvas/RaceButton")) return false;
   return PumpUntil([] { return engine::FindObjectOfType<Tournaments>() != nullptr; }, "the tours screen", 10);
-}
-
-bool Autoplay::MarkTutorialDone() {
-  UserDto flags;
-  flags.set_basictutorialdone(true);
-  std::optional<std::string> error;
-  if (!AwaitUser([&flags](auto ok, auto fail) { ApiClient::UpdateUser(flags, std::move(ok), std::move(fail)); },
-                 "marking the tutorial done", &error)) {
-    return false;
-  }
-  if (error) {
-    failure_ = "marking the tutorial done failed: " + *error;
-    return false;
-  }
-  return true;
 }
 
 bool Autoplay::SelectTour() {
@@ -449,14 +514,45 @@ int Autoplay::RunServer() {
   if (!PassStartUp()) return Fail(failure_);
   if (!LeaveMainMenu()) return Fail(failure_);
   if (!SelectTour()) return Fail(failure_);
-  DuelSession& session = DuelSession::Instance();
   if (!WaitForTrackScene()) return Fail(failure_);
   if (!PlayRaces(2)) return Fail(failure_);
+  return FinishDuel() ? 0 : Fail(failure_);
+}
+
+int Autoplay::PlayTutorialDuel() {
+  if (!ValidFrameLength()) return Fail(failure_);
+  StoredSettings::SetGameMode(kServerMode);
+  return PlayTutorial() ? 0 : Fail(failure_);
+}
+
+bool Autoplay::PlayTutorial() {
+  if (!WaitForTrackScene()) return false;
+  if (options_.tutorial == AutoplayOptions::Tutorial::Skip) {
+    if (!PumpUntil([] { return engine::SceneManager::GetActiveScene().name() == "Initial"; },
+                   "the hub after Skip", 120)) {
+      return false;
+    }
+    out_ << "Tutorial skipped: the hub \"Initial\" is open" << std::endl;
+    return true;
+  }
+  if (!PlayRaces(2)) return false;
+  if (!FinishDuel()) return false;
+  // The results screen's report that the basic tutorial is done.
+  if (!PumpUntil([] { return DuelSession::Instance().user()->basictutorialdone(); },
+                 "the report that the tutorial is done", 1e9)) {
+    return false;
+  }
+  out_ << "Tutorial done" << std::endl;
+  return true;
+}
+
+bool Autoplay::FinishDuel() {
+  DuelSession& session = DuelSession::Instance();
   if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) {
-    return Fail(failure_);
+    return false;
   }
   if (!PumpUntil([&] { return session.rewards() != nullptr; }, "the match report's rewards", 1e9)) {
-    return Fail(failure_);
+    return false;
   }
   const DuelResult& result = *session.duelResult;
   const char* outcome = result.outcome == DuelOutcome::PlayerWon     ? "won"
@@ -474,8 +570,8 @@ int Autoplay::RunServer() {
                       rewards->checkpointswonmoney(), rewards->perfectstartmoney(),
                       rewards->timediffmoney(), rewards->blueprints(), rewards->leaderboardposition())
        << std::endl;
-  if (!PressRewards()) return Fail(failure_);
-  return 0;
+  if (!PressRewards()) return false;
+  return true;
 }
 
 bool Autoplay::Click(const std::string& path) {
@@ -500,6 +596,8 @@ bool Autoplay::PressRewards() {
           [&] {
             const DuelResultsHud* screen = engine::FindObjectOfType<DuelResultsHud>();
             if (!screen || !screen->hasStarted()) return false;
+            // The tutorial's outcome balloon is read and closed first.
+            if (TutorialBalloonOpen()) return false;
             const engine::GameObject* o = engine::UiDriver::Find(button);
             const engine::Image* image = o && o->activeInHierarchy() ? o->GetComponent<engine::Image>() : nullptr;
             return image && image->color().a >= 1;
@@ -527,6 +625,61 @@ bool Autoplay::PressRewards() {
     return false;
   }
   out_ << "Pressed " << label << ": the rewards pages are open" << std::endl;
+  return true;
+}
+
+bool Autoplay::TutorialBalloonOpen() {
+  const TutorialController* tutorial = RunningTutorial();
+  return tutorial && ShownWidget(tutorial->overlayPanel);
+}
+
+bool Autoplay::TutorialStep() {
+  // A lesson that never lets time run again would hold the autoplay for ever.
+  const double now = engine::Time::realtimeSinceStartupAsDouble();
+  if (engine::Time::timeScale() == 0) {
+    if (!frozenSince_) frozenSince_ = now;
+    if (now - *frozenSince_ > options_.patienceSeconds) {
+      failure_ = fmt::format("the game stayed frozen ({:g} s of real time)", options_.patienceSeconds);
+      return false;
+    }
+  } else {
+    frozenSince_.reset();
+  }
+  if (tutorialTapDown_) {
+    app_.input().QueuePointerUp(kTutorialPointer);
+    tutorialTapDown_ = false;
+    return true;
+  }
+  const TutorialController* tutorial = RunningTutorial();
+  if (!tutorial || !ShownWidget(tutorial->overlayPanel) || !tutorial->text) {
+    balloon_.clear();
+    return true;
+  }
+  std::string shown = tutorial->text->plainText();
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  if (shown != balloon_) {
+    balloon_ = shown;
+    balloonOpenedAt_ = now;
+    out_ << "Tutorial: " << shown << std::endl;
+  }
+  auto tap = [this](const engine::GameObject& widget) {
+    app_.input().QueuePointerDown(kTutorialPointer, engine::UiDriver::CenterOf(widget));
+    tutorialTapDown_ = true;
+  };
+  if (options_.tutorial == AutoplayOptions::Tutorial::Skip) {
+    if (!skipPressed_ && ShownWidget(tutorial->skipButton)) {
+      out_ << "Tutorial: Skip" << std::endl;
+      skipPressed_ = true;
+      tap(*tutorial->skipButton);
+    }
+    return true;
+  }
+  if (now - balloonOpenedAt_ < options_.balloonReadSeconds) return true;
+  const engine::GameObject* container = tutorial->buttonNextContainer.get();
+  if (!container || !container->activeInHierarchy()) return true;
+  if (const engine::Button* gotIt = container->GetComponentInChildren<engine::Button>()) {
+    tap(gotIt->gameObject());
+  }
   return true;
 }
 
@@ -619,7 +772,7 @@ void Autoplay::NoteSavedRun() {
   lastSavedRun_ = run.get();
   DuelSession& session = DuelSession::Instance();
   AutoplayRace race;
-  race.number = static_cast<int>(races_.size()) + 1;
+  race.number = static_cast<int>(races_.size() - duelStart_) + 1;
   race.playerLeads = session.playerLeads;
   race.playerTime = run->time;
   race.playerFinished = run->finished;
@@ -655,7 +808,8 @@ void Autoplay::NoteSavedRun() {
 
 bool Autoplay::PlayRaces(int count) {
   const double limit = options_.maxRaceSeconds * count + 60;
-  return PumpUntil([&] { return static_cast<int>(races_.size()) >= count; },
+  duelStart_ = races_.size();
+  return PumpUntil([&] { return races_.size() >= duelStart_ + static_cast<size_t>(count); },
                    count == 1 ? "the race" : "the duel's races", limit);
 }
 

@@ -35,6 +35,7 @@ struct Options {
   std::string screenshot;
   std::string screenshots;
   std::optional<float> steeringDeadZone;
+  std::string tutorial = "play";
 };
 
 void ConfigureBackend(const Options& options) {
@@ -53,6 +54,8 @@ kolvex::app::AutoplayOptions AutoplayOptionsOf(const Options& options) {
                                             : std::string(kolvex::kServerMode);
   autoplay.track = options.track;
   autoplay.steeringDeadZone = options.steeringDeadZone;
+  autoplay.tutorial = options.tutorial == "skip" ? kolvex::app::AutoplayOptions::Tutorial::Skip
+                                                 : kolvex::app::AutoplayOptions::Tutorial::Play;
   return autoplay;
 }
 
@@ -183,6 +186,8 @@ int main(int argc, char** argv) {
   cli.add_option("--steering-dead-zone", options.steeringDeadZone,
                  "Autoplay: degrees off the target within which the pilot runs straight")
       ->check(CLI::Range(0.0f, 45.0f));
+  cli.add_option("--tutorial", options.tutorial, "Autoplay: play the tutorial duel's lessons, or skip it")
+      ->check(CLI::IsMember({"play", "skip"}));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
   cli.add_option("--screenshots", options.screenshots,
                  "Window: write a PNG and a .json of its UI items per screen into this folder (<Scene>.png 1 s after "
