@@ -9,6 +9,7 @@
 #include "backend/api_client.h"
 #include "backend/notification_scheduler.h"
 #include "backend/store/failed_purchases.h"
+#include "backend/store/purchaser.h"
 #include "core/format.h"
 #include "core/skins.h"
 #include "core/stored_settings.h"
@@ -303,10 +304,16 @@ void InitialScene::OnBackClicked() { engine::Application::Quit(); }
 void RegisterInitialScene() {
   engine::SceneRegistry::Register("scenes/Initial.scene", [](engine::Scene&) {
     PresentationAssets& assets = PresentationAssets::Current();
-    // The game's one music player and one reminder scheduler (a second one, made by a later load
-    // of this scene, removes itself).
+    // The game's one music player, one reminder scheduler and one store connection (a second
+    // one, made by a later load of this scene, removes itself).
     CreateMusicPlayer(assets);
     CreateNotificationScheduler();
+    // The store connection, kept across scenes the same way.
+    try {
+      CreatePurchaser();
+    } catch (const engine::TuningError& e) {
+      engine::Log::Error("Purchaser: {}", e.what());
+    }
 
     engine::UiLayoutObjects ui = screen::BuildCanvas("Initial");
     engine::GameObject& object = engine::GameObject::Create("InitialScene");

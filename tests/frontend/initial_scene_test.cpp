@@ -17,6 +17,7 @@
 
 #include "backend/notification_scheduler.h"
 #include "backend/store/failed_purchases.h"
+#include "backend/store/purchaser.h"
 #include "core/skins.h"
 #include "core/stored_settings.h"
 #include "engine/game_object.h"
@@ -59,8 +60,7 @@ int CountEvents(const platform::RecordingAnalytics& analytics, const std::string
   return n;
 }
 
-// The whole game's scenes with the real hub; the shop and upgrade screens as bare stand-ins while
-// they are missing.
+// The whole game's scenes with the real hub.
 class InitialSceneTest : public kolvex_test::DevbackendClientTest {
  protected:
   void SetUp() override {
@@ -333,16 +333,23 @@ TEST_F(InitialSceneTest, TheScenesRecordIsReadAndTheDeviceIsPrepared) {
   EXPECT_EQ(engine::QualitySettings::vSyncCount(), 0);
   EXPECT_EQ(engine::Screen::sleepTimeout(), engine::SleepTimeout::NeverSleep);
 
-  // One music player and one reminder scheduler however often the hub loads.
+  // One music player, one reminder scheduler and one store connection (its store started with
+  // the token packs) however often the hub loads.
   MusicPlayer* music = MusicPlayer::Instance();
   NotificationScheduler* scheduler = NotificationScheduler::Instance();
-  ASSERT_TRUE(music && scheduler);
+  Purchaser* purchaser = Purchaser::Instance();
+  ASSERT_TRUE(music && scheduler && purchaser);
+  EXPECT_EQ(purchaser->products, LoadPurchaserProducts());
+  for (int i = 0; i < 10 && !Purchaser::IsInitialized(); ++i) app->RunFrames(1, 0.02f);
+  EXPECT_TRUE(Purchaser::IsInitialized());
   Open();
   Open();
   EXPECT_EQ(MusicPlayer::Instance(), music);
   EXPECT_EQ(NotificationScheduler::Instance(), scheduler);
+  EXPECT_EQ(Purchaser::Instance(), purchaser);
   EXPECT_EQ(engine::FindObjectsOfType<MusicPlayer>().size(), 1u);
   EXPECT_EQ(engine::FindObjectsOfType<NotificationScheduler>().size(), 1u);
+  EXPECT_EQ(engine::FindObjectsOfType<Purchaser>().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,10 +27,14 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_driver.h"
+#include "frontend/customize.h"
 #include "frontend/daily_rewards.h"
+#include "frontend/leader_board.h"
 #include "frontend/screen_test_support.h"
 #include "frontend/settings_menu.h"
+#include "frontend/shop.h"
 #include "frontend/track_record_overlay.h"
+#include "frontend/upgrade_menu.h"
 #include "platform/clock.h"
 #include "platform/notifications.h"
 #include "race/duel_session.h"
@@ -297,13 +302,32 @@ TEST_F(MainMenuTest, TheMusicFadesInAndTheButtonsOpenTheirScreens) {
   Open("MainMenu");
   PumpFrames(static_cast<int>(music.fadeTime / 0.02f) + 5);
   EXPECT_FLOAT_EQ(music.audioSource->volume(), 1);
-  for (const auto& [button, scene] : {std::pair{"ShopButton", "Shop"}, std::pair{"LeaderBoardButton", "LeaderBoard"},
-                                      std::pair{"UpgradeButton", "Upgrade"}}) {
+  // Each button opens its real screen in place of the menu.
+  struct Case {
+    const char* button;
+    const char* scene;
+    std::function<bool()> screenUp;
+  };
+  const std::vector<Case> cases = {
+      {"ShopButton", "Shop", [] { return engine::FindObjectOfType<Shop>() != nullptr; }},
+      {"LeaderBoardButton", "LeaderBoard", [] { return engine::FindObjectOfType<LeaderBoard>() != nullptr; }},
+      {"UpgradeButton", "Upgrade", [] { return engine::FindObjectOfType<UpgradeMenu>() != nullptr; }},
+      {"CustomizeButton", "Customize", [] { return engine::FindObjectOfType<Customize>() != nullptr; }}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
     Open("MainMenu");
-    engine::UiDriver(*app, 0.02f).Click(std::string(kCanvas) + button);
-    PumpFrames(2);
-    EXPECT_EQ(ActiveScene(), scene) << button;
+    engine::UiDriver(*app, 0.02f).Click(std::string(kCanvas) + c.button);
+    ASSERT_TRUE(PumpUntil([&] { return ActiveScene() == c.scene; }));
+    PumpFrames(1);
+    EXPECT_TRUE(c.screenUp());
+    EXPECT_EQ(engine::FindObjectOfType<MainMenu>(), nullptr) << "the menu was replaced";
   }
+  // Settings open on top, over the menu.
+  Open("MainMenu");
+  engine::UiDriver(*app, 0.02f).Click(std::string(kCanvas) + "SettingsButton");
+  PumpFrames(2);
+  EXPECT_NE(engine::FindObjectOfType<SettingsMenu>(), nullptr);
+  EXPECT_NE(engine::FindObjectOfType<MainMenu>(), nullptr);
 }
 
 TEST_F(MainMenuTest, TheMenuCancelsTheReminderAndTheNextPauseSchedulesANewOne) {
