@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -35,6 +36,7 @@
 #include "engine/scene.h"
 #include "engine/ui/input_field.h"
 #include "frontend/initial_scene.h"
+#include "frontend/main_menu.h"
 #include "frontend/settings_menu.h"
 #include "frontend/tour_card.h"
 #include "kolvex.pb.h"
@@ -65,6 +67,9 @@ const std::vector<std::string> kScreens = {"tours",
                                            "error_view",
                                            "main_menu_daily",
                                            "customize"};
+// The main menu's buttons pressed in the window: the screen each one opens.
+const std::vector<std::string> kMenuTransitions = {"menu_to_shop", "menu_to_upgrade", "menu_to_leaderboard",
+                                                   "menu_to_settings"};
 
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -290,6 +295,18 @@ TEST(FrontEndScreensInAWindow, DrawEach) {
   };
   ASSERT_EQ(shots.size(), kScreens.size());
   for (const Shot& shot : shots) Draw(folder, shot, server.baseUrl());
+  auto fromMenu = [](void (MainMenu::*press)()) {
+    return [press] {
+      if (MainMenu* menu = engine::FindObjectOfType<MainMenu>()) (menu->*press)();
+    };
+  };
+  const auto menu = [] { engine::SceneManager::LoadScene("MainMenu"); };
+  const std::vector<Shot> transitions = {{"menu_to_shop", menu, fromMenu(&MainMenu::OnShopClicked)},
+                                         {"menu_to_upgrade", menu, fromMenu(&MainMenu::OnUpgradeClicked)},
+                                         {"menu_to_leaderboard", menu, fromMenu(&MainMenu::OnLeaderBoardClicked)},
+                                         {"menu_to_settings", menu, fromMenu(&MainMenu::OnSettingsClicked)}};
+  ASSERT_EQ(transitions.size(), kMenuTransitions.size());
+  for (const Shot& shot : transitions) Draw(folder, shot, server.baseUrl());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -331,6 +348,21 @@ TEST(FrontEndScreensInAWindow, EachScreenIsDrawnAndLooksUnlikeTheOthers) {
       }
       EXPECT_GT(differing, p.size() / 3 / 100) << kScreens[a] << " and " << kScreens[b] << " look alike";
     }
+  }
+  // Each of the menu's buttons left the menu's picture for its screen's.
+  const RgbImage& menu = images[static_cast<size_t>(
+      std::find(kScreens.begin(), kScreens.end(), "main_menu_daily") - kScreens.begin())];
+  for (const std::string& name : kMenuTransitions) {
+    std::string error;
+    std::optional<RgbImage> image = ReadPng(dir.path() / (name + ".png"), &error);
+    ASSERT_TRUE(image) << name << ": " << error << "\n" << output;
+    EXPECT_GT(image->DistinctColors(), 16u) << name;
+    size_t differing = 0;
+    for (size_t i = 0; i + 2 < menu.pixels.size() && i + 2 < image->pixels.size(); i += 3) {
+      differing += menu.pixels[i] != image->pixels[i] || menu.pixels[i + 1] != image->pixels[i + 1] ||
+                   menu.pixels[i + 2] != image->pixels[i + 2];
+    }
+    EXPECT_GT(differing, menu.pixels.size() / 3 / 10) << name << " still shows the menu";
   }
 }
 
