@@ -3,10 +3,10 @@
 // after it answered the login; the duel screen's request for the opponent finds nobody, the
 // error overlay comes up with Retry, and while the player reads it the server is started again on
 // the same database and port. Retry goes on: the duel is played to its end. The database still
-// holds every answer given before the kill (the account the game came back to, the first duel's
-// match and runs) and the second duel once.
+// holds every answer given before the kill (the account the game came back to, the first run's
+// matches and runs) and the new duel once.
 //
-// (The first duel's results may offer a rematch, which opens a match the autoplay leaves
+// (A duel's results may offer a rematch, which opens a match the autoplay leaves
 // unplayed; only completed matches are counted.)
 
 #include <gtest/gtest.h>
@@ -44,17 +44,17 @@ TEST(ServerRestartTest, AServerKilledOnTheWayToTheDuelIsRetriedOnceItIsBack) {
   auto server = std::make_unique<DevbackendProcess>(options);
   const std::string backend = server->baseUrl();
 
-  // A first duel makes the player a returning one (an account, its tutorial done, one match).
+  // A first run makes the player a returning one: an account, its tutorial duel and a tour duel.
   {
     GameProcess first(GameArguments(backend, data));
     ASSERT_EQ(first.Wait(kBound), 0) << first.output();
   }
   const std::string account = Value(db, "SELECT id FROM accounts WHERE seed = 0");
   ASSERT_FALSE(account.empty());
-  // The duel's match, completed; a rematch the opponent offered may have opened one more, unplayed.
+  // The duels' matches, completed; a rematch the opponent offered may have opened one more, unplayed.
   const std::string completed = "SELECT id, lead_timestamp, tail_timestamp, rewards FROM matches WHERE state = 2 AND account_id = " + account + " ORDER BY id";
   const std::vector<std::vector<std::string>> before = Rows(db, completed);
-  ASSERT_EQ(before.size(), 1u);
+  ASSERT_EQ(before.size(), 2u);
 
   // The second: the server dies once it has answered the login.
   GameProcess second(GameArguments(backend, data));
@@ -72,13 +72,14 @@ TEST(ServerRestartTest, AServerKilledOnTheWayToTheDuelIsRetriedOnceItIsBack) {
       << second.output();
   server->Stop();
 
-  // The same account (the game kept its credential and the server its record), the first duel's
+  // The same account (the game kept its credential and the server its record), the first run's
   // match as it was, the second completed once with its two runs.
   EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM accounts WHERE seed = 0"), "1");
   const std::vector<std::vector<std::string>> after = Rows(db, completed);
-  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0], before[0]);
-  EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM runs WHERE account_id = " + account), "4");
+  EXPECT_EQ(after[1], before[1]);
+  EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM runs WHERE account_id = " + account), "6");
 }
 
 }  // namespace
