@@ -73,7 +73,7 @@ TEST(ServerRestartTest, AServerKilledOnTheWayToTheDuelIsRetriedOnceItIsBack) {
   server->Stop();
 
   // The same account (the game kept its credential and the server its record), the first run's
-  // match as it was, the second completed once with its two runs.
+  // matches as they were, the new one completed once with its two runs.
   EXPECT_EQ(Value(db, "SELECT COUNT(*) FROM accounts WHERE seed = 0"), "1");
   const std::vector<std::vector<std::string>> after = Rows(db, completed);
   ASSERT_EQ(after.size(), 3u);
