@@ -118,7 +118,8 @@ TEST_F(ResultsFlowTest, EachResultScreenShowsTheDuelItsReportGoesOnceAndRewardsO
   ASSERT_TRUE(pages);
   EXPECT_EQ(engine::GameObject::Find("DuelResultsCanvas"), nullptr);
 
-  // One report, and the rewards it answered.
+  // One report, and the rewards it answered (the pages open at once and wait for them).
+  EXPECT_TRUE(PumpUntil([&] { return session.rewards() != nullptr && RequestsAnswered("POST /race/completed -> 200") >= 1; }));
   EXPECT_EQ(RequestsAnswered("POST /race/completed -> 200"), 1);
   EXPECT_EQ(RequestsAnswered("POST /race/started -> 200"), 1);
   ASSERT_TRUE(session.rewards());
