@@ -443,14 +443,23 @@ int Autoplay::PlayTutorialDuel() {
   return 0;
 }
 
+void Autoplay::BeginDuel() {
+  races_.clear();
+  namesPrinted_ = false;
+  trackPrinted_ = false;
+  readyPressed_ = false;
+  retried_ = false;
+}
+
 int Autoplay::FinishDuel() {
+  if (!NoteDuelResult() || !PressRewards()) return Fail(failure_);
+  return 0;
+}
+
+bool Autoplay::NoteDuelResult() {
   DuelSession& session = DuelSession::Instance();
-  if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) {
-    return Fail(failure_);
-  }
-  if (!PumpUntil([&] { return session.rewards() != nullptr; }, "the match report's rewards", 1e9)) {
-    return Fail(failure_);
-  }
+  if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) return false;
+  if (!PumpUntil([&] { return session.rewards() != nullptr; }, "the match report's rewards", 1e9)) return false;
   const DuelResult& result = *session.duelResult;
   const char* outcome = result.outcome == DuelOutcome::PlayerWon     ? "won"
                         : result.outcome == DuelOutcome::OpponentWon ? "lost"
@@ -467,8 +476,7 @@ int Autoplay::FinishDuel() {
                       rewards->checkpointswonmoney(), rewards->perfectstartmoney(),
                       rewards->timediffmoney(), rewards->blueprints(), rewards->leaderboardposition())
        << std::endl;
-  if (!PressRewards()) return Fail(failure_);
-  return 0;
+  return true;
 }
 
 bool Autoplay::Click(const std::string& path) {

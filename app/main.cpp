@@ -2,6 +2,7 @@
 // headless (--headless, or no display), stepping frames as fast as it can.
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/first_session.h"
 #include "app/desktop/desktop_runner.h"
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
@@ -20,6 +22,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/scene.h"
+#include "engine/time.h"
 #include "race/track_loading.h"
 
 namespace {
@@ -36,6 +39,8 @@ struct Options {
   std::string screenshots;
   std::optional<float> steeringDeadZone;
   std::string tutorial = "play";
+  // "first": the autoplay plays a new player's whole first session (app/first_session.h).
+  std::string session;
 };
 
 void ConfigureBackend(const Options& options) {
@@ -88,6 +93,20 @@ int RunHeadless(const Options& options) {
       return 2;
     }
     const auto started = std::chrono::steady_clock::now();
+    if (!options.session.empty()) {
+      if (options.backend.empty()) {
+        std::cerr << "kolvex: --session first needs --backend URL" << std::endl;
+        return 2;
+      }
+      kolvex::app::FirstSession session(app, autoplay, std::cout);
+      const int status = session.Run();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      engine::Log::Info("First session: {} frames, {:.1f} s of game time in {:.3f} s", session.frames(),
+                        engine::Time::time(), seconds);
+      if (status != 0) std::cerr << "kolvex: " << session.failure() << std::endl;
+      return status;
+    }
     kolvex::app::Autoplay player(app, autoplay, std::cout);
     const int status = player.Run();
     const double seconds =
@@ -129,6 +148,8 @@ std::optional<int> RunWindowed(const Options& options) {
   desktop.frames = options.frames;
   desktop.screenshot = options.screenshot;
   desktop.screenshots = options.screenshots;
+  // The first session pictures each screen it reaches.
+  desktop.screenshotsOnRequest = options.autoplay && !options.session.empty();
   kolvex::app::DesktopSession session(desktop);
   std::string error;
   if (!session.Open(&error)) {
@@ -154,14 +175,35 @@ std::optional<int> RunWindowed(const Options& options) {
       std::cerr << "kolvex: --mode Server needs --backend URL" << std::endl;
       return 2;
     }
-    kolvex::app::Autoplay flow(session.app(), flowOptions, std::cout);
-    flow.SetFrameStepper([&session] { return session.Step(); });
-    status = flow.Run();
+    std::string failure;
+    if (options.autoplay && !options.session.empty()) {
+      if (options.backend.empty()) {
+        std::cerr << "kolvex: --session first needs --backend URL" << std::endl;
+        return 2;
+      }
+      kolvex::app::FirstSession first(session.app(), flowOptions, std::cout);
+      first.SetFrameStepper([&session] { return session.Step(); });
+      // One picture per screen, numbered in the order they were first reached.
+      int pictures = 0;
+      first.SetScreenObserver([&session, &pictures](const std::string& screen) {
+        std::string name = fmt::format("{:02}-{}", pictures + 1, screen);
+        for (char& c : name) c = c == ' ' ? '-' : c;
+        if (session.RequestScreenshot(name)) ++pictures;
+      });
+      first.SetScreenWait([&session] { return session.ScreenshotDone(); });
+      status = first.Run();
+      failure = first.failure();
+    } else {
+      kolvex::app::Autoplay flow(session.app(), flowOptions, std::cout);
+      flow.SetFrameStepper([&session] { return session.Step(); });
+      status = flow.Run();
+      failure = flow.failure();
+    }
     // Closing the window (or reaching --frames) ends the flow early; that is no failure.
     if (session.ended()) {
       status = 0;
     } else if (status != 0) {
-      std::cerr << "kolvex: " << flow.failure() << std::endl;
+      std::cerr << "kolvex: " << failure << std::endl;
     }
   }
   while (session.Step()) {
@@ -188,6 +230,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0f, 45.0f));
   cli.add_option("--tutorial", options.tutorial, "Autoplay: play the tutorial duel's lessons, or skip it")
       ->check(CLI::IsMember({"play", "skip"}));
+  cli.add_option("--session", options.session,
+                 "Autoplay: play a new player's whole first session against --backend (name entry to log-out)")
+      ->check(CLI::IsMember({"first"}));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
   cli.add_option("--screenshots", options.screenshots,
                  "Window: write a PNG and a .json of its UI items per screen into this folder (<Scene>.png 1 s after "
