@@ -160,15 +160,34 @@ bool FirstSession::Reach(const std::string& screen, const std::string& path, con
 }
 
 bool FirstSession::BackAtMainMenu() {
-  if (!Await("MainMenu", "\"MainMenuCanvas/RaceButton\"",
-             [] { return ActiveScene() == "MainMenu" && Usable("MainMenuCanvas/RaceButton"); })) {
+  // The balances are filled in the menu's first frame.
+  if (!Await("MainMenu", "\"MainMenuCanvas/RaceButton\" and \"MainMenuCanvas/balances/moneyText\"", [] {
+        return ActiveScene() == "MainMenu" && Usable("MainMenuCanvas/RaceButton") &&
+               !Shown("MainMenuCanvas/balances/moneyText").empty();
+      })) {
     return false;
   }
   const std::string balances =
-      fmt::format("money {}, tokens {}, trophies {}", Shown("MainMenuCanvas/balances/moneyPill/moneyText"),
-                  Shown("MainMenuCanvas/balances/tokensPill/tokensText"),
-                  Shown("MainMenuCanvas/balances/trophiesPill/trophiesText"));
-  return Reach("MainMenu", "MainMenuCanvas/RaceButton", balances);
+      fmt::format("money {}, tokens {}, trophies {}", Shown("MainMenuCanvas/balances/moneyText"),
+                  Shown("MainMenuCanvas/balances/tokensText"),
+                  Shown("MainMenuCanvas/balances/trophiesText"));
+  if (!Reach("MainMenu", "MainMenuCanvas/RaceButton", balances)) return false;
+  // The daily reward comes first; the new track records after it.
+  return Usable("MainMenuCanvas/dailyRewards") || CloseTrackRecords();
+}
+
+bool FirstSession::CloseTrackRecords() {
+  const std::string records = "MainMenuCanvas/trackRecordOverlay/TrackRecordOverlay";
+  for (int shown = 0; shown < 20; ++shown) {
+    // A next record opens a frame after the last one closed; its texts fill in its first frame.
+    int frames = 0;
+    if (!Await("MainMenu", "the track records", [&] { return ++frames > 3; })) return false;
+    if (!Usable(records + "/Panel/closeButton")) return true;
+    out_ << "Track record: " << Shown(records + "/Panel/trackNameText") << " " << Shown(records + "/Panel/timeText")
+         << std::endl;
+    if (!Press("MainMenu", records + "/Panel/closeButton")) return false;
+  }
+  return Fail("the screen \"MainMenu\" kept showing \"" + records + "\"");
 }
 
 // -------------------------------------------------------------------------- start-up, tutorial
@@ -210,7 +229,10 @@ bool FirstSession::TutorialDuel() {
   if (!autoplay_.NoteDuelResult()) return false;
   out_ << "Screen: DuelResults" << std::endl;
   if (!NoteScreen("DuelResults")) return false;
-  return autoplay_.PressRewards();
+  if (!autoplay_.PressRewards()) return false;
+  // The results screen reports the tutorial done.
+  return Await("DuelResults", "the report that the tutorial is done",
+               [] { return DuelSession::Instance().user()->basictutorialdone(); });
 }
 
 bool FirstSession::LeaveRewardsPages() {
@@ -260,9 +282,9 @@ bool FirstSession::MainMenuAndDailyReward() {
   if (!Await("MainMenu", "the daily reward's claim", [&] { return !Usable(panel); })) return false;
   const std::shared_ptr<const UserDto> user = DuelSession::Instance().user();
   out_ << fmt::format("Daily reward claimed: {} money; the menu shows money {}", user->money() - moneyBefore,
-                      Shown("MainMenuCanvas/balances/moneyPill/moneyText"))
+                      Shown("MainMenuCanvas/balances/moneyText"))
        << std::endl;
-  return true;
+  return CloseTrackRecords();
 }
 
 // ---------------------------------------------------------------------------------- the duel
@@ -336,7 +358,13 @@ bool FirstSession::ShopStep() {
     return fmt::format("money {}, tokens {}", Shown("ShopCanvas/balances/moneyText"),
                        Shown("ShopCanvas/balances/tokensText"));
   };
-  if (!Await("Shop", "\"ShopCanvas/CashCard1\"", [] { return Usable("ShopCanvas/CashCard1"); })) return false;
+  // The cards are filled once the shop and the store's prices are there.
+  if (!Await("Shop", "the prices on \"ShopCanvas/CashCard1\" and \"ShopCanvas/TokenCard1\"", [] {
+        return Usable("ShopCanvas/CashCard1") && Shown("ShopCanvas/CashCard1/buttonAmount") != "0" &&
+               Usable("ShopCanvas/TokenCard1") && Shown("ShopCanvas/TokenCard1/buttonAmount") != "0";
+      })) {
+    return false;
+  }
   if (!Reach("Shop", "ShopCanvas/CashCard1", balances())) return false;
 
   // Money for tokens: the card, then OK in the confirmation.
@@ -378,6 +406,13 @@ bool FirstSession::UpgradeStep() {
     return fmt::format("{} level {}, blueprints {}", Shown("UpgradeCanvas/partPanel/upgradeTypeText"),
                        Shown("UpgradeCanvas/partPanel/levelText"), Shown("UpgradeCanvas/partPanel/blueprintsText"));
   };
+  // The part's texts are filled once the screen has the player's car.
+  if (!Await("Upgrade", "the part's blueprints on \"UpgradeCanvas/partPanel/blueprintsText\"", [] {
+        const std::string blueprints = Shown("UpgradeCanvas/partPanel/blueprintsText");
+        return Usable("UpgradeCanvas/upgradeButton") && !blueprints.empty() && !blueprints.ends_with("/0");
+      })) {
+    return false;
+  }
   if (!Reach("Upgrade", "UpgradeCanvas/upgradeButton",
              fmt::format("money {}, {}", Shown("UpgradeCanvas/balances/moneyText"), part()))) {
     return false;
@@ -426,7 +461,7 @@ bool FirstSession::CustomizeStep() {
   if (!Press("Customize", root + "skinPanel/unlockButton")) return false;
   if (!AwaitWidget("Customize", root + "skinPanel/applyButton")) return false;
   out_ << "Purchase: skin " << skin << " for " << price << " money; the screen shows money "
-       << Shown(root + "balances/moneyPill/moneyText") << std::endl;
+       << Shown(root + "balances/moneyText") << std::endl;
   if (!Press("Customize", root + "skinPanel/applyButton")) return false;
   if (!AwaitWidget("Customize", root + "skinPanel/usingSkin")) return false;
   out_ << "Skin applied: " << skin << " (" << Shown(root + "skinPanel/usingSkin") << ")" << std::endl;
@@ -441,7 +476,7 @@ bool FirstSession::LeaderBoardStep() {
   const std::string root = "LeaderBoardCanvas/";
   if (!Reach("LeaderBoard", root + "backButton")) return false;
   for (const char* tab : {"worldTab", "countryTab", "regionTab", "cityTab", "friendsTab"}) {
-    if (!Press("LeaderBoard", root + "header/tabs/" + tab)) return false;
+    if (!Press("LeaderBoard", root + "tabs/" + tab)) return false;
     // The page is asked for a moment after the tab changes; it is there once the loading panel
     // has come and gone (the friends tab asks nothing).
     int frames = 0;
@@ -456,8 +491,8 @@ bool FirstSession::LeaderBoardStep() {
                   Shown(root + "errorPanel/message"));
     }
     const std::string rows = Usable(root + "noFriendsText") ? Shown(root + "noFriendsText")
-                                                              : fmt::format("{} rows", ShownChildren(root + "board/scrollRect/rootPanel"));
-    out_ << "Leaderboard " << Shown(std::string(root) + "header/tabs/" + tab) << ": " << rows << std::endl;
+                                                              : fmt::format("{} rows", ShownChildren(root + "scrollRect/rootPanel"));
+    out_ << "Leaderboard " << Shown(std::string(root) + "tabs/" + tab) << ": " << rows << std::endl;
   }
   if (!Press("LeaderBoard", root + "backButton")) return false;
   return BackAtMainMenu();
@@ -465,21 +500,20 @@ bool FirstSession::LeaderBoardStep() {
 
 bool FirstSession::OpenSettingsAccount() {
   if (!Press("MainMenu", "MainMenuCanvas/SettingsButton")) return false;
-  if (!Reach("Settings", "SettingsCanvas/backButton",
-             "version " + Shown("SettingsCanvas/panelFrame/accountPanel/textVersion"))) {
-    return false;
-  }
-  return true;
+  return Reach("Settings", "SettingsCanvas/backButton");
 }
 
 bool FirstSession::PickMode(const std::string& mode) {
   const std::string root = "SettingsCanvas/";
   if (!Press("Settings", root + "navigation/accountButton")) return false;
-  if (!Press("Settings", root + "panelFrame/accountPanel/modeDropdown")) return false;
+  if (!AwaitWidget("Settings", root + "accountPanel/modeDropdown")) return false;
+  out_ << "Settings account: " << Shown(root + "accountPanel/textVersion") << ", name "
+       << Shown(root + "accountPanel/textUsername") << std::endl;
+  if (!Press("Settings", root + "accountPanel/modeDropdown")) return false;
   const std::string item = "Dropdown List/Item " + std::string(mode == kLocalMode ? "1" : "0") + ": " + mode;
   if (!Press("Settings", item)) return false;
   if (!Await("Settings", "the mode \"" + mode + "\" in \"modeDropdown\"",
-             [&] { return Shown(root + "panelFrame/accountPanel/modeDropdown/label") == mode; })) {
+             [&] { return Shown(root + "accountPanel/modeDropdown/label") == mode; })) {
     return false;
   }
   out_ << "Settings: mode " << mode << " (stored " << StoredSettings::GetString(keys::kGameMode, "") << ")"
@@ -491,9 +525,9 @@ bool FirstSession::SettingsToLocal() {
   if (!OpenSettingsAccount()) return false;
   const std::string root = "SettingsCanvas/";
   // Graphics: the quality High; sound: the sound off.
-  if (!Press("Settings", root + "panelFrame/graphicsPanel/highButton")) return false;
+  if (!Press("Settings", root + "graphicsPanel/highButton")) return false;
   if (!Press("Settings", root + "navigation/soundButton")) return false;
-  if (!Press("Settings", root + "panelFrame/soundPanel/soundToggle")) return false;
+  if (!Press("Settings", root + "soundPanel/soundToggle")) return false;
   out_ << "Settings: quality High chosen, sound " << (StoredSettings::GetInt(keys::kSound, 1) ? "on" : "off")
        << std::endl;
   if (!PickMode(std::string(kLocalMode))) return false;
@@ -508,8 +542,17 @@ bool FirstSession::SettingsToLocal() {
 
 bool FirstSession::LocalRace() {
   if (!Press("MainMenu", "MainMenuCanvas/RaceButton")) return false;
-  const std::string button = "TrackSelectCanvas/buttonContainer/trackButton";
-  if (!Reach("TrackSelect", button)) return false;
+  // The first track's button (each is named by its track scene).
+  const std::string container = "TrackSelectCanvas/buttonContainer";
+  if (!Await("TrackSelect", "a track button in \"" + container + "\"", [&] { return ShownChildren(container) > 0; })) {
+    return false;
+  }
+  const engine::Transform& list = engine::UiDriver::Find(container)->transform();
+  std::string button;
+  for (int i = 0; i < list.childCount() && button.empty(); ++i) {
+    if (list.GetChild(i).gameObject().activeSelf()) button = container + "/" + list.GetChild(i).gameObject().name();
+  }
+  if (!Reach("TrackSelect", button, Shown(button))) return false;
   if (!Press("TrackSelect", button)) return false;
   autoplay_.BeginDuel();
   if (!autoplay_.WaitForTrackScene()) return false;
@@ -548,8 +591,7 @@ bool FirstSession::ReplayHistoryStep() {
       }, 60 * 400)) {
     return false;
   }
-  out_ << "Watched: " << Shown("RaceUICanvas/timeText") << " (" << Shown("RaceUICanvas/racingAgainstText") << ")"
-       << std::endl;
+  out_ << "Watched: " << Shown("RaceUICanvas/timeText") << std::endl;
   if (!Press(scene, "RaceUICanvas/watchNextReplay")) return false;
   return BackAtMainMenu();
 }
@@ -565,7 +607,7 @@ bool FirstSession::SettingsToServer() {
 bool FirstSession::Logout() {
   if (!OpenSettingsAccount()) return false;
   if (!Press("Settings", "SettingsCanvas/navigation/accountButton")) return false;
-  if (!Press("Settings", "SettingsCanvas/panelFrame/accountPanel/logoutButton")) return false;
+  if (!Press("Settings", "SettingsCanvas/accountPanel/logoutButton")) return false;
   if (!Reach("Initial", "InitialCanvas/buttonGo", "the name entry again")) return false;
   out_ << "Logged out: the name entry asks for a name" << std::endl;
   return true;

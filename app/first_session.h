@@ -94,6 +94,8 @@ class FirstSession {
   bool NoteScreen(const std::string& screen);
   // The main menu, reached again (after "Initial" passes on to it), with its balances printed.
   bool BackAtMainMenu();
+  // Reads and closes the main menu's new track records, one by one.
+  bool CloseTrackRecords();
   // The settings screen opened from the main menu, its account tab shown.
   bool OpenSettingsAccount();
   // The account tab's mode list: picks `mode` ("Server" or "Local").

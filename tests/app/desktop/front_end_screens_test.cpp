@@ -1,6 +1,7 @@
 // The front end's screens in a real window under a virtual display: the tours, the track preview
-// over them, the leaderboard, each tab of the settings, the local track picker, the replay history
-// and a Local race with its opponent picker open. Each is drawn and read back as a PNG, which
+// over them, the leaderboard, each tab of the settings, the local track picker, the replay history,
+// a Local race with its opponent picker open, the start-up scene's name entry and error view, the
+// main menu with the daily-reward panel and the customise screen. Each is drawn and read back as a PNG, which
 // must show a screen (not one flat colour) and differ from every other.
 //
 // The drawing runs in a child run of this test binary under xvfb-run (the test
@@ -32,6 +33,8 @@
 #include "engine/application.h"
 #include "engine/paths.h"
 #include "engine/scene.h"
+#include "engine/ui/input_field.h"
+#include "frontend/initial_scene.h"
 #include "frontend/settings_menu.h"
 #include "frontend/tour_card.h"
 #include "kolvex.pb.h"
@@ -57,7 +60,11 @@ const std::vector<std::string> kScreens = {"tours",
                                            "settings_account",
                                            "track_select",
                                            "replay_history",
-                                           "local_race_picker"};
+                                           "local_race_picker",
+                                           "name_entry",
+                                           "error_view",
+                                           "main_menu_daily",
+                                           "customize"};
 
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -112,6 +119,19 @@ UserDto Player() {
   TourProgressDto* pro = user.add_tourprogressdto();
   pro->set_tourid("2");
   pro->set_trophies(10);
+  user.set_tokens(14);
+  user.set_basictutorialdone(true);
+  user.set_nextdailyrewardindex(2);
+  CarDto* car = user.add_cardto();
+  car->set_name("Roadster");
+  car->set_performancerating(74);
+  car->set_selectedskin(2);
+  for (int id = 0; id < 6; ++id) {
+    SkinDto* skin = car->add_skins();
+    skin->set_externalid(id);
+    skin->set_price(id * 500);
+    skin->set_purchased(id == 0 || id == 2);
+  }
   return user;
 }
 
@@ -159,6 +179,8 @@ struct Shot {
   std::function<void()> open;
   // A few frames before the picture: what the player did on the screen.
   std::function<void()> act;
+  // The real start-up scene as "Initial" (else a bare stand-in the other screens sit on).
+  bool realHub = false;
 };
 
 void Draw(const fs::path& folder, const Shot& shot, const std::string& backend) {
@@ -171,7 +193,8 @@ void Draw(const fs::path& folder, const Shot& shot, const std::string& backend) 
   std::string error;
   ASSERT_TRUE(session.Open(&error)) << error;
   RegisterGameScenes();
-  for (const char* path : {"scenes/Initial.scene", "scenes/Shop.scene"}) {
+  if (!shot.realHub) engine::SceneRegistry::Unregister("scenes/Initial.scene");
+  for (const char* path : {"scenes/Initial.scene", "scenes/Shop.scene", "scenes/Upgrade.scene"}) {
     if (!engine::SceneRegistry::Contains(path)) engine::SceneRegistry::Register(path, [](engine::Scene&) {});
   }
   ApiClient::Settings settings = ApiClient::settings();
@@ -250,6 +273,20 @@ TEST(FrontEndScreensInAWindow, DrawEach) {
        [] {
          if (PickOpponent* picker = PickOpponent::Latest()) picker->Show();
        }},
+      {"name_entry", [] { engine::SceneManager::LoadScene("Initial"); },
+       [] {
+         if (InitialScene* scene = engine::FindObjectOfType<InitialScene>()) scene->inputFieldPlayerName->SetText("Ronja");
+       },
+       true},
+      // The backend answers no login: the error view after the resends.
+      {"error_view",
+       [] {
+         StoredSettings::SetString(keys::kPlayerName, "Ronja");
+         engine::SceneManager::LoadScene("Initial");
+       },
+       {}, true},
+      {"main_menu_daily", [] { engine::SceneManager::LoadScene("MainMenu"); }, {}},
+      {"customize", [] { engine::SceneManager::LoadScene("Customize"); }, {}},
   };
   ASSERT_EQ(shots.size(), kScreens.size());
   for (const Shot& shot : shots) Draw(folder, shot, server.baseUrl());
