@@ -9,6 +9,7 @@
 #include "backend/api_client.h"
 #include "backend/notification_scheduler.h"
 #include "backend/store/failed_purchases.h"
+#include "backend/store/purchaser.h"
 #include "core/format.h"
 #include "core/skins.h"
 #include "core/stored_settings.h"
@@ -307,6 +308,13 @@ void RegisterInitialScene() {
     // of this scene, removes itself).
     CreateMusicPlayer(assets);
     CreateNotificationScheduler();
+    // The game's one purchaser, the store's listener from the first start-up on (it keeps itself
+    // across scenes; a second one removes itself).
+    try {
+      CreatePurchaser();
+    } catch (const engine::TuningError& e) {
+      engine::Log::Error("Initial scene: {}", e.what());
+    }
 
     engine::UiLayoutObjects ui = screen::BuildCanvas("Initial");
     engine::GameObject& object = engine::GameObject::Create("InitialScene");
