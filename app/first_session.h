@@ -35,9 +35,9 @@ class FirstSession {
   // The session's steps, in the order they run.
   static const std::vector<Step>& Steps();
 
-  // Frames a step waits for one widget or answer before it fails (at 60 frames a second of game
-  // time: 30 s).
-  static constexpr int kWidgetFrames = 1800;
+  // Frames a step waits for one widget or answer before it fails (a minute of game time at 60
+  // frames a second; off the track each frame also gives the network half a millisecond).
+  static constexpr int kWidgetFrames = 3600;
 
   FirstSession(engine::Application& app, AutoplayOptions options, std::ostream& out);
 

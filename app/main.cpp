@@ -43,6 +43,12 @@ struct Options {
   std::string session;
 };
 
+// Requests still in flight when a run ends (a failed step, a closed window) are cancelled and
+// their threads stopped while the application and the log their answers reach still exist.
+struct StopRequestsAtEnd {
+  ~StopRequestsAtEnd() { kolvex::ApiClient::Configure({}); }
+};
+
 void ConfigureBackend(const Options& options) {
   if (options.backend.empty()) return;
   kolvex::ApiClient::Settings backend = kolvex::ApiClient::settings();
@@ -83,6 +89,7 @@ int RunHeadless(const Options& options) {
   appOptions.dataFolder = options.dataDir;
   appOptions.headless = true;
   engine::Application app(std::move(appOptions));
+  const StopRequestsAtEnd stopRequests;
   kolvex::app::RegisterGameScenes();
   ConfigureBackend(options);
 
@@ -160,6 +167,7 @@ std::optional<int> RunWindowed(const Options& options) {
     engine::Log::Warning("No window ({}); running headless", error);
     return std::nullopt;
   }
+  const StopRequestsAtEnd stopRequests;
   kolvex::app::RegisterGameScenes();
   ConfigureBackend(options);
 
