@@ -227,6 +227,8 @@ bool FirstSession::TutorialDuel() {
   if (!NoteScreen(ActiveScene())) return false;
   if (!autoplay_.PlayRaces(2)) return false;
   if (!autoplay_.NoteDuelResult()) return false;
+  // The results screen is shown once its buttons have come in.
+  if (!AwaitWidget("DuelResults", "DuelResultsCanvas/buttonRewards")) return false;
   out_ << "Screen: DuelResults" << std::endl;
   if (!NoteScreen("DuelResults")) return false;
   if (!autoplay_.PressRewards()) return false;
@@ -301,6 +303,8 @@ bool FirstSession::TourDuel() {
   if (!NoteScreen(ActiveScene())) return false;
   if (!autoplay_.PlayRaces(2)) return false;
   if (!autoplay_.NoteDuelResult()) return false;
+  // The results screen is shown once its buttons have come in.
+  if (!AwaitWidget("DuelResults", "DuelResultsCanvas/buttonRewards")) return false;
   out_ << "Screen: DuelResults" << std::endl;
   if (!NoteScreen("DuelResults")) return false;
   return true;
