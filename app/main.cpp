@@ -214,7 +214,11 @@ std::optional<int> RunWindowed(const Options& options) {
       std::cerr << "kolvex: " << failure << std::endl;
     }
   }
-  while (session.Step()) {
+  // The window stays until closed, except after the scripted session, which ends with its last
+  // step.
+  if (!(options.autoplay && !options.session.empty())) {
+    while (session.Step()) {
+    }
   }
   const int code = session.Finish();
   return status != 0 ? status : code;
