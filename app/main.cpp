@@ -147,8 +147,9 @@ int RunHeadless(const Options& options) {
 // The game in a window; nullopt when none can be opened (the caller runs headless). It opens on
 // the start-up scene "Initial", which starts a Server duel against --backend or a Local race of
 // --track, the player at the keyboard, mouse or touch screen. With --autoplay (or without a
-// start-up scene) the duel flow of the autoplay plays instead, its pilot driving. The window then
-// stays until closed.
+// start-up scene) the duel flow of the autoplay plays instead, its pilot driving, and the window
+// then stays until closed; with --autoplay --session first the first session plays and the
+// window closes after its last step.
 std::optional<int> RunWindowed(const Options& options) {
   kolvex::app::DesktopOptions desktop;
   desktop.dataDir = options.dataDir;
