@@ -326,7 +326,6 @@ bool FirstSession::RematchOffer() {
   out_ << "Rematch: " << Shown(button) << std::endl;
   // "Rematch in 5" ... then the duel screen with the same opponent.
   if (!Await("DuelResults", "the rematch countdown", [] { return ActiveScene() == "Duel"; }, 60 * 10)) return false;
-  rematchTaken_ = true;
   out_ << "Screen: Duel (rematch)" << std::endl;
   if (!NoteScreen("Duel")) return false;
   autoplay_.BeginDuel();
@@ -373,7 +372,7 @@ bool FirstSession::ShopStep() {
 
   // Money for tokens: the card, then OK in the confirmation.
   const std::shared_ptr<const UserDto> start = DuelSession::Instance().user();
-  const int64_t money = start->money(), tokens = start->tokens();
+  const int64_t money = start->money();
   const std::string cashAmount = Shown("ShopCanvas/CashCard1/cardAmount");
   const std::string cashPrice = Shown("ShopCanvas/CashCard1/buttonAmount");
   if (!Press("Shop", "ShopCanvas/CashCard1")) return false;
@@ -399,7 +398,6 @@ bool FirstSession::ShopStep() {
   }
   out_ << "Purchase: " << tokenAmount << " tokens for " << tokenPrice << " in the store; the shop shows "
        << balances() << std::endl;
-  (void)tokens;
   if (!Press("Shop", "ShopCanvas/exitButton")) return false;
   return BackAtMainMenu();
 }

@@ -113,8 +113,6 @@ class FirstSession {
   std::function<void(const std::string&)> onScreen_;
   std::function<void(const std::string&)> onStep_;
   std::function<bool()> screenShown_;
-  // The opponent asked for a rematch and it was played.
-  bool rematchTaken_ = false;
 };
 
 }  // namespace kolvex::app
