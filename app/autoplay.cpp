@@ -300,8 +300,11 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
       }
     } else {
       app_.Frame(FrameSeconds());
-      // Off the track the game waits for the network: give it the time instead of spinning.
-      if (!inRace) std::this_thread::sleep_for(std::chrono::microseconds(500));
+      // Frames run far faster than real time here, a backend's answer does not: while one is
+      // awaited the frames are paced (a frame of game time per half millisecond at the most),
+      // so that a wait that is short for a player (an answer before race 2's start) stays
+      // short in game time; with nothing awaited they run flat out.
+      if (ApiClient::RequestsInFlight() > 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     ++frames_;
     NoteSavedRun();
@@ -546,7 +549,17 @@ bool Autoplay::PlayTutorial() {
   return true;
 }
 
-bool Autoplay::FinishDuel() {
+void Autoplay::BeginDuel() {
+  races_.clear();
+  namesPrinted_ = false;
+  trackPrinted_ = false;
+  readyPressed_ = false;
+  retried_ = false;
+}
+
+bool Autoplay::FinishDuel() { return NoteDuelResult() && PressRewards(); }
+
+bool Autoplay::NoteDuelResult() {
   DuelSession& session = DuelSession::Instance();
   if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) {
     return false;
@@ -570,7 +583,6 @@ bool Autoplay::FinishDuel() {
                       rewards->checkpointswonmoney(), rewards->perfectstartmoney(),
                       rewards->timediffmoney(), rewards->blueprints(), rewards->leaderboardposition())
        << std::endl;
-  if (!PressRewards()) return false;
   return true;
 }
 

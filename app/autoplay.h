@@ -178,7 +178,14 @@ class Autoplay {
   // "Perfect start", "Great start", "Good start" or "Bad start".
   static std::string StartText(ReactionTime grade);
 
+  // Forgets what was seen and pressed on the duel screen and the races counted, so that the
+  // next duel (a rematch, another tour, a Local race) is played as the first was.
+  void BeginDuel();
+
  private:
+  // The scripted first session drives the same hands and waits.
+  friend class FirstSession;
+
   // False (failure set) when the explicit frame length is not a positive number of seconds.
   bool ValidFrameLength();
   int RunServer();
@@ -222,6 +229,9 @@ class Autoplay {
   // After race 2: the result, the rewards, what the screens show, and Rewards pressed; false
   // (failure set) when one of them did not come.
   bool FinishDuel();
+  // After race 2: waits for the duel's result and the match report's rewards and prints both;
+  // false (failure set) when either does not come.
+  bool NoteDuelResult();
   // The tutorial's balloons, once a frame (a finger down last frame comes up first); false
   // (failure set) when a lesson keeps the game frozen past the patience.
   bool TutorialStep();

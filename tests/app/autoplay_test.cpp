@@ -177,10 +177,11 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
       db.Row("SELECT id, basic_tutorial_done FROM accounts WHERE display_name = 'Tester'");
   ASSERT_EQ(account.size(), 2u);
   EXPECT_EQ(account[1], "1");
-  // The last match: the tour's duel (the tutorial duel's start came first).
+  // The last completed match: the tour's duel (the tutorial duel came first; an opponent's
+  // rematch offer may have opened one more, left unplayed).
   const std::vector<std::string> match = db.Row(
       "SELECT track_id, lead_timestamp, tail_timestamp, rewards IS NOT NULL, fee_paid FROM matches "
-      "WHERE account_id = " + account[0] + " ORDER BY id DESC LIMIT 1");
+      "WHERE account_id = " + account[0] + " AND state = 2 ORDER BY id DESC LIMIT 1");
   ASSERT_EQ(match.size(), 5u) << "no match stored";
   EXPECT_EQ(match[0], track);
   EXPECT_EQ(match[1], std::to_string(session.playerLeadReplay->timestamp));
