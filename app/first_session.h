@@ -36,7 +36,8 @@ class FirstSession {
   static const std::vector<Step>& Steps();
 
   // Frames a step waits for one widget or answer before it fails (a minute of game time at 60
-  // frames a second; off the track each frame also gives the network half a millisecond).
+  // frames a second; while an answer is awaited each frame also gives the network half a
+  // millisecond).
   static constexpr int kWidgetFrames = 3600;
 
   FirstSession(engine::Application& app, AutoplayOptions options, std::ostream& out);
