@@ -216,8 +216,8 @@ std::string Digits(std::string shown) {
 std::string ResumeStep(const std::string& step, const fs::path& db) {
   const std::string account = "FROM accounts WHERE seed = 0";
   const bool tutorialDone = Value(db, "SELECT basic_tutorial_done " + account) == "1";
-  const bool dailyClaimed = Value(db, "SELECT last_daily_ms " + account) > "0" &&
-                            Value(db, "SELECT last_daily_ms " + account) != "0";
+  const std::string lastDaily = Value(db, "SELECT last_daily_ms " + account);
+  const bool dailyClaimed = !lastDaily.empty() && lastDaily != "0";
   if (step.empty() || step == "name entry" || step == "login") return "login";
   if (step == "tutorial duel" && !tutorialDone) return "tutorial duel";
   if (step == "tutorial duel" || step == "tutorial rewards" || step == "daily reward") {
@@ -324,6 +324,10 @@ TEST_P(CrashTest, TheSessionGoesOnToItsEndWithNothingLost) {
                                     << killed << "\n--- restarted ---\n" << second.output();
   const std::string output = second.output();
   EXPECT_NE(output.find("First session complete"), std::string::npos) << output;
+  if (point.held && std::string(point.held->prefix) == "/shop/buyTokens") {
+    // The start-up sent the recorded credit again.
+    EXPECT_NE(output.find("Retry failed purchase for pack 1"), std::string::npos) << output;
+  }
 
   // It started on what the killed game had stored: the settings and the credential read, the
   // same account.
@@ -357,8 +361,8 @@ TEST_P(CrashTest, TheSessionGoesOnToItsEndWithNothingLost) {
   }
   EXPECT_EQ(Value(db, "SELECT tokens FROM accounts WHERE seed = 0"), std::to_string(tokens));
   const nlohmann::json settings = ReadJson(data / "settings.json");
-  EXPECT_FALSE(settings.dump().find("failed_purchase") != std::string::npos &&
-               settings.dump().find(";") != std::string::npos)
+  const nlohmann::json waiting = settings.value("values", nlohmann::json::object()).value("failed_purchase", nlohmann::json());
+  EXPECT_TRUE(waiting.is_null() || waiting.value("string", "").empty())
       << "a purchase is still waiting for its credit: " << settings.dump();
   // The money and the tokens the main menu showed last are the server's.
   const std::string money = Digits(LastGroup(output, "Screen: MainMenu \\(money ([0-9,]+), tokens"));
