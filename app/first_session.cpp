@@ -1,6 +1,10 @@
 #include "app/first_session.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include <ostream>
 
@@ -51,23 +55,23 @@ int ShownChildren(const std::string& path) {
 
 const std::vector<FirstSession::Step>& FirstSession::Steps() {
   static const std::vector<Step> steps = {
-      {"name entry", &FirstSession::NameEntry},
-      {"login", &FirstSession::LoginStep},
-      {"tutorial duel", &FirstSession::TutorialDuel},
-      {"tutorial rewards", &FirstSession::TutorialRewards},
-      {"daily reward", &FirstSession::MainMenuAndDailyReward},
-      {"tour duel", &FirstSession::TourDuel},
-      {"rematch offer", &FirstSession::RematchOffer},
-      {"duel rewards", &FirstSession::DuelRewards},
-      {"shop", &FirstSession::ShopStep},
-      {"upgrade", &FirstSession::UpgradeStep},
-      {"customise", &FirstSession::CustomizeStep},
-      {"leaderboard", &FirstSession::LeaderBoardStep},
-      {"settings", &FirstSession::SettingsToLocal},
-      {"local race", &FirstSession::LocalRace},
-      {"replay history", &FirstSession::ReplayHistoryStep},
-      {"settings again", &FirstSession::SettingsToServer},
-      {"logout", &FirstSession::Logout},
+      {"name entry", &FirstSession::NameEntry, true},
+      {"login", &FirstSession::LoginStep, true},
+      {"tutorial duel", &FirstSession::TutorialDuel, true},
+      {"tutorial rewards", &FirstSession::TutorialRewards, false},
+      {"daily reward", &FirstSession::MainMenuAndDailyReward, true},
+      {"tour duel", &FirstSession::TourDuel, true},
+      {"rematch offer", &FirstSession::RematchOffer, false},
+      {"duel rewards", &FirstSession::DuelRewards, false},
+      {"shop", &FirstSession::ShopStep, true},
+      {"upgrade", &FirstSession::UpgradeStep, true},
+      {"customise", &FirstSession::CustomizeStep, true},
+      {"leaderboard", &FirstSession::LeaderBoardStep, true},
+      {"settings", &FirstSession::SettingsToLocal, true},
+      {"local race", &FirstSession::LocalRace, true},
+      {"replay history", &FirstSession::ReplayHistoryStep, true},
+      {"settings again", &FirstSession::SettingsToServer, true},
+      {"logout", &FirstSession::Logout, true},
   };
   return steps;
 }
@@ -79,26 +83,81 @@ FirstSession::FirstSession(engine::Application& app, AutoplayOptions options, st
       }(), out),
       out_(out) {}
 
+std::vector<std::string> FirstSession::ResumableSteps() {
+  std::vector<std::string> names;
+  for (const Step& step : Steps()) {
+    if (step.resumable) names.emplace_back(step.name);
+  }
+  return names;
+}
+
 int FirstSession::Run() {
   if (!autoplay_.ValidFrameLength()) {
     failure_ = autoplay_.failure_;
     out_ << "First session failed: " << failure_ << std::endl;
     return 1;
   }
+  if (!from_.empty()) return Resume();
   StoredSettings::SetGameMode(kServerMode);
   engine::SceneManager::LoadScene("Initial");
-  for (const Step& step : Steps()) {
-    step_ = step.name;
-    if (!(this->*step.run)()) {
+  if (!RunSteps(0)) return 1;
+  out_ << "First session complete: " << Steps().size() << " steps, " << autoplay_.frames() << " frames"
+       << std::endl;
+  return 0;
+}
+
+bool FirstSession::RunSteps(size_t first) {
+  const std::vector<Step>& steps = Steps();
+  for (size_t i = first; i < steps.size(); ++i) {
+    step_ = steps[i].name;
+    out_ << "Step: " << step_ << std::endl;
+    if (!(this->*steps[i].run)()) {
       if (failure_.empty()) failure_ = autoplay_.failure_;
       autoplay_.pilot_.ReleaseAll();
       out_ << "First session failed at " << step_ << ": " << failure_ << std::endl;
-      return 1;
+      return false;
     }
     if (onStep_) onStep_(step_);
   }
-  out_ << "First session complete: " << Steps().size() << " steps, " << autoplay_.frames() << " frames"
-       << std::endl;
+  return true;
+}
+
+int FirstSession::Resume() {
+  const std::vector<Step>& steps = Steps();
+  size_t from = 0;
+  while (from < steps.size() && steps[from].name != from_) ++from;
+  if (from == steps.size() || !steps[from].resumable) {
+    failure_ = "no step \"" + from_ + "\" to go on from (one of: " + fmt::format("{}", fmt::join(ResumableSteps(), ", ")) + ")";
+    out_ << "First session failed: " << failure_ << std::endl;
+    return 1;
+  }
+  out_ << "First session resumed at " << from_ << " (mode " << StoredSettings::GetGameMode() << ")" << std::endl;
+  engine::SceneManager::LoadScene("Initial");
+  // The start-up's two steps, as the restarted game meets them.
+  auto fail = [this] {
+    if (failure_.empty()) failure_ = autoplay_.failure_;
+    autoplay_.pilot_.ReleaseAll();
+    out_ << "First session failed at " << step_ << ": " << failure_ << std::endl;
+    return 1;
+  };
+  step_ = "name entry";
+  out_ << "Step: " << step_ << std::endl;
+  if (!NameEntryUnlessStored()) return fail();
+  step_ = "login";
+  out_ << "Step: " << step_ << std::endl;
+  if (!LoginStep()) return fail();
+  // The steps after the tutorial begin at the main menu, where the start-up goes on to.
+  size_t first = from;
+  const size_t login = 1;
+  if (first <= login) {
+    first = login + 1;
+  } else if (std::string_view(steps[first].name) != "tutorial duel") {
+    step_ = "main menu";
+    if (!BackAtMainMenu()) return fail();
+  }
+  if (!RunSteps(first)) return 1;
+  out_ << "First session complete: " << steps.size() - first + 2 << " steps from " << from_ << ", "
+       << autoplay_.frames() << " frames" << std::endl;
   return 0;
 }
 
@@ -191,6 +250,15 @@ bool FirstSession::CloseTrackRecords() {
 }
 
 // -------------------------------------------------------------------------- start-up, tutorial
+
+bool FirstSession::NameEntryUnlessStored() {
+  const std::string stored = StoredSettings::GetString(keys::kPlayerName, "");
+  if (stored.empty() || std::all_of(stored.begin(), stored.end(), [](unsigned char c) { return std::isspace(c); })) {
+    return NameEntry();
+  }
+  out_ << "Name: " << stored << " (stored: no name entry, the start-up logs in)" << std::endl;
+  return true;
+}
 
 bool FirstSession::NameEntry() {
   if (!Reach("Initial", "InitialCanvas/buttonGo")) return false;
@@ -409,11 +477,20 @@ bool FirstSession::UpgradeStep() {
                        Shown("UpgradeCanvas/partPanel/levelText"), Shown("UpgradeCanvas/partPanel/blueprintsText"));
   };
   // The part's texts are filled once the screen has the player's car.
-  if (!Await("Upgrade", "the part's blueprints on \"UpgradeCanvas/partPanel/blueprintsText\"", [] {
-        const std::string blueprints = Shown("UpgradeCanvas/partPanel/blueprintsText");
-        return Usable("UpgradeCanvas/upgradeButton") && !blueprints.empty() && !blueprints.ends_with("/0");
-      })) {
-    return false;
+  auto loaded = [] {
+    const std::string blueprints = Shown("UpgradeCanvas/partPanel/blueprintsText");
+    return !blueprints.empty() && !blueprints.ends_with("/0");
+  };
+  if (!Await("Upgrade", "the part's blueprints on \"UpgradeCanvas/partPanel/blueprintsText\"", loaded)) return false;
+  // The first part the player has the blueprints and the money for, in the order of the tabs.
+  const char* tabs[] = {"suspensionsButton", "engineButton", "gearboxButton"};
+  for (size_t tab = 0; !Usable("UpgradeCanvas/upgradeButton"); ++tab) {
+    if (tab == std::size(tabs)) {
+      return Fail("the screen \"Upgrade\" never showed \"UpgradeCanvas/upgradeButton\" on any part (" + part() + ")");
+    }
+    if (!Press("Upgrade", std::string("UpgradeCanvas/partButtons/") + tabs[tab])) return false;
+    int frames = 0;
+    if (!Await("Upgrade", "the tab's texts", [&] { return ++frames > 30 && loaded(); })) return false;
   }
   if (!Reach("Upgrade", "UpgradeCanvas/upgradeButton",
              fmt::format("money {}, {}", Shown("UpgradeCanvas/balances/moneyText"), part()))) {
@@ -451,19 +528,29 @@ bool FirstSession::CustomizeStep() {
     return false;
   }
   if (!Reach("Customize", root + "nextButton", "skin " + Shown(root + "skinPanel/skinName"))) return false;
-  // The next skin that is for sale.
-  for (int browsed = 0; !Usable(root + "skinPanel/unlockButton"); ++browsed) {
+  // The next skin that is for sale; in a restarted session also one bought before the restart
+  // and not yet put on.
+  const bool takeOwned = !from_.empty();
+  auto found = [&] {
+    return Usable(root + "skinPanel/unlockButton") || (takeOwned && Usable(root + "skinPanel/applyButton"));
+  };
+  for (int browsed = 0; !found(); ++browsed) {
     if (browsed > 8) return Fail("the screen \"Customize\" never showed \"" + root + "skinPanel/unlockButton\"");
     if (!Press("Customize", root + "nextButton")) return false;
     int frames = 0;
     if (!Await("Customize", "the next skin", [&] { return ++frames > 10; })) return false;
   }
   const std::string skin = Shown(root + "skinPanel/skinName");
-  const std::string price = Shown(root + "skinPanel/price/skinPriceText");
-  if (!Press("Customize", root + "skinPanel/unlockButton")) return false;
-  if (!AwaitWidget("Customize", root + "skinPanel/applyButton")) return false;
-  out_ << "Purchase: skin " << skin << " for " << price << " money; the screen shows money "
-       << Shown(root + "balances/moneyText") << std::endl;
+  if (Usable(root + "skinPanel/unlockButton")) {
+    const std::string price = Shown(root + "skinPanel/price/skinPriceText");
+    if (!Press("Customize", root + "skinPanel/unlockButton")) return false;
+    if (!AwaitWidget("Customize", root + "skinPanel/applyButton")) return false;
+    out_ << "Purchase: skin " << skin << " for " << price << " money; the screen shows money "
+         << Shown(root + "balances/moneyText") << std::endl;
+  } else {
+    out_ << "Skin owned: " << skin << " (bought before the restart); the screen shows money "
+         << Shown(root + "balances/moneyText") << std::endl;
+  }
   if (!Press("Customize", root + "skinPanel/applyButton")) return false;
   if (!AwaitWidget("Customize", root + "skinPanel/usingSkin")) return false;
   out_ << "Skin applied: " << skin << " (" << Shown(root + "skinPanel/usingSkin") << ")" << std::endl;

@@ -16,6 +16,14 @@
 //
 //   kolvex::app::FirstSession session(app, {.mode = "Server"}, std::cout);
 //   return session.Run();    // 0: every step happened
+//
+// A session ended on the way (the game killed) goes on from a step when the game is started
+// again on the same data folder (`--from STEP`, ResumeFrom): the start-up's steps run first as a
+// restarted game meets them (the name entry only when no name is stored, else it logs in at
+// once), then the main menu when the step starts there, then the steps from STEP to the end.
+// Only the steps a restarted game can reach are ones to go on from (Step::resumable): a restart
+// never shows a duel's results or its rewards pages again. The normal session (no ResumeFrom)
+// runs every step, as strict as ever.
 
 #include <functional>
 #include <iosfwd>
@@ -31,9 +39,13 @@ class FirstSession {
   struct Step {
     const char* name;
     bool (FirstSession::*run)();
+    // A restarted game can go on from here (the step begins at the start-up or the main menu).
+    bool resumable;
   };
   // The session's steps, in the order they run.
   static const std::vector<Step>& Steps();
+  // The names of the resumable steps, in order.
+  static std::vector<std::string> ResumableSteps();
 
   // Frames a step waits for one widget or answer before it fails (a minute of game time at 60
   // frames a second; while an answer is awaited each frame also gives the network half a
@@ -45,6 +57,10 @@ class FirstSession {
   // Plays every step: 0 when all happened, 1 on the first that could not (printed, and kept in
   // failure()).
   int Run();
+
+  // Run goes on from the step of that name (one of ResumableSteps()) in a game started again on
+  // the data folder of a session that ended on the way. The stored game mode stays as it is.
+  void ResumeFrom(std::string step) { from_ = std::move(step); }
 
   // Steps one frame instead of the fixed-delta headless frame (see Autoplay::SetFrameStepper).
   void SetFrameStepper(std::function<bool()> stepper) { autoplay_.SetFrameStepper(std::move(stepper)); }
@@ -62,6 +78,13 @@ class FirstSession {
  private:
   // ----- The steps.
   bool NameEntry();
+  // A restarted game's start: the name entry when no name is stored, else nothing (the
+  // start-up logs in at once).
+  bool NameEntryUnlessStored();
+  // The steps from the resume step, after the start-up's own.
+  int Resume();
+  // Runs steps [first, end) of the table; false (printed) at the first that fails.
+  bool RunSteps(size_t first);
   bool LoginStep();
   bool TutorialDuel();
   bool TutorialRewards();
@@ -110,6 +133,7 @@ class FirstSession {
   Autoplay autoplay_;
   std::ostream& out_;
   std::string step_;
+  std::string from_;
   std::string failure_;
   std::function<void(const std::string&)> onScreen_;
   std::function<void(const std::string&)> onStep_;

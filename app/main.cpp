@@ -42,6 +42,8 @@ struct Options {
   std::string tutorial = "play";
   // "first": the autoplay plays a new player's whole first session (app/first_session.h).
   std::string session;
+  // The first session's step it goes on from, in a game started again after one ended on the way.
+  std::string from;
 };
 
 // Requests still in flight when a run ends (a failed step, a closed window) are cancelled and
@@ -108,6 +110,7 @@ int RunHeadless(const Options& options) {
         return 2;
       }
       kolvex::app::FirstSession session(app, autoplay, std::cout);
+      if (!options.from.empty()) session.ResumeFrom(options.from);
       const int status = session.Run();
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -194,6 +197,7 @@ std::optional<int> RunWindowed(const Options& options) {
         return 2;
       }
       kolvex::app::FirstSession first(session.app(), flowOptions, std::cout);
+      if (!options.from.empty()) first.ResumeFrom(options.from);
       first.SetFrameStepper([&session] { return session.Step(); });
       // One picture per screen, numbered in the order they were first reached.
       int pictures = 0;
@@ -249,6 +253,9 @@ int main(int argc, char** argv) {
   cli.add_option("--session", options.session,
                  "Autoplay: play a new player's whole first session against --backend (name entry to log-out)")
       ->check(CLI::IsMember({"first"}));
+  cli.add_option("--from", options.from,
+                 "With --session first: go on from this step, on the data folder of a session that ended on the way")
+      ->check(CLI::IsMember(kolvex::app::FirstSession::ResumableSteps()));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
   cli.add_option("--frame-times", options.frameTimes,
                  "Write each screen's frame times in the window (JSON) and the time to the main menu");
@@ -256,6 +263,10 @@ int main(int argc, char** argv) {
                  "Window: write a PNG and a .json of its UI items per screen into this folder (<Scene>.png 1 s after "
                  "each scene loads, race-start.png at countdown step 2, mid-race.png 10 s into the race)");
   CLI11_PARSE(cli, argc, argv);
+  if (!options.from.empty() && options.session.empty()) {
+    std::cerr << "kolvex: --from needs --session first" << std::endl;
+    return 2;
+  }
 
   try {
     kolvex::ApplyProjectSettings();
