@@ -578,9 +578,12 @@ std::optional<std::string> ApiClient::GetError(const platform::HttpResponse& res
       if (response.status == 200) return std::nullopt;
       return StatusName(response.status);
     case platform::HttpFailure::Timeout:
-    case platform::HttpFailure::Cancelled:
       // How a request ends at its timeout: the outcome itself cannot be looked at.
       Log::Error("Request ended without an answer: {}", response.error);
+      return std::string(kUnknownError);
+    case platform::HttpFailure::Cancelled:
+      // The game let go of it (the client replaced, or the game ending): nothing failed.
+      Log::Info("Request ended without an answer: {}", response.error);
       return std::string(kUnknownError);
     case platform::HttpFailure::Connect:
     case platform::HttpFailure::Other:

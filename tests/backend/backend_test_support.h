@@ -140,14 +140,16 @@ class BackendClientTest : public ::testing::Test {
   }
 
   // Steps frames (with a little real time between them, for the network) until the predicate
-  // holds; false when the patience ran out.
+  // holds; false when the patience ran out. While the backend client has an operation in flight
+  // a frame of 20 ms of game time takes 5 ms of real time at the least, so that a game-time delay
+  // the game gives an answer (a rematch offer's 1 to 3 s) holds on a busy machine too.
   template <class Predicate>
   bool PumpUntil(Predicate predicate) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!predicate()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       app->Frame(0.02f);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kolvex::ApiClient::RequestsInFlight() > 0 ? 5 : 1));
     }
     return true;
   }

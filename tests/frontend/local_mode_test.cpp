@@ -281,7 +281,7 @@ TEST_F(LocalModeTest, ARunIsStoredPickedUploadedListedAndWatched) {
 
   // The HUD's upload button, with the stored lead flag.
   ApiClient::UploadReplay(*run, StoredSettings::GetLead());
-  PumpFrames(20);
+  ASSERT_TRUE(PumpUntil([] { return ApiClient::RequestsInFlight() == 0; })) << "the upload answered";
 
   // The replay history lists it from the backend.
   engine::LogCapture history;
@@ -298,9 +298,10 @@ TEST_F(LocalModeTest, ARunIsStoredPickedUploadedListedAndWatched) {
   EXPECT_EQ(engine::UiDriver::TextOf("Row0/Lead"), "lead");
   EXPECT_FALSE(engine::UiDriver::Find("rootPanel/Row1")) << "one run uploaded";
 
-  // Watch, twice before the download is back: one scene load.
+  // Watch, twice (the second while the download is out, unless it was back within the first
+  // click's frames and the scene already loading): one scene load.
   ui.Click("Row0/Watch");
-  ui.Click("Row0/Watch");
+  if (engine::UiDriver::Find("Row0/Watch")) ui.Click("Row0/Watch");
   ASSERT_TRUE(PumpUntil([] { return ActiveScene() == "001_Canyon" && Race::Latest(); })) << history.Text();
   EXPECT_TRUE(history.Contains("Replay data loaded"));
   size_t loads = 0;

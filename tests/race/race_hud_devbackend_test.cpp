@@ -157,7 +157,10 @@ TEST_F(RaceHudDevbackendTest, ALocalRunUploadedFromTheHudIsStoredWithThePlayersR
 
   // The devbackend lists it with the player's runs.
   const std::filesystem::path db = scratch / "backend.db";
-  ASSERT_TRUE(PumpUntil([&] { return Count(db, "SELECT COUNT(*) FROM runs") > 0; }));
+  // (The seed players' runs are there from the start: only the player's own count.)
+  ASSERT_TRUE(PumpUntil([&] {
+    return Count(db, "SELECT COUNT(*) FROM runs r JOIN accounts a ON a.id = r.account_id WHERE a.seed = 0") > 0;
+  }));
   kolvex_test::Outcome<ReplayDtoList> listed;
   ApiClient::GetReplays(listed.Success());
   ASSERT_TRUE(PumpUntil([&] { return listed.done(); }));

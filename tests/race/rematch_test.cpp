@@ -9,6 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <string>
 #include <vector>
 
@@ -96,9 +99,14 @@ class RematchTest : public kolvex_test::ResultsScreensFixture {
   }
 
   static RematchController& rematch() { return *engine::FindObjectOfType<RematchController>(true); }
+  // Steps up to `seconds` of game time; while the backend client has a request out each frame
+  // also waits 5 ms of real time, so the answer keeps to the game-time delays it races against.
   bool RunUntil(const std::function<bool()>& done, float seconds) {
     const int frames = static_cast<int>(seconds / kDt);
-    for (int i = 0; i < frames && !done(); ++i) app->Frame(kDt);
+    for (int i = 0; i < frames && !done(); ++i) {
+      app->Frame(kDt);
+      if (ApiClient::RequestsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return done();
   }
   static std::string Label() { return engine::UiDriver::TextOf(kLabel); }
@@ -132,6 +140,8 @@ class RematchTest : public kolvex_test::ResultsScreensFixture {
     EXPECT_EQ(session.tourState, TourSelectionState::None) << "the duel screen takes the known opponent";
     EXPECT_FALSE(session.duelResult);
     EXPECT_EQ(session.activeTour.serverId, "1") << "the same tour";
+    // Reported as the countdown began, answered or not by now.
+    ASSERT_TRUE(PumpUntil([&] { return server.Attempts("POST", "race/started") >= 1; }));
     ASSERT_EQ(server.Attempts("POST", "race/started"), 1);
     const MatchStartedDto started = Parse<MatchStartedDto>(server.RequestsTo("POST", "race/started")[0].body);
     EXPECT_EQ(started.tourid(), "1");
