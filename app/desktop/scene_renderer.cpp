@@ -494,7 +494,7 @@ void SceneRenderer::Draw(const SceneView& view) {
   glStencilMask(0xFF);
   glClearStencil(0);
   if (view.clearColorBuffer) {
-    glClearColor(view.clearColor.r, view.clearColor.g, view.clearColor.b, 1.0f);
+    glClearColor(view.clearColor.r, view.clearColor.g, view.clearColor.b, view.clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   } else {
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -546,7 +546,7 @@ void SceneRenderer::Draw(const SceneView& view) {
 
   // ---- skid marks, lying on the ground
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
@@ -638,13 +638,13 @@ void SceneRenderer::Draw(const SceneView& view) {
   glUniformMatrix4fv(fxViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniform1i(fxTexture_, 0);
   glDepthMask(GL_FALSE);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   DrawFx(view.particles.vertices, view.particles.texture ? textures_->Get(view.particles.texture) : 0);
   for (const FxBatch& batch : view.sprites) {
     if (batch.additive) continue;
     DrawFx(batch.vertices, batch.texture ? textures_->Get(batch.texture) : 0);
   }
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   for (const FxBatch& batch : view.sprites) {
     if (!batch.additive) continue;
     DrawFx(batch.vertices, batch.texture ? textures_->Get(batch.texture) : 0);
@@ -652,7 +652,7 @@ void SceneRenderer::Draw(const SceneView& view) {
 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(0);
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE1);

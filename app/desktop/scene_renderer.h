@@ -10,7 +10,9 @@
 // behind a car is not shaded); skid marks; the shadows of the casters (counted in the
 // stencil so overlapping shadows darken once); the transparent objects far to near, each first
 // into the depth buffer alone and then blended where it is nearest, so only its outer surface
-// shows; the particles far to near; the glows and flames added.
+// shows; the particles far to near; the glows and flames added. Blending lays each drawing over
+// the alpha already there too, so a render texture cleared see-through keeps the coverage of
+// what was drawn into it (glows add colour, not coverage).
 //
 // Unit box, cylinder and quad meshes are made once; track meshes and model meshes are uploaded
 // on first use (track meshes freed once the scene stops drawing them); skid-mark strips again
