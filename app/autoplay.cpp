@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ostream>
@@ -35,6 +36,7 @@
 #include "race/screens/duel_screen.h"
 #include "race/screens/race_results.h"
 #include "race/track_loading.h"
+#include "race/tutorial_controller.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/driving_buttons.h"
 #include "vehicle/driving_controls_layout.h"
@@ -45,8 +47,10 @@ namespace {
 
 constexpr int kThrottlePointer = 0;
 constexpr int kSteerPointer = 1;
-// Clicks on the screens' buttons.
+// Clicks on the screens' buttons, and on the tutorial's.
 constexpr int kClickPointer = 2;
+constexpr int kResetPointer = 3;
+constexpr int kTutorialPointer = 4;
 
 std::string ButtonPath(std::string_view name) {
   return std::string(DrivingControlsLayout::kRoot) + "/" + std::string(name);
@@ -60,6 +64,27 @@ const engine::Transform* Target(const RaceTimer& timer) {
 }
 
 std::string Seconds(float t) { return fmt::format("{:.2f} s", t); }
+
+// The tutorial running in this track scene, or null.
+const TutorialController* RunningTutorial() {
+  const TutorialController* tutorial = TutorialController::Latest();
+  return tutorial && tutorial->isActiveAndEnabled() ? tutorial : nullptr;
+}
+
+// Frozen at GO, the tutorial waits for its balloon before the throttle counts: a press before
+// it would skip the lesson.
+bool TutorialWaitsForThrottleBalloon() {
+  const TutorialController* tutorial = RunningTutorial();
+  if (!tutorial || tutorial->phase != TutorialStep::PressThrottleNow || engine::Time::timeScale() != 0) {
+    return false;
+  }
+  const engine::Image* finger = tutorial->imageFinger.get();
+  return !finger || !finger->gameObject().activeInHierarchy();
+}
+
+bool ShownWidget(const engine::Ref<engine::GameObject>& object) {
+  return object && object->activeInHierarchy();
+}
 
 }  // namespace
 
@@ -120,7 +145,27 @@ engine::GameObject* AutoplayPilot::SteeringButton(bool left) {
 void AutoplayPilot::ReleaseAll() {
   Hold(kThrottlePointer, nullptr, false, &throttleHeld_);
   Hold(kSteerPointer, nullptr, false, &steerHeld_);
+  if (resetHeld_) app_.input().QueuePointerUp(kResetPointer);
+  resetHeld_ = false;
   steer_ = Steer::None;
+  slowSeconds_ = 0;
+}
+
+void AutoplayPilot::ResetWhenStuck(const CarMovement& car) {
+  // The press went down last frame: lifting the finger clicks.
+  if (resetHeld_) {
+    app_.input().QueuePointerUp(kResetPointer);
+    resetHeld_ = false;
+    return;
+  }
+  slowSeconds_ = std::abs(car.speed) < stuckSpeed ? slowSeconds_ + engine::Time::deltaTime() : 0;
+  if (slowSeconds_ < stuckSeconds) return;
+  slowSeconds_ = 0;
+  engine::GameObject* reset = engine::UiDriver::Find(ButtonPath(DrivingControlsLayout::kResetButton));
+  if (!reset) return;
+  engine::Log::Info("Autoplay: the car is stuck; reset");
+  app_.input().QueuePointerDown(kResetPointer, engine::UiDriver::CenterOf(*reset));
+  resetHeld_ = true;
 }
 
 void AutoplayPilot::Step() {
@@ -129,11 +174,12 @@ void AutoplayPilot::Step() {
   const CarMovement* car = race ? race->car.get() : nullptr;
   // The race clock runs from the green light until the player's finish.
   const bool racing = timer && car && timer->raceStarted && timer->inProgress && !car->replay;
-  if (!racing) {
+  if (!racing || TutorialWaitsForThrottleBalloon()) {
     ReleaseAll();
     return;
   }
   Hold(kThrottlePointer, ThrottleButton(), true, &throttleHeld_);
+  ResetWhenStuck(*car);
 
   Steer wanted = Steer::None;
   const glm::vec3 forward = car->transform().forward();
@@ -241,6 +287,7 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
       failure_ = what + " (not within " + fmt::format("{:g}", gameLimit) + " s of game time)";
       return false;
     }
+    if (!TutorialStep()) return false;
     if (options_.pilot) pilot_.Step();
     if (stepper_) {
       if (!stepper_()) {
@@ -363,11 +410,41 @@ int Autoplay::RunServer() {
     StoredSettings::SetString(keys::kPlayerName, "Autoplay");
   }
   if (!Login()) return Fail(failure_);
-  if (!MarkTutorialDone()) return Fail(failure_);
+  // Until the start-up scene takes a new account into the tutorial duel (PlayTutorialDuel), the
+  // account is marked as having done it.
+  if (!DuelSession::Instance().user()->basictutorialdone() && !MarkTutorialDone()) return Fail(failure_);
   if (!SelectTour()) return Fail(failure_);
-  DuelSession& session = DuelSession::Instance();
   if (!WaitForTrackScene()) return Fail(failure_);
   if (!PlayRaces(2)) return Fail(failure_);
+  return FinishDuel();
+}
+
+int Autoplay::PlayTutorialDuel() {
+  if (!ValidFrameLength()) return Fail(failure_);
+  StoredSettings::SetGameMode(kServerMode);
+  if (!WaitForTrackScene()) return Fail(failure_);
+  if (options_.tutorial == AutoplayOptions::Tutorial::Skip) {
+    if (!PumpUntil([] { return engine::SceneManager::GetActiveScene().name() == "Initial"; },
+                   "the hub after Skip", 120)) {
+      return Fail(failure_);
+    }
+    out_ << "Tutorial skipped: the hub \"Initial\" is open" << std::endl;
+    return 0;
+  }
+  if (!PlayRaces(2)) return Fail(failure_);
+  const int finished = FinishDuel();
+  if (finished != 0) return finished;
+  // The results screen's report that the basic tutorial is done.
+  if (!PumpUntil([] { return DuelSession::Instance().user()->basictutorialdone(); },
+                 "the report that the tutorial is done", 1e9)) {
+    return Fail(failure_);
+  }
+  out_ << "Tutorial done" << std::endl;
+  return 0;
+}
+
+int Autoplay::FinishDuel() {
+  DuelSession& session = DuelSession::Instance();
   if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) {
     return Fail(failure_);
   }
@@ -416,6 +493,8 @@ bool Autoplay::PressRewards() {
           [&] {
             const DuelResultsHud* screen = engine::FindObjectOfType<DuelResultsHud>();
             if (!screen || !screen->hasStarted()) return false;
+            // The tutorial's outcome balloon is read and closed first.
+            if (TutorialBalloonOpen()) return false;
             const engine::GameObject* o = engine::UiDriver::Find(button);
             const engine::Image* image = o && o->activeInHierarchy() ? o->GetComponent<engine::Image>() : nullptr;
             return image && image->color().a >= 1;
@@ -443,6 +522,61 @@ bool Autoplay::PressRewards() {
     return false;
   }
   out_ << "Pressed " << label << ": the rewards pages are open" << std::endl;
+  return true;
+}
+
+bool Autoplay::TutorialBalloonOpen() {
+  const TutorialController* tutorial = RunningTutorial();
+  return tutorial && ShownWidget(tutorial->overlayPanel);
+}
+
+bool Autoplay::TutorialStep() {
+  // A lesson that never lets time run again would hold the autoplay for ever.
+  const double now = engine::Time::realtimeSinceStartupAsDouble();
+  if (engine::Time::timeScale() == 0) {
+    if (!frozenSince_) frozenSince_ = now;
+    if (now - *frozenSince_ > options_.patienceSeconds) {
+      failure_ = fmt::format("the game stayed frozen ({:g} s of real time)", options_.patienceSeconds);
+      return false;
+    }
+  } else {
+    frozenSince_.reset();
+  }
+  if (tutorialTapDown_) {
+    app_.input().QueuePointerUp(kTutorialPointer);
+    tutorialTapDown_ = false;
+    return true;
+  }
+  const TutorialController* tutorial = RunningTutorial();
+  if (!tutorial || !ShownWidget(tutorial->overlayPanel) || !tutorial->text) {
+    balloon_.clear();
+    return true;
+  }
+  std::string shown = tutorial->text->plainText();
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  if (shown != balloon_) {
+    balloon_ = shown;
+    balloonOpenedAt_ = now;
+    out_ << "Tutorial: " << shown << std::endl;
+  }
+  auto tap = [this](const engine::GameObject& widget) {
+    app_.input().QueuePointerDown(kTutorialPointer, engine::UiDriver::CenterOf(widget));
+    tutorialTapDown_ = true;
+  };
+  if (options_.tutorial == AutoplayOptions::Tutorial::Skip) {
+    if (!skipPressed_ && ShownWidget(tutorial->skipButton)) {
+      out_ << "Tutorial: Skip" << std::endl;
+      skipPressed_ = true;
+      tap(*tutorial->skipButton);
+    }
+    return true;
+  }
+  if (now - balloonOpenedAt_ < options_.balloonReadSeconds) return true;
+  const engine::GameObject* container = tutorial->buttonNextContainer.get();
+  if (!container || !container->activeInHierarchy()) return true;
+  if (const engine::Button* gotIt = container->GetComponentInChildren<engine::Button>()) {
+    tap(gotIt->gameObject());
+  }
   return true;
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 // The developer's test driver: plays the game headless as a player does. It logs in, marks the
 // basic tutorial done, picks a tour on the tours screen, lets the duel screen fetch the opponent
-// and the runs, and
-// races both races of the duel by pressing the on-screen driving buttons through the UI event
-// system (pointer down and up on "DrivingButtons/Throttle", "SteerLeft" and "SteerRight"): the
-// throttle from the green light, left or right toward the next checkpoint and then the finish.
+// and the runs, and races both races of the duel by pressing the on-screen driving buttons
+// through the UI event system (pointer down and up on "DrivingButtons/Throttle", "SteerLeft" and
+// "SteerRight"): the throttle from the green light, left or right toward the next checkpoint and
+// then the finish, and the reset button ("DrivingButtons/ResetButton") when the car is stuck.
 // In "Local" mode it races one race against the best run stored in the data folder.
+//
+// In the tutorial duel it reads each balloon (printed as "Tutorial: ...") and presses its
+// "GotIt" after half a second of real time, waits at the frozen GO until the balloon asks for
+// the throttle, and with `tutorial` Skip presses "Skip" at the first balloon instead. A game
+// frozen longer than `patienceSeconds` fails it: "the game stayed frozen".
 //
 //   engine::Application app(...);
 //   kolvex::app::RegisterGameScenes();
@@ -30,6 +35,7 @@
 #include "kolvex.pb.h"
 
 namespace kolvex {
+class CarMovement;
 class DrivingButton;
 class RaceResultsHud;
 }
@@ -52,6 +58,11 @@ class AutoplayPilot {
   // How far ahead (m, plus m per m/s of speed) the driver watches for walls on either side.
   float wallLookAhead = 6.0f;
   float wallLookAheadPerSpeed = 0.35f;
+  // A car that has run slower than `stuckSpeed` (m/s) for `stuckSeconds` of game time while
+  // racing is stuck (fallen short of a jump's landing, against its face): the driver
+  // presses the reset button, as a player does, and drives on from the last checkpoint.
+  float stuckSpeed = 1.0f;
+  float stuckSeconds = 3.0f;
 
  private:
   enum class Steer { None, Left, Right };
@@ -61,6 +72,8 @@ class AutoplayPilot {
   engine::GameObject* ThrottleButton();
   // The shown steering button of a side (left or right), or nullptr.
   engine::GameObject* SteeringButton(bool left);
+  // Presses the reset button once the car is stuck; lifts the finger in the next frame.
+  void ResetWhenStuck(const kolvex::CarMovement& car);
 
   engine::Application& app_;
   // KOLVEX_AUTOPLAY_TRACE set: the car's position and steering are logged every 50 frames.
@@ -80,6 +93,9 @@ class AutoplayPilot {
   bool throttleHeld_ = false;
   Steer steer_ = Steer::None;
   bool steerHeld_ = false;
+  // Game seconds the car has run slower than `stuckSpeed`.
+  float slowSeconds_ = 0;
+  bool resetHeld_ = false;
 };
 
 struct AutoplayOptions {
@@ -102,6 +118,11 @@ struct AutoplayOptions {
   std::optional<float> steeringDeadZone;
   // False: the pilot keeps its hands off and the player drives (the game in a window).
   bool pilot = true;
+  // The tutorial duel: played through its lessons, or left with its Skip button.
+  enum class Tutorial { Play, Skip };
+  Tutorial tutorial = Tutorial::Play;
+  // Real seconds a balloon is read before its "GotIt" is pressed.
+  double balloonReadSeconds = 0.5;
 };
 
 // One race as the autoplay saw it end.
@@ -128,6 +149,10 @@ class Autoplay {
   // track scene of the opponent's Head run; true when both races ended and the duel has its
   // result. For benchmarks and tools that skip the backend.
   bool PlayPreparedDuel();
+  // The tutorial duel the game has started (its track scene loading or loaded): both races with
+  // their lessons, the duel's result and rewards, the outcome balloon, then Rewards; with
+  // `tutorial` Skip, Skip at the first balloon and the hub "Initial" that follows. 0 when done.
+  int PlayTutorialDuel();
 
   // Steps one frame instead of the fixed-delta headless frame (a window steps its own, with
   // real time); false when no more frames come (the window was closed).
@@ -170,6 +195,13 @@ class Autoplay {
   // A press of the widget at the path: the finger goes down now and comes up the next frame.
   void Tap(const std::string& path);
   bool PlayRaces(int count);
+  // After race 2: the result, the rewards, what the screens show, and Rewards pressed.
+  int FinishDuel();
+  // The tutorial's balloons, once a frame (a finger down last frame comes up first); false
+  // (failure set) when a lesson keeps the game frozen past the patience.
+  bool TutorialStep();
+  // A tutorial balloon is open.
+  static bool TutorialBalloonOpen();
   void NoteSavedRun();
   // Prints the race results overlay's texts once per race, when its race-finished line shows.
   void NoteRaceResults();
@@ -200,6 +232,13 @@ class Autoplay {
   bool readyPressed_ = false;
   bool retried_ = false;
   bool tapDown_ = false;
+  // The tutorial: the balloon text printed last (cleared when it closes), when it opened (real
+  // time), a finger down on one of its buttons, and since when the game has been frozen.
+  std::string balloon_;
+  double balloonOpenedAt_ = 0;
+  bool tutorialTapDown_ = false;
+  bool skipPressed_ = false;
+  std::optional<double> frozenSince_;
 };
 
 }  // namespace kolvex::app

@@ -5,6 +5,8 @@
 #include "engine/scene.h"
 #include "frontend/initial_scene.h"
 #include "frontend/front_end_scenes.h"
+#include "frontend/shop.h"
+#include "frontend/upgrade_menu.h"
 #include "race/race_scene.h"
 #include "race/screens/duel_screens.h"
 #include "race/screens/pick_opponent.h"
@@ -23,6 +25,9 @@ void RegisterGameScenes() {
   RegisterTrackScenes();
   // The hub "Initial", and the duel's scenes: "Duel" and "TrackLoading".
   RegisterInitialScene();
+  // The shop and the upgrade screen, which the main menu opens.
+  RegisterShopScene();
+  RegisterUpgradeScene();
   RegisterDuelScenes();
   // The front end's: the tours and their track preview, the leaderboards, the settings, the local
   // track picker and the replay history.

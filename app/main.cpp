@@ -34,7 +34,9 @@ struct Options {
   std::string mode;
   std::string screenshot;
   std::string screenshots;
+  std::string frameTimes;
   std::optional<float> steeringDeadZone;
+  std::string tutorial = "play";
 };
 
 void ConfigureBackend(const Options& options) {
@@ -53,6 +55,8 @@ kolvex::app::AutoplayOptions AutoplayOptionsOf(const Options& options) {
                                             : std::string(kolvex::kServerMode);
   autoplay.track = options.track;
   autoplay.steeringDeadZone = options.steeringDeadZone;
+  autoplay.tutorial = options.tutorial == "skip" ? kolvex::app::AutoplayOptions::Tutorial::Skip
+                                                 : kolvex::app::AutoplayOptions::Tutorial::Play;
   return autoplay;
 }
 
@@ -71,6 +75,7 @@ void PrepareStartScene(const Options& options) {
 
 int RunHeadless(const Options& options) {
   if (!options.screenshots.empty()) engine::Log::Warning("--screenshots needs a window; none are written headless");
+  if (!options.frameTimes.empty()) engine::Log::Warning("--frame-times needs a window; none are written headless");
   engine::ApplicationOptions appOptions;
   appOptions.dataFolder = options.dataDir;
   appOptions.headless = true;
@@ -126,6 +131,7 @@ std::optional<int> RunWindowed(const Options& options) {
   desktop.frames = options.frames;
   desktop.screenshot = options.screenshot;
   desktop.screenshots = options.screenshots;
+  desktop.frameTimes = options.frameTimes;
   kolvex::app::DesktopSession session(desktop);
   std::string error;
   if (!session.Open(&error)) {
@@ -183,7 +189,11 @@ int main(int argc, char** argv) {
   cli.add_option("--steering-dead-zone", options.steeringDeadZone,
                  "Autoplay: degrees off the target within which the pilot runs straight")
       ->check(CLI::Range(0.0f, 45.0f));
+  cli.add_option("--tutorial", options.tutorial, "Autoplay: play the tutorial duel's lessons, or skip it")
+      ->check(CLI::IsMember({"play", "skip"}));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
+  cli.add_option("--frame-times", options.frameTimes,
+                 "Write each screen's frame times in the window (JSON) and the time to the main menu");
   cli.add_option("--screenshots", options.screenshots,
                  "Window: write a PNG and a .json of its UI items per screen into this folder (<Scene>.png 1 s after "
                  "each scene loads, race-start.png at countdown step 2, mid-race.png 10 s into the race)");

@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* kProtobuf = "application/x-protobuf";
 
+// The request this pool thread serves: when its headers were read, and the route that took it
+// (nullptr while none has).
+thread_local std::optional<std::chrono::steady_clock::time_point> tStarted;
+thread_local const char* tEndpoint = nullptr;
+
 void Send(httplib::Response& res, const Reply& reply) {
   res.status = reply.status;
   res.set_content(reply.body, reply.contentType);
@@ -68,11 +73,46 @@ HttpServer::HttpServer(BackendService& service, Options options)
         res.status = 500;
         res.set_content("internal error", "text/plain");
       });
-  server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+  // A request's clock starts once its headers are read (the body is read after this) and stops
+  // once its answer is written, when the logger is called. A pool thread serves one request at
+  // a time from start to end, so the clock and the route it took are the thread's own.
+  server_.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    tStarted = std::chrono::steady_clock::now();
+    tEndpoint = nullptr;
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+    std::optional<std::chrono::nanoseconds> took;
+    if (tStarted) took = std::chrono::steady_clock::now() - *tStarted;
+    const char* endpoint = tEndpoint ? tEndpoint : RequestTimes::kOther;
+    tStarted.reset();
+    tEndpoint = nullptr;
+    if (options_.times) options_.times->Record(endpoint, res.status, took);
     // The path only: queries and bodies stay out of the log.
-    engine::Log::Debug("{} {} -> {}", req.method, req.path, res.status);
+    if (took) {
+      engine::Log::Debug("{} {} -> {} in {:.2f} ms", req.method, req.path, res.status,
+                         std::chrono::duration<double, std::milli>(*took).count());
+    } else {
+      engine::Log::Debug("{} {} -> {}", req.method, req.path, res.status);
+    }
   });
   AddRoutes();
+}
+
+void HttpServer::Route(std::string_view method, const char* pattern, const char* endpoint,
+                       httplib::Server::Handler handler) {
+  auto named = [endpoint, handler = std::move(handler)](const httplib::Request& req,
+                                                       httplib::Response& res) {
+    tEndpoint = endpoint;
+    handler(req, res);
+  };
+  if (method == "GET") {
+    server_.Get(pattern, std::move(named));
+  } else if (method == "POST") {
+    server_.Post(pattern, std::move(named));
+  } else {
+    server_.Put(pattern, std::move(named));
+  }
 }
 
 void HttpServer::AddRoutes() {
@@ -113,41 +153,51 @@ void HttpServer::AddRoutes() {
     });
   };
 
-  server_.Post("/user/login", [this](const httplib::Request& req, httplib::Response& res) {
-    if (!AcceptsBody(req)) {
-      Send(res, Reply::Error(415, "the body must be application/x-protobuf"));
-      return;
-    }
-    Send(res, service_.Login(req.body));
-  });
-  server_.Get(R"(/v2/race/([^/]+))",
-              authed(false, [this](const Caller& caller, const httplib::Request& req) {
-                return service_.GetOpponent(caller, req.matches[1].str(), Param(req, "opponentId"));
-              }));
-  server_.Get("/race/replay",
-              authed(false, [this](const Caller& caller, const httplib::Request& req) {
-                return service_.GetTrackReplay(caller, Param(req, "time"), Param(req, "trackId"),
-                                               Param(req, "lead"));
-              }));
-  server_.Post("/replay/download", withBody(&BackendService::DownloadReplays));
-  server_.Post("/replay", withBody(&BackendService::UploadReplay));
-  server_.Get("/replay", plain(&BackendService::GetReplays));
-  server_.Post("/race/started", withBody(&BackendService::ReportRaceStarted));
-  server_.Post("/race/completed", withBody(&BackendService::ReportRaceCompleted));
-  server_.Post("/leaderboard/get", withBody(&BackendService::GetLeaderboard));
-  server_.Get("/leaderboard/tracks", plain(&BackendService::GetLeaderboardTracks));
-  server_.Post("/auth/addMoney",
-               authed(false, [this](const Caller& caller, const httplib::Request& req) {
-                 return service_.AddMoneyForAd(caller, Param(req, "requestId"));
-               }));
-  server_.Put("/auth", withBody(&BackendService::UpdateUser));
-  server_.Post("/auth/claimDailyReward", plain(&BackendService::ClaimDailyReward));
-  server_.Put("/car/buyLevel", withBody(&BackendService::BuyStatLevel));
-  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/select)", skin(&BackendService::SelectSkin));
-  server_.Post(R"(/car/([^/]+)/skin/([^/]+)/buy)", skin(&BackendService::BuySkin));
-  server_.Get("/shop", plain(&BackendService::GetShop));
-  server_.Post("/shop/buyTokens", withBody(&BackendService::BuyTokens));
-  server_.Post("/shop/buyMoneyWithTokens", withBody(&BackendService::BuyMoneyWithTokens));
+  Route("POST", "/user/login", "POST /user/login",
+        [this](const httplib::Request& req, httplib::Response& res) {
+          if (!AcceptsBody(req)) {
+            Send(res, Reply::Error(415, "the body must be application/x-protobuf"));
+            return;
+          }
+          Send(res, service_.Login(req.body));
+        });
+  Route("GET", R"(/v2/race/([^/]+))", "GET /v2/race/{tourId}",
+        authed(false, [this](const Caller& caller, const httplib::Request& req) {
+          return service_.GetOpponent(caller, req.matches[1].str(), Param(req, "opponentId"));
+        }));
+  Route("GET", "/race/replay", "GET /race/replay",
+        authed(false, [this](const Caller& caller, const httplib::Request& req) {
+          return service_.GetTrackReplay(caller, Param(req, "time"), Param(req, "trackId"),
+                                         Param(req, "lead"));
+        }));
+  Route("POST", "/replay/download", "POST /replay/download",
+        withBody(&BackendService::DownloadReplays));
+  Route("POST", "/replay", "POST /replay", withBody(&BackendService::UploadReplay));
+  Route("GET", "/replay", "GET /replay", plain(&BackendService::GetReplays));
+  Route("POST", "/race/started", "POST /race/started",
+        withBody(&BackendService::ReportRaceStarted));
+  Route("POST", "/race/completed", "POST /race/completed",
+        withBody(&BackendService::ReportRaceCompleted));
+  Route("POST", "/leaderboard/get", "POST /leaderboard/get",
+        withBody(&BackendService::GetLeaderboard));
+  Route("GET", "/leaderboard/tracks", "GET /leaderboard/tracks",
+        plain(&BackendService::GetLeaderboardTracks));
+  Route("POST", "/auth/addMoney", "POST /auth/addMoney",
+        authed(false, [this](const Caller& caller, const httplib::Request& req) {
+          return service_.AddMoneyForAd(caller, Param(req, "requestId"));
+        }));
+  Route("PUT", "/auth", "PUT /auth", withBody(&BackendService::UpdateUser));
+  Route("POST", "/auth/claimDailyReward", "POST /auth/claimDailyReward",
+        plain(&BackendService::ClaimDailyReward));
+  Route("PUT", "/car/buyLevel", "PUT /car/buyLevel", withBody(&BackendService::BuyStatLevel));
+  Route("POST", R"(/car/([^/]+)/skin/([^/]+)/select)", "POST /car/{name}/skin/{id}/select",
+        skin(&BackendService::SelectSkin));
+  Route("POST", R"(/car/([^/]+)/skin/([^/]+)/buy)", "POST /car/{name}/skin/{id}/buy",
+        skin(&BackendService::BuySkin));
+  Route("GET", "/shop", "GET /shop", plain(&BackendService::GetShop));
+  Route("POST", "/shop/buyTokens", "POST /shop/buyTokens", withBody(&BackendService::BuyTokens));
+  Route("POST", "/shop/buyMoneyWithTokens", "POST /shop/buyMoneyWithTokens",
+        withBody(&BackendService::BuyMoneyWithTokens));
 }
 
 int HttpServer::Bind() {

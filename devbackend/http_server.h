@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "devbackend/backend_service.h"
+#include "devbackend/request_times.h"
 
 namespace kolvex::devbackend {
 
@@ -24,6 +26,8 @@ class HttpServer {
     int port = 0;  // 0: any free port
     int threads = 32;
     size_t maxBodyBytes = size_t{2} << 20;
+    // When given, every answer is recorded here with its endpoint, status and time.
+    RequestTimes* times = nullptr;
   };
 
   HttpServer(BackendService& service, Options options);
@@ -46,6 +50,10 @@ class HttpServer {
   };
 
   void AddRoutes();
+  // Registers `handler` for a method (GET, POST or PUT) and path pattern under the endpoint's
+  // name, as the answer times name it.
+  void Route(std::string_view method, const char* pattern, const char* endpoint,
+             httplib::Server::Handler handler);
 
   BackendService& service_;
   Options options_;

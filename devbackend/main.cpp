@@ -1,11 +1,12 @@
 // kolvex-devbackend: the local stand-in for the game backend.
 //
 //   kolvex-devbackend --db FILE [--port N] [--host 127.0.0.1] [--seed-replays DIR]
-//                     [--economy FILE]
+//                     [--economy FILE] [--stats FILE]
 //       Serves the game's wire API over plain HTTP. --port 0 (the default) takes a free port.
 //       The economy (prices, rewards, tours) comes from resources/economy/Economy.json or the
 //       file --economy names. Once it listens it prints "listening on <host>:<port>" as one line
-//       on stdout; the log goes to stderr. SIGINT or SIGTERM stops it cleanly.
+//       on stdout; the log goes to stderr. SIGINT or SIGTERM stops it cleanly. With --stats, the
+//       answers' statuses and times per endpoint are written to FILE (JSON) when it stops.
 //   kolvex-devbackend seed [--tracks DIR] [--out DIR]
 //       Writes the seed runs (resources/replays/) from the track files (resources/tracks/).
 
@@ -35,7 +36,7 @@ bool IsLoopback(const std::string& host) {
 }
 
 int Serve(const std::string& dbPath, const std::string& economyPath, const std::string& host,
-          int port, int threads, const std::string& seedFolder) {
+          int port, int threads, const std::string& seedFolder, const std::string& statsPath) {
   using namespace kolvex::devbackend;
   // Signals go to one thread that waits for them; every thread made from here on inherits the
   // mask, so none of the server's threads is interrupted.
@@ -63,6 +64,8 @@ int Serve(const std::string& dbPath, const std::string& economyPath, const std::
   options.host = host;
   options.port = port;
   options.threads = threads;
+  RequestTimes times;
+  if (!statsPath.empty()) options.times = &times;
   HttpServer server(service, options);
   const int bound = server.Bind();
   std::cout << "listening on " << host << ":" << bound << std::endl;
@@ -76,8 +79,13 @@ int Serve(const std::string& dbPath, const std::string& economyPath, const std::
   // Run also ends when listening fails; wake the waiter so it can be joined.
   pthread_kill(waiter.native_handle(), SIGTERM);
   waiter.join();
+  bool written = true;
+  if (!statsPath.empty()) {
+    written = times.WriteFile(statsPath);
+    if (written) engine::Log::Info("Answer times written to {}", statsPath);
+  }
   engine::Log::Info("Stopped");
-  return served ? 0 : 1;
+  return served && written ? 0 : 1;
 }
 
 }  // namespace
@@ -91,6 +99,7 @@ int main(int argc, char** argv) {
   std::string seedFolder = (engine::Paths::ResourceFolder() / "replays").string();
   std::string economy = kolvex::devbackend::Rules::DefaultFile().string();
   bool noSeed = false;
+  std::string stats;
   cli.add_option("--db", db, "SQLite file of the server's state (made when missing)");
   cli.add_option("--port", port, "Port to listen on; 0 takes a free one")
       ->check(CLI::Range(0, 65535));
@@ -101,6 +110,8 @@ int main(int argc, char** argv) {
   cli.add_flag("--no-seed-replays", noSeed, "Import no seed runs");
   cli.add_option("--economy", economy, "Economy file: prices, rewards and tours")
       ->capture_default_str();
+  cli.add_option("--stats", stats,
+                 "File to write the answers' statuses and times per endpoint to (JSON) at the stop");
 
   CLI::App* seed = cli.add_subcommand("seed", "Write the seed runs from the track files");
   std::string tracks = (engine::Paths::ResourceFolder() / "tracks").string();
@@ -129,7 +140,7 @@ int main(int argc, char** argv) {
       std::cerr << "--db is required\n" << cli.help();
       return 2;
     }
-    return Serve(db, economy, host, port, threads, noSeed ? std::string() : seedFolder);
+    return Serve(db, economy, host, port, threads, noSeed ? std::string() : seedFolder, stats);
   } catch (const std::exception& e) {
     engine::Log::Error("Fatal: {}", e.what());
     return 1;

@@ -687,10 +687,20 @@ void World::RunTimers() {
   const double now = Application::Current().clocks().time;
   // Due timers in order of due time, then of scheduling; ones added by an action wait.
   std::vector<std::pair<double, uint64_t>> due;
+  bool anyCancelled = false;
   for (const Timer& t : timers_) {
-    if (!t.cancelled && t.due <= now) due.emplace_back(t.due, t.seq);
+    if (t.cancelled) {
+      anyCancelled = true;
+    } else if (t.due <= now) {
+      due.emplace_back(t.due, t.seq);
+    }
   }
-  if (due.empty()) return;
+  if (due.empty()) {
+    // Cancelled timers go even in a frame where none is due, or a component that keeps
+    // rescheduling and cancelling grows the list for as long as nothing comes due.
+    if (anyCancelled) std::erase_if(timers_, [](const Timer& t) { return t.cancelled; });
+    return;
+  }
   std::sort(due.begin(), due.end());
   for (const auto& [when, seq] : due) {
     auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.seq == seq; });

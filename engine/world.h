@@ -76,6 +76,7 @@ class World {
   bool HasTimer(const Component& owner, std::string_view name) const;
   void RunTimers();
   size_t routineCount() const { return routines_.size(); }
+  size_t timerCount() const { return timers_.size(); }
 
   // Calls a lifecycle method, logging (not propagating) what it throws.
   template <class F>

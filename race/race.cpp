@@ -179,9 +179,11 @@ void Race::Reset() {
   engine::Log::Info("OnReset signalized");
 
   if (!TutorialController::TutorialSeen() && opponentCar) {
-    // The tutorial hands the opponent its run when its lesson gets there.
+    // The tutorial hands the opponent its run at the start signal; until then the car stands
+    // parked on its wheels. Nobody drives it: it must not take the player's input.
     opponentCar->replay.reset();
     opponentCar->SetupForDriving();
+    opponentCar->isPlayerControlled = false;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/desktop/desktop_input.h"
 #include "app/desktop/desktop_presenter.h"
 #include "app/desktop/desktop_window.h"
+#include "app/desktop/frame_times.h"
 #include "app/desktop/screenshot_series.h"
 #include "app/desktop/window_pause.h"
 #include "engine/application.h"
@@ -79,6 +80,7 @@ bool DesktopSession::Open(std::string* error) {
     series_ = std::make_unique<ScreenshotSeries>(options_.screenshots);
     series_->Attach();
   }
+  if (!options_.frameTimes.empty()) frameTimes_ = std::make_unique<FrameTimes>();
   last_ = SteadyClock::now();
   return true;
 }
@@ -166,6 +168,7 @@ bool DesktopSession::Step() {
     if (!due.empty()) presenter_->RequestScreenshot();
     presenter_->KeepDrawnItems(series_->AwaitingScene());
   }
+  const std::string sceneBefore = frameTimes_ ? engine::SceneManager::GetActiveScene().name() : std::string();
   const SteadyClock::time_point now = SteadyClock::now();
   const float dt = static_cast<float>(std::chrono::duration<double>(now - last_).count());
   last_ = now;
@@ -181,7 +184,9 @@ bool DesktopSession::Step() {
     }
   }
   window_->Swap();
-  frameSeconds_ += Seconds(now);
+  const double frameSeconds = Seconds(now);
+  frameSeconds_ += frameSeconds;
+  if (frameTimes_) frameTimes_->Add(sceneBefore, engine::SceneManager::GetActiveScene().name(), frameSeconds, Seconds(started_));
   ++frame_;
 
   // Without vertical sync from the quality settings, frames are paced to the target frame rate
@@ -200,6 +205,14 @@ int DesktopSession::Finish() {
     engine::Log::Info("Ran {} frames in a window: {:.2f} ms a frame (frame and swap), {} scene items, {} UI items",
                       frame_, 1000.0 * frameSeconds_ / static_cast<double>(frame_), presenter_->drawnSceneItems(),
                       presenter_->drawnUiItems());
+  }
+  if (frameTimes_) {
+    if (std::string writeError; !frameTimes_->Write(options_.frameTimes, &writeError)) {
+      engine::Log::Error("Frame times not written: {}", writeError);
+      code_ = 1;
+    } else {
+      engine::Log::Info("Frame times of {} scenes written to {}", frameTimes_->scenes().size(), options_.frameTimes);
+    }
   }
   if (!options_.screenshot.empty()) {
     std::optional<RgbImage> shot;

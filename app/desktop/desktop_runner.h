@@ -26,11 +26,14 @@ struct DesktopOptions {
   std::string screenshot;  // PNG written after the last frame, when set
   // Folder of the screenshot series (ScreenshotSeries): a PNG and a .json per screen; empty: none.
   std::string screenshots;
+  // File of the frame times by scene (FrameTimes), written at the end; empty: none.
+  std::string frameTimes;
   int width = 1280;
   int height = 720;
 };
 
 class DesktopPresenter;
+class FrameTimes;
 class DesktopWindow;
 class DesktopInput;
 class ScreenshotSeries;
@@ -77,6 +80,7 @@ class DesktopSession {
   std::unique_ptr<WindowPause> pause_;
   DesktopPresenter* presenter_ = nullptr;
   std::unique_ptr<ScreenshotSeries> series_;
+  std::unique_ptr<FrameTimes> frameTimes_;
   // The picture of the last frame, for --screenshot.
   std::unique_ptr<RgbImage> finalShot_;
   glm::vec2 screenSet_{0.0f};

@@ -19,8 +19,8 @@ namespace {
 void AddDuelScreens(const TrackData&, const TrackSceneObjects&) {
   RaceUI& ui = CreateRaceUI();
   // The role banner of each race (it stands down by itself in Local mode).
-  CreateDuelRole(&ui);
-  BuildResultsScreens();
+  DuelRole& role = CreateDuelRole(&ui);
+  BuildResultsScreens(&ui, &role);
 }
 
 }  // namespace

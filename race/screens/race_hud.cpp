@@ -34,7 +34,7 @@
 #include "race/screens/gearbox_ui.h"
 #include "race/screens/pick_opponent.h"
 #include "race/screens/replay_history.h"
-#include "race/screens/text_pulse.h"
+#include "race/text_pulse.h"
 #include "race/tutorial_controller.h"
 #include "vehicle/car_movement.h"
 #include "vehicle/driving_buttons.h"

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "backend/api_client.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/render/camera.h"
+#include "engine/render/resources.h"
 #include "engine/tuning.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
@@ -13,6 +15,8 @@
 #include "engine/ui/text.h"
 #include "engine/ui/ui_layout.h"
 #include "frontend/rewards_hud.h"
+#include "race/screens/duel_role.h"
+#include "race/screens/race_hud.h"
 #include "race/screens/duel_results.h"
 #include "race/screens/race_results.h"
 #include "race/screens/rematch_controller.h"
@@ -53,34 +57,91 @@ void OnClick(const engine::UiLayoutObjects& ui, const char* path, T& target, voi
   });
 }
 
-TutorialController& BuildTutorialLayer() {
+TutorialController& BuildTutorialLayer(RaceUI* raceUI, DuelRole* duelRole) {
   const engine::UiLayoutObjects ui = BuildLayout("Tutorial");
   engine::GameObject& object = ui.root() ? *ui.root() : engine::GameObject::Create("Tutorial");
   TutorialController& tutorial = object.AddComponent<TutorialController>();
-  if (!ui.root()) return tutorial;
-  tutorial.overlayPanel = ui.GetObject("overlayPanel");
-  tutorial.gradient = ui.GetObject("overlayPanel/gradient");
-  tutorial.text = ui.Get<engine::Text>("overlayPanel/balloon/text");
-  if (engine::GameObject* balloon = ui.GetObject("overlayPanel/balloon")) {
-    tutorial.balloonTransform = dynamic_cast<engine::RectTransform*>(&balloon->transform());
+  try {
+    LoadTutorialTuning(tutorial);
+  } catch (const engine::TuningError& e) {
+    // The defaults stand in for a bad record.
+    engine::Log::Error("Tutorial: {}", e.what());
   }
-  tutorial.buttonNextContainer = ui.GetObject("overlayPanel/balloon/buttonNextContainer");
+  // The backend client and the race HUD, which stand above the race.
+  tutorial.backend.UpdateUser = [](const UserDto& flags, TutorialController::Backend::OnUser ok,
+                                   TutorialController::Backend::OnError fail) {
+    ApiClient::UpdateUser(flags, std::move(ok), std::move(fail));
+  };
+  tutorial.backend.GetTrackReplay = [](float time, const std::string& track, TutorialController::Backend::OnReplay ok,
+                                       TutorialController::Backend::OnError fail) {
+    ApiClient::GetTrackReplay(time, track, std::move(ok), std::move(fail));
+  };
+  tutorial.hideRaceCountdownText = [hud = engine::Ref<RaceUI>(raceUI)]() mutable {
+    if (!hud) hud = engine::FindObjectOfType<RaceUI>(true);
+    if (hud) hud->HideCountdownText();
+  };
+  if (duelRole) tutorial.duelRole = &duelRole->gameObject();
+  for (int i = 0; i < 3; ++i) {
+    const std::string lines = std::to_string(i + 1);
+    tutorial.leftBackgroundSprite[i] = engine::Resources::LoadSprite("ui/sprites/BalloonLeft" + lines);
+    tutorial.midBackgroundSprite[i] = engine::Resources::LoadSprite("ui/sprites/BalloonMid" + lines);
+    tutorial.rightBackgroundSprite[i] = engine::Resources::LoadSprite("ui/sprites/BalloonRight" + lines);
+  }
+  if (!ui.root()) return tutorial;
+
+  auto rect = [&ui](const char* path) {
+    engine::GameObject* o = ui.GetObject(path);
+    return engine::Ref<engine::RectTransform>(o ? engine::RectTransform::Of(*o) : nullptr);
+  };
+  constexpr const char* kImages = "overlayPanel/balloon/tutorialContainer/imageContainer";
+  const std::string images = kImages;
+  tutorial.overlayPanel = ui.GetObject("overlayPanel");
+  tutorial.darkOverlayImage = ui.Get<engine::Image>("overlayPanel/darkOverlayImage");
+  tutorial.gradient = ui.GetObject("overlayPanel/gradient");
+  tutorial.tailImage = ui.GetObject("overlayPanel/tailImage");
+  tutorial.headImage = ui.GetObject("overlayPanel/headImage");
+  tutorial.balloonTransform = rect("overlayPanel/balloon");
+  tutorial.tutorialContainer = rect("overlayPanel/balloon/tutorialContainer");
+  tutorial.imageContainer = rect(kImages);
+  tutorial.imageLeftBackground = ui.Get<engine::Image>(images + "/imageLeftBackground");
+  tutorial.imageMidBackground = ui.Get<engine::Image>(images + "/imageMidBackground");
+  tutorial.imageRightBackground = ui.Get<engine::Image>(images + "/imageRightBackground");
+  tutorial.leftBackgroundRect = rect((images + "/imageLeftBackground").c_str());
+  tutorial.midBackgroundRect = rect((images + "/imageMidBackground").c_str());
+  tutorial.rightBackgroundRect = rect((images + "/imageRightBackground").c_str());
+  tutorial.text = ui.Get<engine::Text>(images + "/text");
+  // The balloon is made as wide as its longest line: nothing wraps.
+  if (tutorial.text) tutorial.text->horizontalOverflow = engine::HorizontalWrapMode::Overflow;
+  tutorial.buttonNextContainer = ui.GetObject("overlayPanel/balloon/tutorialContainer/buttonNextContainer");
+  tutorial.buttonContainer = rect("overlayPanel/balloon/tutorialContainer/buttonNextContainer");
   tutorial.skipButton = ui.GetObject("overlayPanel/skipButton");
-  OnClick(ui, "overlayPanel/balloon/buttonNextContainer/GotIt", tutorial, &TutorialController::OnGotItClicked);
+  tutorial.imageFinger = ui.Get<engine::Image>("imageFinger");
+  tutorial.resumingInText = ui.GetObject("resumingInText");
+  tutorial.countdownText = ui.Get<engine::Text>("countdownText");
+  std::vector<engine::Ref<engine::Text>> outlined{ui.Get<engine::Text>("resumingInText"), tutorial.countdownText};
+  for (const char* label : {"steerText", "brakeText", "throttleText"}) {
+    const std::string path = std::string("controlInstructions/") + label;
+    if (engine::GameObject* o = ui.GetObject(path)) tutorial.controlInstructions.emplace_back(o);
+    outlined.emplace_back(ui.Get<engine::Text>(path));
+  }
+  // Over the race, in the HUD's outlined letters.
+  if (std::shared_ptr<engine::Material> hudText = PresentationAssets::Current().Material("HudText")) {
+    for (const engine::Ref<engine::Text>& t : outlined) {
+      if (t) t->material = hudText;
+    }
+  }
+  OnClick(ui, "overlayPanel/balloon/tutorialContainer/buttonNextContainer/GotIt", tutorial,
+          &TutorialController::OnGotItClicked);
+  OnClick(ui, "overlayPanel/skipButton", tutorial, &TutorialController::OnSkipClicked);
   return tutorial;
 }
 
-// The rewards pages, and the still win banner the duel results put on them.
+// The rewards pages (frontend/rewards_hud.h), and the still win banner the duel results put on
+// them. Back on their first page returns to the duel results, which are linked in when built.
 RewardsHud& BuildRewards(engine::GameObject*& youWinTextStatic) {
   const engine::UiLayoutObjects ui = BuildLayout("Rewards");
-  engine::GameObject& object = ui.root() ? *ui.root() : engine::GameObject::Create("Rewards");
-  RewardsHud& rewards = object.AddComponent<RewardsHud>();
-  object.SetActive(false);
-  if (!ui.root()) return rewards;
-  rewards.textNext = ui.Get<engine::Text>("buttonNext/Text");
-  youWinTextStatic = ui.GetObject("youWinTextStatic");
-  OnClick(ui, "buttonNext", rewards, &RewardsHud::OnLeaveClicked);
-  OnClick(ui, "buttonBack", rewards, &RewardsHud::OnResultsClick);
+  RewardsHud& rewards = BuildRewardsPages(ui, nullptr);
+  if (ui.root()) youWinTextStatic = ui.GetObject("youWinTextStatic");
   return rewards;
 }
 
@@ -138,8 +199,18 @@ DuelResultsHud& BuildDuelResults(RewardsHud& rewards, engine::GameObject* youWin
   }
   if (engine::GameObject* offer = ui.GetObject("rematchController")) {
     RematchController& rematch = offer->AddComponent<RematchController>();
+    try {
+      LoadRematchTuning(rematch);
+    } catch (const engine::TuningError& e) {
+      engine::Log::Error("Rematch: {}", e.what());
+    }
     if (engine::Button* button = ui.Get<engine::Button>("buttonRematch")) rematch.buttonRematch.emplace_back(button);
     if (engine::Text* label = ui.Get<engine::Text>("buttonRematch/Text")) rematch.textRematch.emplace_back(label);
+    rematch.textCountdown = ui.Get<engine::Text>("rematchController/textCountdown");
+    rematch.imageOutline = ui.Get<engine::Image>("rematchController/imageOutline");
+    rematch.rematchButtonBasicSprite = engine::Resources::LoadSprite("ui/sprites/Rematch");
+    rematch.rematchHighlightSprite = engine::Resources::LoadSprite("ui/sprites/RematchHighlight");
+    OnClick(ui, "buttonRematch", rematch, &RematchController::OnRematchClicked);
     hud.rematchController = rematch;
   }
   OnClick(ui, "buttonRewards", hud, &DuelResultsHud::OnRewardsClicked);
@@ -149,7 +220,7 @@ DuelResultsHud& BuildDuelResults(RewardsHud& rewards, engine::GameObject* youWin
 
 }  // namespace
 
-RaceResultsHud& BuildResultsScreens() {
+RaceResultsHud& BuildResultsScreens(RaceUI* raceUI, DuelRole* duelRole) {
   const engine::UiLayoutObjects ui = BuildLayout("RaceResults");
   engine::GameObject& object = engine::GameObject::Create("RaceResults");
   RaceResultsHud& hud = object.AddComponent<RaceResultsHud>();
@@ -162,7 +233,7 @@ RaceResultsHud& BuildResultsScreens() {
   engine::GameObject* youWinTextStatic = nullptr;
   RewardsHud& rewards = BuildRewards(youWinTextStatic);
   hud.resultsView = BuildDuelResults(rewards, youWinTextStatic);
-  BuildTutorialLayer();
+  BuildTutorialLayer(raceUI, duelRole);
   if (!ui.root()) return hud;
 
   hud.canvas = ui.root();

@@ -8,11 +8,14 @@
 
 namespace kolvex {
 
+class DuelRole;
 class RaceResultsHud;
+class RaceUI;
 
 // Builds the four inside the track scene's construction; returns the race results overlay.
 // A layout that can't be read is logged and leaves its screen without widgets: the results
-// still conclude and report the duel.
-RaceResultsHud& BuildResultsScreens();
+// still conclude and report the duel. The tutorial hides the HUD's countdown (`raceUI`; none:
+// the scene's, found when first needed) and the role banner (`duelRole`) during its lessons.
+RaceResultsHud& BuildResultsScreens(RaceUI* raceUI = nullptr, DuelRole* duelRole = nullptr);
 
 }  // namespace kolvex

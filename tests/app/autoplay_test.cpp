@@ -35,6 +35,12 @@
 #include "support/devbackend_process.h"
 #include "support/fault_server.h"
 #include "core/tracks.h"
+#include "engine/layers.h"
+#include "engine/physics/collider.h"
+#include "engine/time.h"
+#include "race/race_timer.h"
+#include "support/scratch_folder.h"
+#include "tests/race/support/tutorial_duel.h"
 
 namespace kolvex {
 namespace {
@@ -181,6 +187,83 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   EXPECT_EQ(runs[1], "1") << "one as Head, one as Tail";
 }
 
+// A new account's tutorial duel, started as the start-up scene's tutorial road starts it.
+class AutoplayTutorialTest : public AutoplayDuelTest {
+ protected:
+  void SetUp() override {
+    AutoplayDuelTest::SetUp();
+    const kolvex_test::Pump pump = [this](const std::function<bool()>& done) { return PumpUntil(done); };
+    ASSERT_EQ(kolvex_test::LogInForTutorial(pump), "");
+    ASSERT_FALSE(DuelSession::Instance().user()->basictutorialdone());
+    ASSERT_EQ(kolvex_test::StartTutorialDuel(pump), "");
+  }
+  void TearDown() override {
+    engine::Time::SetTimeScale(1);
+    AutoplayDuelTest::TearDown();
+  }
+  static bool Printed(const std::string& out, const std::string& line) {
+    return out.find(line + "\n") != std::string::npos;
+  }
+};
+
+TEST_F(AutoplayTutorialTest, PlaysTheLessonsOfBothRacesAndTheOutcome) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  app::Autoplay autoplay(*app, options, out);
+  ASSERT_EQ(autoplay.PlayTutorialDuel(), 0) << out.str() << autoplay.failure();
+  const std::string o = out.str();
+  // Each balloon printed as it opened, in order.
+  const std::vector<std::string> balloons = {
+      "Tutorial: Welcome to Kolvex. Here, it's all about 1v1 races - duels, against real opponents.",
+      "Tutorial: These are your controls.",
+      "Tutorial: To get the perfect start, press and hold throttle when the race starts.",
+      // The autoplay never presses early: the balloon at GO asks to press and hold.
+      "Tutorial: To get the perfect start press and hold, throttle exactly when the race starts.",
+      "Tutorial: Last time you were Tail.",
+      "Tutorial: This time you are Head which means you start in front but the opponent is hidden during the "
+      "race.",
+      "Tutorial: After both races, the driver with better total time wins."};
+  size_t at = 0;
+  for (const std::string& balloon : balloons) {
+    const size_t found = o.find(balloon + "\n", at);
+    ASSERT_NE(found, std::string::npos) << balloon << "\n" << o;
+    at = found;
+  }
+  EXPECT_NE(o.find("Tutorial: You "), std::string::npos) << "race 2's first balloon";
+  ASSERT_EQ(autoplay.races().size(), 2u);
+  EXPECT_FALSE(autoplay.races()[0].playerLeads) << "race 1 as Tail";
+  EXPECT_TRUE(Printed(o, "Tutorial done"));
+  EXPECT_NE(o.find("Pressed Rewards: the rewards pages are open"), std::string::npos) << o;
+  EXPECT_TRUE(DuelSession::Instance().user()->basictutorialdone());
+  EXPECT_EQ(engine::Time::timeScale(), 1);
+}
+
+TEST_F(AutoplayTutorialTest, WithTutorialSkipItPressesSkipAndReachesTheHub) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  options.tutorial = app::AutoplayOptions::Tutorial::Skip;
+  app::Autoplay autoplay(*app, options, out);
+  ASSERT_EQ(autoplay.PlayTutorialDuel(), 0) << out.str() << autoplay.failure();
+  EXPECT_TRUE(Printed(out.str(), "Tutorial: Skip")) << out.str();
+  EXPECT_TRUE(Printed(out.str(), "Tutorial skipped: the hub \"Initial\" is open")) << out.str();
+  EXPECT_TRUE(autoplay.races().empty());
+  EXPECT_TRUE(DuelSession::Instance().user()->basictutorialdone());
+}
+
+TEST_F(AutoplayTutorialTest, AGameThatStaysFrozenFailsIt) {
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  options.patienceSeconds = 3;
+  // It never finishes reading: the first balloon keeps the game frozen.
+  options.balloonReadSeconds = 1e9;
+  app::Autoplay autoplay(*app, options, out);
+  EXPECT_EQ(autoplay.PlayTutorialDuel(), 1);
+  EXPECT_NE(autoplay.failure().find("the game stayed frozen"), std::string::npos) << autoplay.failure();
+}
+
 // A seed run of resources/replays as the backend serves it.
 std::shared_ptr<ReplayDto> SeedRun(const std::string& role, const std::string& prefix, const std::string& id) {
   namespace fs = std::filesystem;
@@ -246,6 +329,60 @@ TEST(AutoplayPreparedDuelTest, ADuelWhoseOpponentRunCannotBePlayedIsStillConclud
   EXPECT_EQ(racesShown, 2) << log.Text();
   EXPECT_TRUE(log.Contains("DuelFinished"));
   ApiClient::Configure({});
+}
+
+// A car wedged against something on the road (here: a block put across it just ahead of the car
+// once the race runs) stands still; after `stuckSeconds` of standing the pilot presses the reset
+// button as a player would, the car goes back (to the start: no checkpoint passed yet) and, the
+// block gone, finishes the race.
+TEST(AutoplayPilotTest, AStuckCarIsResetAndDrivesOn) {
+  kolvex_test::ScratchFolder data;
+  engine::Application app(engine::ApplicationOptions::InFolder(data.path()));
+  struct GameScenes {
+    GameScenes() { app::RegisterGameScenes(); }
+    ~GameScenes() { app::UnregisterGameScenes(); }
+  } scenes;
+  StoredSettings::ResetCache();
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Local";
+  options.track = "001";
+  app::Autoplay autoplay(app, options, out);
+
+  engine::Ref<engine::GameObject> block;
+  std::optional<double> blockedAt;
+  std::optional<double> resetAt;
+  engine::Subscription onReset;
+  autoplay.SetFrameStepper([&] {
+    const RaceTimer* timer = RaceTimer::Latest();
+    Race* race = Race::Latest();
+    CarMovement* car = race ? race->car.get() : nullptr;
+    if (!blockedAt && car && timer && timer->raceStarted && timer->currentTime > 1) {
+      const engine::Transform& at = car->transform();
+      // On the ground's layer, as the face of a jump's landing is: the driver's eyes watch only
+      // for the track-side obstacles.
+      engine::GameObject& wall = engine::GameObject::Create("Block");
+      wall.SetLayer(engine::LayerMask::NameToLayer("Ground"));
+      wall.transform().SetPositionAndRotation(at.position() + at.forward() * 6.0f, at.rotation());
+      wall.AddComponent<engine::BoxCollider>().SetSize({40, 4, 1});
+      block = &wall;
+      blockedAt = engine::Time::time();
+      onReset = car->OnReset.Subscribe([&] {
+        if (!resetAt) resetAt = engine::Time::time();
+        if (engine::GameObject* b = block.get()) engine::Destroy(*b);
+      });
+    }
+    app.Frame(1.0f / 30.0f);
+    return true;
+  });
+  ASSERT_EQ(autoplay.Run(), 0) << autoplay.failure() << "\n" << out.str();
+  ASSERT_TRUE(blockedAt && resetAt) << "the car was never reset\n" << out.str();
+  // Driving into the block, standing for the stuck time, then the press (down, up: one frame).
+  const float stuck = app::AutoplayPilot(app).stuckSeconds;
+  EXPECT_GT(*resetAt - *blockedAt, stuck);
+  EXPECT_LT(*resetAt - *blockedAt, stuck + 2.0);
+  ASSERT_EQ(autoplay.races().size(), 1u);
+  EXPECT_TRUE(autoplay.races()[0].playerFinished) << out.str();
 }
 
 // The frame the headless autoplay steps: the game's target frame rate unless a length is given.

@@ -1,7 +1,7 @@
 // The screens after the races in a whole duel against the real kolvex-devbackend on loopback,
 // played by the autoplay from the scene "Duel": each race's result overlay and the duel results
 // show the times the duel was decided by, the match is reported once, the cars stand on their
-// podium places, and Rewards opens the rewards pages.
+// podium places, and Rewards opens the rewards pages, which show what the backend answered.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include "core/format.h"
 #include "core/gameplay_settings.h"
 #include "engine/game_object.h"
+#include "engine/scene.h"
+#include "engine/ui/ui_driver.h"
 #include "race/duel_session.h"
 #include "race/race.h"
 #include "race/screens/duel_results.h"
@@ -132,6 +134,33 @@ TEST_F(ResultsFlowTest, EachResultScreenShowsTheDuelItsReportGoesOnceAndRewardsO
   for (int frame = 0; frame < 30; ++frame) app->Frame(1.0f / 30);
   EXPECT_EQ(race->car->transform().position(), player);
   EXPECT_EQ(race->opponentCar->transform().position(), opponent);
+
+  // The rewards pages show the answer, page by page; the run's first leave goes to the hub.
+  const MatchCompletedRewardsDto& rewards = *session.rewards();
+  auto shown = [](const std::string& path) { return engine::UiDriver::TextOf("RewardsCanvas/" + path); };
+  const int total = rewards.money() + rewards.raceswonmoney() + rewards.timediffmoney() +
+                    rewards.checkpointswonmoney() + rewards.perfectstartmoney();
+  EXPECT_EQ(shown("panelMoney/textMoneyTotal"), std::to_string(total));
+  EXPECT_EQ(shown("panelMoney/textMoney"), std::to_string(rewards.money()));
+  EXPECT_EQ(shown("panelMoney/textMoneyRacesWon"), std::to_string(rewards.raceswonmoney()));
+  EXPECT_EQ(shown("panelMoney/textMoneyTimeDiff"), std::to_string(rewards.timediffmoney()));
+  EXPECT_EQ(shown("panelMoney/textMoneyCheckpointsWon"), std::to_string(rewards.checkpointswonmoney()));
+  EXPECT_EQ(shown("panelMoney/textMoneyPerfectStart"), std::to_string(rewards.perfectstartmoney()));
+  EXPECT_EQ(shown("textProgress"), won ? "1/3" : "1/2");
+  engine::UiDriver ui(*app, 1.0f / 30);
+  ui.Click("RewardsCanvas/buttonNext");
+  EXPECT_EQ(shown("panelTrophies/textTrophies"), Format("{0:+#;-#;0}", rewards.trophies()));
+  if (won) {
+    ui.Click("RewardsCanvas/buttonNext");
+    EXPECT_EQ(shown("panelBlueprints/textBlueprints"), "x" + std::to_string(rewards.blueprints()));
+  }
+  EXPECT_EQ(shown("buttonNext/Text"), "LEAVE");
+  const bool firstLeave = DuelSession::firstRewardsLeave;
+  DuelSession::firstRewardsLeave = true;
+  ui.Click("RewardsCanvas/buttonNext");
+  app->Frame(1.0f / 30);
+  EXPECT_EQ(engine::SceneManager::GetActiveScene().name(), "Initial");
+  DuelSession::firstRewardsLeave = firstLeave;
 }
 
 }  // namespace

@@ -77,6 +77,30 @@ TEST_F(EconomyTest, AdvertMoneyIsPaidOncePerRequestId) {
   EXPECT_EQ(ann->LoginOrFail().money(), 1000);
 }
 
+TEST_F(EconomyTest, AdvertRewardsAreCountedByTheUtcDay) {
+  auto ann = NewPlayer("Ann", "d1");
+  for (int n = 1; n <= 5; ++n) ann->Post(AdPath(RequestId(n)));
+  EXPECT_EQ(ann->Post(AdPath(RequestId(6))).status, 429);
+  // The five were yesterday's: today pays again.
+  Sql("UPDATE ad_rewards SET created_ms = created_ms - 86400000");
+  EXPECT_FALSE(ann->LoginOrFail().adsrewardsdailylimit());
+  EXPECT_EQ(ann->As<UserDto>(ann->Post(AdPath(RequestId(6)))).money(), 1100);
+  // The day begins at 00:00 UTC: a reward at its first millisecond counts, one just before does not.
+  Sql("DELETE FROM ad_rewards");
+  const int64_t today = SqlInt("SELECT (CAST(strftime('%s', 'now') AS INTEGER) / 86400) * 86400000");
+  for (int n = 0; n < 4; ++n) {
+    Sql("INSERT INTO ad_rewards(account_id, request_id, created_ms) SELECT id, 'day-" + std::to_string(n) +
+        "', " + std::to_string(today) + " FROM accounts");
+  }
+  Sql("INSERT INTO ad_rewards(account_id, request_id, created_ms) SELECT id, 'yesterday', " +
+      std::to_string(today - 1) + " FROM accounts");
+  const UserDto fifth = ann->As<UserDto>(ann->Post(AdPath(RequestId(7))));
+  EXPECT_EQ(fifth.money(), 1200);
+  EXPECT_TRUE(fifth.adsrewardsdailylimit());
+  EXPECT_EQ(ann->Post(AdPath(RequestId(8))).status, 429);
+  EXPECT_EQ(ann->LoginOrFail().money(), 1200);
+}
+
 TEST_F(EconomyTest, AStoreTransactionIsCreditedOnce) {
   auto ann = NewPlayer("Ann", "d1");
   EXPECT_EQ(ann->As<UserDto>(ann->Post("/shop/buyTokens", TokenPurchase("1", "GPA.1"))).tokens(),
@@ -158,6 +182,54 @@ TEST_F(EconomyTest, UpgradesSpendMoneyAndBlueprintsAndNeedBoth) {
   level.set_part(static_cast<kolvex::Part>(5));
   EXPECT_EQ(ann->Put("/car/buyLevel", level).status, 400);
   EXPECT_EQ(ann->LoginOrFail().money(), 400);
+}
+
+TEST_F(EconomyTest, LevelLCostsLTimes100MoneyAndLTimes5BlueprintsUpTo18) {
+  auto ann = NewPlayer("Ann", "d1");
+  kolvex::BuyStatLevelDto level;
+  level.set_carname("Roadster");
+  level.set_part(kolvex::ENGINE);
+  for (int l : {1, 2, 9, 17}) {
+    SCOPED_TRACE(l);
+    // Exactly what the level costs, and 3 blueprints and 7 money more.
+    Sql("UPDATE cars SET engine_level = " + std::to_string(l) + ", engine_blueprints = " + std::to_string(5 * l + 3));
+    Sql("UPDATE accounts SET money = " + std::to_string(100 * l + 7));
+    const UserDto before = ann->LoginOrFail();
+    EXPECT_EQ(before.cardto(0).engineupgradecost(), 100 * l);
+    EXPECT_EQ(before.cardto(0).engineblueprintsrequired(), 5 * l);
+    const UserDto after = ann->As<UserDto>(ann->Put("/car/buyLevel", level));
+    EXPECT_EQ(after.cardto(0).enginelevel(), l + 1);
+    EXPECT_EQ(after.cardto(0).engineblueprints(), 3);
+    EXPECT_EQ(after.money(), 7);
+    EXPECT_EQ(after.cardto(0).engineupgradecost(), 100 * (l + 1));
+    EXPECT_EQ(after.cardto(0).engineblueprintsrequired(), 5 * (l + 1));
+  }
+  // 18 is the top, whatever the player holds.
+  Sql("UPDATE cars SET engine_level = 18, engine_blueprints = 1000");
+  Sql("UPDATE accounts SET money = 100000");
+  EXPECT_EQ(ann->Put("/car/buyLevel", level).status, 409);
+  EXPECT_EQ(ann->LoginOrFail().cardto(0).enginelevel(), 18);
+}
+
+TEST_F(EconomyTest, TheCarsFiguresAreThoseOfItsPhysicsFromLevel1To18) {
+  auto ann = NewPlayer("Ann", "d1");
+  const kolvex::CarDto base = ann->LoginOrFail().cardto(0);
+  EXPECT_FLOAT_EQ(base.acceleration(), 7.0f);
+  EXPECT_FLOAT_EQ(base.topspeed(), 62.0f);
+  EXPECT_FLOAT_EQ(base.grip(), 1.0f);
+  EXPECT_FLOAT_EQ(base.gearboxupgradestats().acceleration(), 0.1f);
+  EXPECT_FLOAT_EQ(base.engineupgradestats().topspeed(), 0.5f);
+  EXPECT_FLOAT_EQ(base.suspensionsupgradestats().handling(), 0.01f);
+  Sql("UPDATE cars SET suspensions_level = 18, engine_level = 18, gearbox_level = 18");
+  const kolvex::CarDto top = ann->LoginOrFail().cardto(0);
+  EXPECT_NEAR(top.acceleration(), 8.7f, 1e-4f);
+  EXPECT_NEAR(top.topspeed(), 70.5f, 1e-4f);
+  EXPECT_NEAR(top.grip(), 1.17f, 1e-4f);
+  EXPECT_EQ(top.performancerating(), 162);
+  // Nothing more to gain at the top.
+  EXPECT_EQ(top.gearboxupgradestats().acceleration(), 0.0f);
+  EXPECT_EQ(top.engineupgradestats().topspeed(), 0.0f);
+  EXPECT_EQ(top.suspensionsupgradestats().handling(), 0.0f);
 }
 
 TEST_F(EconomyTest, OnlyBoughtSkinsCanBeSelected) {

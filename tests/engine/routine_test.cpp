@@ -180,5 +180,16 @@ TEST_F(RoutineTest, NamedTimersRunInGameTimeAndTwiceWhenScheduledTwice) {
   EXPECT_EQ(fired, after) << "timers die with their component";
 }
 
+TEST_F(RoutineTest, TimersCancelledBeforeAnyIsDueAreDroppedAtTheNextFrame) {
+  // A screen that reschedules a long timer every frame and cancels the last one keeps one.
+  for (int i = 0; i < 200; ++i) {
+    host.CancelInvoke("Later");
+    host.Invoke("Later", 10.0f, [] {});
+    app.Frame(0.02f);
+  }
+  EXPECT_EQ(app.world().timerCount(), 1u);
+  EXPECT_TRUE(host.IsInvoking("Later"));
+}
+
 }  // namespace
 }  // namespace engine

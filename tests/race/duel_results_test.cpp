@@ -28,6 +28,8 @@ namespace {
 
 using kolvex_test::ResultsScreensFixture;
 
+constexpr const char* kBalloonText = "TutorialCanvas/overlayPanel/balloon/tutorialContainer/imageContainer/text";
+
 class DuelResultsTest : public ResultsScreensFixture {
  protected:
   static std::string Canvas(const std::string& path) { return "DuelResultsCanvas/" + path; }
@@ -222,9 +224,9 @@ TEST_F(DuelResultsTest, TheTutorialDuelEndsWithItsBalloonTheDoneFlagAndNoRematch
 
   // The balloon over the results, with its got-it button and without Skip.
   ASSERT_TRUE(Visible("TutorialCanvas/overlayPanel"));
-  EXPECT_EQ(engine::UiDriver::TextOf("TutorialCanvas/overlayPanel/balloon/text"),
+  EXPECT_EQ(engine::UiDriver::TextOf(kBalloonText),
             "After both races, the driver with better total time wins.");
-  const engine::Text& balloon = *engine::GameObject::Find("TutorialCanvas/overlayPanel/balloon/text")->GetComponent<engine::Text>();
+  const engine::Text& balloon = *engine::GameObject::Find(kBalloonText)->GetComponent<engine::Text>();
   EXPECT_EQ(balloon.text(), "After both races, the driver with <color=#0048FF>better total time wins.</color>");
   EXPECT_FALSE(Visible("TutorialCanvas/overlayPanel/skipButton"));
   EXPECT_FALSE(Visible("TutorialCanvas/overlayPanel/gradient"));
@@ -248,7 +250,7 @@ TEST_F(DuelResultsTest, TheTutorialDuelEndsWithItsBalloonTheDoneFlagAndNoRematch
             (engine::Color{0.7f, 0.7f, 0.7f, 1}));
   EXPECT_FALSE(TutorialController::isTutorialDuel);
 
-  ui->Click("TutorialCanvas/overlayPanel/balloon/buttonNextContainer/GotIt");
+  ui->Click("TutorialCanvas/overlayPanel/balloon/tutorialContainer/buttonNextContainer/GotIt");
   EXPECT_FALSE(Visible("TutorialCanvas/overlayPanel"));
 }
 

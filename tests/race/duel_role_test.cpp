@@ -26,7 +26,7 @@
 #include "race/race.h"
 #include "race/race_timer.h"
 #include "race/screens/race_hud.h"
-#include "race/screens/text_pulse.h"
+#include "race/text_pulse.h"
 #include "support/scratch_folder.h"
 
 namespace kolvex {

@@ -23,6 +23,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/scene.h"
+#include "engine/time.h"
 #include "engine/tuning.h"
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/rect_transform.h"
@@ -525,7 +526,19 @@ TEST_F(RaceHudTest, TheSettingsButtonWaitsForTheTutorial) {
   DuelSession::Instance().SetUser(user);
   LoadFlat("Server");
   Frame();
-  Run(hud().fadeInButtonsDelay + 0.5f);
+  // The tutorial duel: each balloon read and closed, the throttle pressed at GO, until the
+  // buttons' time has passed in the game.
+  engine::UiDriver ui(*app_, kDt);
+  const double until = engine::Time::time() + hud().fadeInButtonsDelay + 0.5f;
+  for (int frame = 0; frame < 2000 && engine::Time::time() < until; ++frame) {
+    if (Visible("GotIt")) {
+      ui.Click("GotIt");
+    } else {
+      if (timer().raceStarted) Drive();
+      Frame();
+    }
+  }
+  ASSERT_GE(engine::Time::time(), until);
   EXPECT_FALSE(hud().settingsButton->gameObject().activeSelf());
   EXPECT_TRUE(hud().resetButton->gameObject().activeSelf()) << "the reset button comes in every case";
 }

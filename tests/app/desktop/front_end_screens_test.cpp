@@ -6,8 +6,8 @@
 // The drawing runs in a child run of this test binary under xvfb-run (the test
 // FrontEndScreensInAWindow.DrawEach, which does nothing unless KOLVEX_SCREENSHOT_DIR names the
 // folder for its PNGs). Run it by hand to look at the screens:
-//   KOLVEX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1280x720x24" \
-//       build/main/kolvex_tests --gtest_filter=FrontEndScreensInAWindow.DrawEach
+//   KOLVEX_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1280x720x24"
+//       build/main/kolvex_tests --gtest_filter=FrontEndScreensInAWindow.DrawEach   (one line)
 
 #include <gtest/gtest.h>
 #include <spawn.h>

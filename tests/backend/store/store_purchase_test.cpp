@@ -1,6 +1,6 @@
-// Token purchases end to end: the purchaser on the desktop store, credited by the real
-// kolvex-devbackend on loopback, with the backend down, the settings unwritable and the game
-// ended at each point of a purchase; then the next start's retry.
+// Token purchases end to end: the shop's token cards on the purchaser and the desktop store,
+// credited by the real kolvex-devbackend on loopback, with the backend down, the settings
+// unwritable and the game ended at each point of a purchase; then the next start's retry.
 //
 // Built only where the devbackend's test helper is part of the tree.
 #if __has_include("support/devbackend_process.h")
@@ -20,7 +20,12 @@
 #include "core/stored_settings.h"
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/game_object.h"
+#include "engine/scene.h"
 #include "engine/settings_store.h"
+#include "engine/ui/text.h"
+#include "engine/ui/ui_driver.h"
+#include "frontend/shop.h"
 #include "platform/credential_store.h"
 #include "platform/local_store.h"
 #include "platform/services.h"
@@ -96,30 +101,6 @@ class GameRun {
 
   engine::Application app;
   std::shared_ptr<LocalStore> store;
-};
-
-// What a token card does with the purchaser: buy its product, have each paid purchase credited.
-struct TokenCards {
-  explicit TokenCards(Purchaser& p) : purchaser(p) {
-    subscriptions += purchaser.purchaseCompletedListener.Subscribe([this](const StorePurchase& bought) {
-      purchases.push_back(bought);
-      Purchaser::CreditTokens(
-          bought, [this](const UserDto& user) { credited.push_back(user); },
-          [this](const std::string& error) { creditFailures.push_back(error); });
-    });
-    subscriptions += purchaser.purchaseErrorListener.Subscribe(
-        [this](const std::string& reason) { storeFailures.push_back(reason); });
-  }
-  // "TokenCard<n>": pack n, the product at n - 1.
-  void Press(int card) { purchaser.BuyProductID(purchaser.products.at(static_cast<size_t>(card - 1))); }
-  size_t answers() const { return credited.size() + creditFailures.size() + storeFailures.size(); }
-
-  Purchaser& purchaser;
-  engine::SubscriptionSet subscriptions;
-  std::vector<StorePurchase> purchases;
-  std::vector<UserDto> credited;
-  std::vector<std::string> creditFailures;
-  std::vector<std::string> storeFailures;
 };
 
 std::string DeviceId(int n) {
@@ -213,45 +194,61 @@ TEST_F(StorePurchaseTest, NothingPaidIsLostOrCreditedTwice) {
     const int status = kolvex_test::RunInChildProcessUntilItExits([&] {
       GameRun run(folder, deviceId, backend);
       StoredSettings::SetString(keys::kPlayerName, "Buyer");
-      ASSERT_TRUE(run.Login());
+      const std::optional<UserDto> player = run.Login();
+      ASSERT_TRUE(player);
+      DuelSession::Instance().SetUser(std::make_shared<const UserDto>(*player));
+      ApiClient::GetShop();
+      ASSERT_TRUE(run.PumpUntil([] { return DuelSession::Instance().shop() != nullptr; }));
       if (row.backendRefuses) GameRun::PointAt(refusingUrl);
-      Purchaser& purchaser = run.StartPurchaser();
-      TokenCards cards(purchaser);
+      run.StartPurchaser();
+      // The shop, as the main menu opens it.
+      RegisterShopScene();
+      engine::SceneManager::LoadScene("Shop");
+      run.app.RunFrames(2, 0.02f);
       run.store->SetNextPurchase(row.steering);
       if (row.settingsUnwritable) {
         // A folder in the settings file's place: every write of the settings fails.
         fs::remove(folder / "settings.json");
         fs::create_directories(folder / "settings.json" / "in-the-way");
       }
-      for (int card : row.cards) {
-        cards.Press(card);
-        run.app.Frame(0.02f);
+      engine::LogCapture log;
+      // Each card pressed with a finger of its own; the presses end in consecutive frames.
+      engine::UiDriver ui(run.app, 0.02f);
+      for (size_t i = 0; i < row.cards.size(); ++i) {
+        ui.Press("ShopCanvas/TokenCard" + std::to_string(row.cards[i]), static_cast<int>(i));
       }
-      ASSERT_TRUE(run.PumpUntil([&] { return cards.answers() >= row.cards.size(); }));
+      for (size_t i = 0; i < row.cards.size(); ++i) ui.Release(static_cast<int>(i));
+      const Shop* shop = engine::FindObjectOfType<Shop>();
+      ASSERT_NE(shop, nullptr);
+      auto errorShown = [&] { return shop->errorView && shop->errorView->activeInHierarchy(); };
+      auto errorText = [&] { return shop->errorText ? shop->errorText->text() : std::string(); };
       const auto& payments = run.store->payments();
       switch (row.firstRun) {
         case FirstRun::Credited:
-          EXPECT_EQ(cards.credited.size(), row.cards.size());
+          ASSERT_TRUE(run.PumpUntil([&] { return DuelSession::Instance().user()->tokens() == 10 + row.paidTokens; }));
+          run.app.RunFrames(10, 0.02f);
           EXPECT_EQ(DuelSession::Instance().user()->tokens(), 10 + row.paidTokens);
+          EXPECT_EQ(engine::UiDriver::TextOf("ShopCanvas/balances/tokensText"), std::to_string(10 + row.paidTokens));
+          EXPECT_FALSE(errorShown());
           EXPECT_TRUE(FailedPurchases::Lines().empty());
           ASSERT_EQ(payments.size(), row.cards.size());
           // Without settings the record is not durable: the store keeps the payment.
           for (const auto& p : payments) EXPECT_EQ(p.finished, !row.settingsUnwritable);
           break;
         case FirstRun::NotPaid:
-          EXPECT_EQ(cards.storeFailures, std::vector<std::string>{row.reason});
+          ASSERT_TRUE(run.PumpUntil(errorShown));
+          EXPECT_TRUE(log.Contains(engine::LogLevel::Error, std::string("Error in buy money call: ") + row.reason));
           EXPECT_TRUE(payments.empty());
           EXPECT_TRUE(FailedPurchases::Lines().empty());
           break;
         case FirstRun::CreditFailed:
-          EXPECT_EQ(cards.creditFailures.size(), 1u);
-          ASSERT_EQ(cards.purchases.size(), 1u);
-          EXPECT_EQ(FailedPurchases::Lines(),
-                    std::vector<std::string>{"2;" + cards.purchases[0].transactionId});
+          ASSERT_TRUE(run.PumpUntil([&] { return errorShown() && errorText() == Shop::kPurchaseFailedText; }));
           ASSERT_EQ(payments.size(), 1u);
+          EXPECT_EQ(FailedPurchases::Lines(), std::vector<std::string>{"2;" + payments[0].transactionId});
           EXPECT_TRUE(payments[0].finished);
           break;
         case FirstRun::Ended:
+          run.PumpUntil([] { return false; });
           ADD_FAILURE() << "the store did not end the game";
           break;
       }

@@ -1,4 +1,4 @@
-#include "race/screens/text_pulse.h"
+#include "race/text_pulse.h"
 
 #include "engine/time.h"
 #include "engine/transform.h"
