@@ -475,6 +475,11 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
     float radius = 0;
     BoundsOf(item, assets, centre, radius);
     item.depth = glm::dot(centre - eye, forward);
+    if (item.groundDetail) {
+      for (const PointLight& light : out.pointLights) {
+        if (radius <= 0 || glm::length(light.position - centre) < radius + light.range) item.pointLit = true;
+      }
+    }
     (transparent ? out.transparent : out.opaque).push_back(std::move(item));
   };
 
