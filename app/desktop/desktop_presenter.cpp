@@ -174,6 +174,16 @@ void DesktopPresenter::KeepItems() {
     record.max = item.max;
     if (item.kind == UiItem::Kind::Text) {
       if (const auto* text = dynamic_cast<const engine::Text*>(item.graphic)) record.text = text->plainText();
+      auto addInk = [&record](const engine::Color& c) {
+        constexpr size_t kMostInks = 8;
+        if (c.a <= 0 || record.inks.size() >= kMostInks) return;
+        for (const engine::Color& ink : record.inks) {
+          if (ink == c) return;
+        }
+        record.inks.push_back(c);
+      };
+      for (const UiGlyph& glyph : item.glyphs) addInk(glyph.color);
+      if (item.outlineWidth > 0) addInk(item.outlineColor);
     }
     drawnItems_.push_back(std::move(record));
   }

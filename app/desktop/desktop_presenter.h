@@ -37,13 +37,15 @@ namespace kolvex::app {
 class DesktopWindow;
 
 // A UI item of a drawn frame, for the record beside a screenshot: the graphic's object path, its
-// kind, its rectangle in window pixels (origin top left) and, for a text, what it reads.
+// kind, its rectangle in window pixels (origin top left) and, for a text, what it reads and the
+// colours its glyphs are drawn in (each distinct one, then the outline's).
 struct DrawnUiItem {
   std::string path;
   std::string kind;
   glm::vec2 min{0.0f};
   glm::vec2 max{0.0f};
   std::string text;
+  std::vector<engine::Color> inks;
 };
 
 class DesktopPresenter : public engine::System {
