@@ -24,6 +24,9 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_driver.h"
+#include "core/gameplay_settings.h"
+#include "frontend/initial_scene.h"
+#include "frontend/main_menu.h"
 #include "frontend/tour_card.h"
 #include "frontend/tours_screen.h"
 #include "race/checkpoint.h"
@@ -297,8 +300,11 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
       }
     } else {
       app_.Frame(FrameSeconds());
-      // Off the track the game waits for the network: give it the time instead of spinning.
-      if (!inRace) std::this_thread::sleep_for(std::chrono::microseconds(500));
+      // Frames run far faster than real time here, a backend's answer does not: while one is
+      // awaited the frames are paced (a frame of game time per half millisecond at the most),
+      // so that a wait that is short for a player (an answer before race 2's start) stays
+      // short in game time; with nothing awaited they run flat out.
+      if (ApiClient::RequestsInFlight() > 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     ++frames_;
     NoteSavedRun();
@@ -324,33 +330,135 @@ bool Autoplay::AwaitUser(const std::function<void(ApiClient::OnSuccess<UserDto>,
   return PumpUntil([&] { return done; }, what, 1e9);
 }
 
-bool Autoplay::Login() {
-  std::optional<std::string> error;
-  if (!AwaitUser([](auto ok, auto fail) { ApiClient::Login(std::move(ok), std::move(fail)); }, "login",
-                 &error)) {
+bool Autoplay::StartUpStep() {
+  if (!loginPrinted_) {
+    if (const std::shared_ptr<const UserDto> user = DuelSession::Instance().user()) {
+      out_ << "Logged in as " << user->displayname() << std::endl;
+      loginPrinted_ = true;
+    }
+  }
+  const engine::GameObject* error = engine::UiDriver::Find("InitialCanvas/errorView");
+  if (!error || !error->activeInHierarchy()) return true;
+  const std::string message = engine::UiDriver::TextOf("InitialCanvas/errorView/Message");
+  if (startUpRetried_) {
+    failure_ = DuelSession::Instance().user()
+                   ? "the tutorial duel could not be prepared: " + message
+                   : "the backend at " + ApiClient::settings().backendBaseUrl +
+                         " refused or did not answer the login: " + message;
     return false;
   }
-  if (error) {
-    failure_ = "the backend at " + ApiClient::settings().backendBaseUrl + " refused or did not answer the login: " + *error;
-    return false;
-  }
-  out_ << "Logged in as " << DuelSession::Instance().user()->displayname() << std::endl;
-  return true;
+  out_ << "Start-up: " << message << " Retry" << std::endl;
+  startUpRetried_ = true;
+  return Click("InitialCanvas/errorView/Retry");
 }
 
-bool Autoplay::MarkTutorialDone() {
-  UserDto flags;
-  flags.set_basictutorialdone(true);
-  std::optional<std::string> error;
-  if (!AwaitUser([&flags](auto ok, auto fail) { ApiClient::UpdateUser(flags, std::move(ok), std::move(fail)); },
-                 "marking the tutorial done", &error)) {
+bool Autoplay::PassStartUp() {
+  const std::string& tutorialTrack = GameplaySettings::Get().tutorialTrackNumber;
+  while (true) {
+    bool inTutorial = false;
+    if (!PumpUntil(
+            [&] {
+              if (!StartUpStep()) return true;
+              const std::string scene = engine::SceneManager::GetActiveScene().name();
+              if (scene == "MainMenu" && engine::FindObjectOfType<MainMenu>()) return true;
+              if (scene.starts_with(tutorialTrack) && Race::Latest()) {
+                inTutorial = true;
+                return true;
+              }
+              // A fresh folder: the name entry waits for a name (once the scene has started: the
+              // layout shows it until then).
+              const InitialScene* hub = engine::FindObjectOfType<InitialScene>();
+              const engine::GameObject* go = engine::UiDriver::Find("InitialCanvas/buttonGo");
+              return !nameEntered_ && hub && hub->hasStarted() && go && go->activeInHierarchy();
+            },
+            "the start-up scene", 1e9) ||
+        !failure_.empty()) {
+      return false;
+    }
+    if (inTutorial) {
+      if (!PassTutorial()) return false;
+      continue;
+    }
+    if (engine::SceneManager::GetActiveScene().name() == "MainMenu") return true;
+    // The name entry: a tap on the field, the name typed, Go.
+    if (!Click("InitialCanvas/inputFieldPlayerName")) return false;
+    app_.input().QueueText("Autoplay");
+    int frames = 0;
+    if (!PumpUntil([&] { return frames++ == 1; }, "typing the name", 10)) return false;
+    out_ << "Name: " << engine::UiDriver::TextOf("InitialCanvas/inputFieldPlayerName/Text") << std::endl;
+    nameEntered_ = true;
+    if (!Click("InitialCanvas/buttonGo")) return false;
+  }
+}
+
+bool Autoplay::PassTutorial() {
+  out_ << "Tutorial duel on " << engine::SceneManager::GetActiveScene().name() << std::endl;
+  if (!PlayTutorial()) return false;
+  if (engine::SceneManager::GetActiveScene().name() == "Initial") return true;
+  // The rewards pages: Next until the last one leads to the hub.
+  const std::string next = "RewardsCanvas/buttonNext";
+  bool down = false;
+  return PumpUntil(
+      [&] {
+        if (engine::SceneManager::GetActiveScene().name() == "Initial") return true;
+        if (down) {
+          app_.input().QueuePointerUp(kClickPointer);
+          down = false;
+          return false;
+        }
+        const engine::GameObject* button = engine::UiDriver::Find(next);
+        if (button && button->activeInHierarchy()) {
+          app_.input().QueuePointerDown(kClickPointer, engine::UiDriver::CenterOf(*button));
+          down = true;
+        }
+        return false;
+      },
+      "the rewards pages' way back to the hub", 120);
+}
+
+bool Autoplay::LeaveMainMenu() {
+  const std::string panel = "MainMenuCanvas/dailyRewards";
+  auto shown = [](const std::string& path) {
+    const engine::GameObject* o = engine::UiDriver::Find(path);
+    return o && o->activeInHierarchy();
+  };
+  // The menu has started (its panel is shown or not) once its first frame ran.
+  if (!PumpUntil(
+          [] {
+            const MainMenu* menu = engine::FindObjectOfType<MainMenu>();
+            return menu && menu->hasStarted();
+          },
+          "the main menu", 10)) {
     return false;
   }
-  if (error) {
-    failure_ = "marking the tutorial done failed: " + *error;
-    return false;
+  if (shown(panel)) {
+    const std::shared_ptr<const UserDto> before = DuelSession::Instance().user();
+    if (!Click(panel + "/claimRewardButton")) return false;
+    if (!PumpUntil([&] { return !shown(panel); }, "the daily reward's claim", 1e9)) return false;
+    const std::shared_ptr<const UserDto> user = DuelSession::Instance().user();
+    if (user == before) {
+      out_ << "Daily reward not claimed: the panel closed without an answer" << std::endl;
+    } else {
+      out_ << "Daily reward claimed: money " << (before ? before->money() : 0) << " -> " << (user ? user->money() : 0)
+           << std::endl;
+    }
   }
-  return true;
+  // The new track records the last duel set, read one by one and closed.
+  const std::string records = "MainMenuCanvas/trackRecordOverlay/TrackRecordOverlay";
+  for (int shownRecords = 0; shownRecords < 100; ++shownRecords) {
+    int frames = 0;
+    // A next record opens a frame after the last one closed.
+    if (!PumpUntil([&] { return shown(records) || frames++ == 2; }, "the track records", 10)) return false;
+    if (!shown(records)) break;
+    // Its texts are filled in its first frame.
+    frames = 0;
+    if (!PumpUntil([&] { return frames++ == 1; }, "the track record", 10)) return false;
+    out_ << "Track record: " << engine::UiDriver::TextOf(records + "/Panel/trackNameText") << " "
+         << engine::UiDriver::TextOf(records + "/Panel/timeText") << std::endl;
+    if (!Click(records + "/Panel/closeButton")) return false;
+  }
+  if (!Click("MainMenuCanvas/RaceButton")) return false;
+  return PumpUntil([] { return engine::FindObjectOfType<Tournaments>() != nullptr; }, "the tours screen", 10);
 }
 
 bool Autoplay::SelectTour() {
@@ -363,7 +471,6 @@ bool Autoplay::SelectTour() {
     failure_ = "no tour \"" + options_.tourId + "\" in the tour list";
     return false;
   }
-  engine::SceneManager::LoadScene("Tournaments");
   const std::string button = fmt::format("TournamentCard{}/unlockedButton/readyButton", card);
   bool fingerDown = false;
   return PumpUntil(
@@ -406,50 +513,59 @@ bool Autoplay::SelectTour() {
 
 int Autoplay::RunServer() {
   StoredSettings::SetGameMode(kServerMode);
-  if (StoredSettings::GetString(keys::kPlayerName).empty()) {
-    StoredSettings::SetString(keys::kPlayerName, "Autoplay");
-  }
-  if (!Login()) return Fail(failure_);
-  // Until the start-up scene takes a new account into the tutorial duel (PlayTutorialDuel), the
-  // account is marked as having done it.
-  if (!DuelSession::Instance().user()->basictutorialdone() && !MarkTutorialDone()) return Fail(failure_);
+  engine::SceneManager::LoadScene("Initial");
+  if (!PassStartUp()) return Fail(failure_);
+  if (!LeaveMainMenu()) return Fail(failure_);
   if (!SelectTour()) return Fail(failure_);
   if (!WaitForTrackScene()) return Fail(failure_);
   if (!PlayRaces(2)) return Fail(failure_);
-  return FinishDuel();
+  return FinishDuel() ? 0 : Fail(failure_);
 }
 
 int Autoplay::PlayTutorialDuel() {
   if (!ValidFrameLength()) return Fail(failure_);
   StoredSettings::SetGameMode(kServerMode);
-  if (!WaitForTrackScene()) return Fail(failure_);
+  return PlayTutorial() ? 0 : Fail(failure_);
+}
+
+bool Autoplay::PlayTutorial() {
+  if (!WaitForTrackScene()) return false;
   if (options_.tutorial == AutoplayOptions::Tutorial::Skip) {
     if (!PumpUntil([] { return engine::SceneManager::GetActiveScene().name() == "Initial"; },
                    "the hub after Skip", 120)) {
-      return Fail(failure_);
+      return false;
     }
     out_ << "Tutorial skipped: the hub \"Initial\" is open" << std::endl;
-    return 0;
+    return true;
   }
-  if (!PlayRaces(2)) return Fail(failure_);
-  const int finished = FinishDuel();
-  if (finished != 0) return finished;
+  if (!PlayRaces(2)) return false;
+  if (!FinishDuel()) return false;
   // The results screen's report that the basic tutorial is done.
   if (!PumpUntil([] { return DuelSession::Instance().user()->basictutorialdone(); },
                  "the report that the tutorial is done", 1e9)) {
-    return Fail(failure_);
+    return false;
   }
   out_ << "Tutorial done" << std::endl;
-  return 0;
+  return true;
 }
 
-int Autoplay::FinishDuel() {
+void Autoplay::BeginDuel() {
+  races_.clear();
+  namesPrinted_ = false;
+  trackPrinted_ = false;
+  readyPressed_ = false;
+  retried_ = false;
+}
+
+bool Autoplay::FinishDuel() { return NoteDuelResult() && PressRewards(); }
+
+bool Autoplay::NoteDuelResult() {
   DuelSession& session = DuelSession::Instance();
   if (!PumpUntil([&] { return session.duelResult.has_value(); }, "the duel's result", 60)) {
-    return Fail(failure_);
+    return false;
   }
   if (!PumpUntil([&] { return session.rewards() != nullptr; }, "the match report's rewards", 1e9)) {
-    return Fail(failure_);
+    return false;
   }
   const DuelResult& result = *session.duelResult;
   const char* outcome = result.outcome == DuelOutcome::PlayerWon     ? "won"
@@ -467,8 +583,7 @@ int Autoplay::FinishDuel() {
                       rewards->checkpointswonmoney(), rewards->perfectstartmoney(),
                       rewards->timediffmoney(), rewards->blueprints(), rewards->leaderboardposition())
        << std::endl;
-  if (!PressRewards()) return Fail(failure_);
-  return 0;
+  return true;
 }
 
 bool Autoplay::Click(const std::string& path) {
@@ -632,14 +747,22 @@ bool Autoplay::DuelScreenStep() {
   auto shown = [](const char* path) { return engine::UiDriver::Find(path) != nullptr; };
   auto text = [&shown](const char* path) { return shown(path) ? engine::UiDriver::TextOf(path) : std::string(); };
   if (shown("errorOverlay")) {
+    // A player reads the message, then presses Retry; after the last try the duel is given up.
     const std::string message = text("errorOverlay/Message");
-    if (retried_) {
-      failure_ = "the duel screen stopped: " + message;
-      return false;
+    const double now = engine::Time::realtimeSinceStartupAsDouble();
+    if (!errorShownAt_) {
+      if (retried_ >= options_.retries) {
+        failure_ = "the duel screen stopped: " + message;
+        return false;
+      }
+      out_ << "Duel screen: " << message << " Retry" << std::endl;
+      errorShownAt_ = now;
     }
-    out_ << "Duel screen: " << message << " Retry" << std::endl;
-    retried_ = true;
-    Tap("errorOverlay/Retry");
+    if (now - *errorShownAt_ >= options_.errorReadSeconds) {
+      ++retried_;
+      errorShownAt_.reset();
+      Tap("errorOverlay/Retry");
+    }
     return true;
   }
   if (!namesPrinted_ && !text("rightNameText").empty()) {
@@ -669,7 +792,7 @@ void Autoplay::NoteSavedRun() {
   lastSavedRun_ = run.get();
   DuelSession& session = DuelSession::Instance();
   AutoplayRace race;
-  race.number = static_cast<int>(races_.size()) + 1;
+  race.number = static_cast<int>(races_.size() - duelStart_) + 1;
   race.playerLeads = session.playerLeads;
   race.playerTime = run->time;
   race.playerFinished = run->finished;
@@ -705,7 +828,8 @@ void Autoplay::NoteSavedRun() {
 
 bool Autoplay::PlayRaces(int count) {
   const double limit = options_.maxRaceSeconds * count + 60;
-  return PumpUntil([&] { return static_cast<int>(races_.size()) >= count; },
+  duelStart_ = races_.size();
+  return PumpUntil([&] { return races_.size() >= duelStart_ + static_cast<size_t>(count); },
                    count == 1 ? "the race" : "the duel's races", limit);
 }
 

@@ -1,11 +1,16 @@
 #pragma once
-// The developer's test driver: plays the game headless as a player does. It logs in, marks the
-// basic tutorial done, picks a tour on the tours screen, lets the duel screen fetch the opponent
-// and the runs, and races both races of the duel by pressing the on-screen driving buttons
-// through the UI event system (pointer down and up on "DrivingButtons/Throttle", "SteerLeft" and
-// "SteerRight"): the throttle from the green light, left or right toward the next checkpoint and
-// then the finish, and the reset button ("DrivingButtons/ResetButton") when the car is stuck.
-// In "Local" mode it races one race against the best run stored in the data folder.
+// The developer's test driver: plays the game headless as a player does, pressing only what a
+// player presses. In "Server" mode it starts at the start-up scene "Initial": on a fresh data
+// folder it types the name "Autoplay" and presses Go; it presses Retry once on the start-up
+// scene's error view; a new account's tutorial duel is played (see PassTutorial) and its rewards
+// pages are paged through back to the hub; on the main menu it claims the daily reward when the
+// panel offers it and presses Race; on the tours screen it picks a tour; it lets the duel screen
+// fetch the opponent and the runs, and races both races of the duel by pressing the on-screen
+// driving buttons through the UI event system (pointer down and up on "DrivingButtons/Throttle",
+// "SteerLeft" and "SteerRight"): the throttle from the green light, left or right toward the next
+// checkpoint and then the finish, and the reset button ("DrivingButtons/ResetButton") when the
+// car is stuck. In "Local" mode it races one race against the best run stored in the data folder,
+// straight through the track loading screen.
 //
 // In the tutorial duel it reads each balloon (printed as "Tutorial: ...") and presses its
 // "GotIt" after half a second of real time, waits at the frozen GO until the balloon asks for
@@ -123,6 +128,10 @@ struct AutoplayOptions {
   Tutorial tutorial = Tutorial::Play;
   // Real seconds a balloon is read before its "GotIt" is pressed.
   double balloonReadSeconds = 0.5;
+  // The duel screen's error overlay: real seconds its message is read before Retry is pressed,
+  // and how many times Retry is pressed before the autoplay gives up.
+  double errorReadSeconds = 1.0;
+  int retries = 3;
 };
 
 // One race as the autoplay saw it end.
@@ -161,6 +170,7 @@ class Autoplay {
   // The game time the next headless frame steps (see AutoplayOptions::frameSeconds).
   float FrameSeconds() const;
 
+  // Every race played, in order: a new account's tutorial duel first, then the tour's duel.
   const std::vector<AutoplayRace>& races() const { return races_; }
   const std::string& failure() const { return failure_; }
   int frames() const { return frames_; }
@@ -168,7 +178,14 @@ class Autoplay {
   // "Perfect start", "Great start", "Good start" or "Bad start".
   static std::string StartText(ReactionTime grade);
 
+  // Forgets what was seen and pressed on the duel screen and the races counted, so that the
+  // next duel (a rematch, another tour, a Local race) is played as the first was.
+  void BeginDuel();
+
  private:
+  // The scripted first session drives the same hands and waits.
+  friend class FirstSession;
+
   // False (failure set) when the explicit frame length is not a positive number of seconds.
   bool ValidFrameLength();
   int RunServer();
@@ -178,8 +195,22 @@ class Autoplay {
   bool AwaitUser(const std::function<void(ApiClient::OnSuccess<UserDto>, ApiClient::OnError)>& send,
                  const std::string& what,
                  std::optional<std::string>* error);
-  bool Login();
-  bool MarkTutorialDone();
+  // From "Initial" to the main menu: the name entry on a fresh folder, the login ("Logged in as
+  // <name>"), Retry once on the error view, the tutorial duel. False (failure set) when the
+  // start-up scene stops.
+  bool PassStartUp();
+  // The start-up scene's step while it is up: false (failure set) when its error view came back
+  // after the retry.
+  bool StartUpStep();
+  // The tutorial duel of a new player, once its track scene runs: played (or skipped) as
+  // PlayTutorialDuel does, then the rewards pages are paged through with their Next button until
+  // "Initial" opens again.
+  bool PassTutorial();
+  // PlayTutorialDuel's road; false (failure set) when it stopped.
+  bool PlayTutorial();
+  // The main menu: the daily reward claimed when the panel offers it, then Race until the tours
+  // screen opens.
+  bool LeaveMainMenu();
   // The tours screen: presses the entry button of the tour's card until the duel screen opens
   // (a first press may turn the list to the card or check that the tour's tracks are on the
   // device); false (failure set) when the card cannot start it.
@@ -195,8 +226,12 @@ class Autoplay {
   // A press of the widget at the path: the finger goes down now and comes up the next frame.
   void Tap(const std::string& path);
   bool PlayRaces(int count);
-  // After race 2: the result, the rewards, what the screens show, and Rewards pressed.
-  int FinishDuel();
+  // After race 2: the result, the rewards, what the screens show, and Rewards pressed; false
+  // (failure set) when one of them did not come.
+  bool FinishDuel();
+  // After race 2: waits for the duel's result and the match report's rewards and prints both;
+  // false (failure set) when either does not come.
+  bool NoteDuelResult();
   // The tutorial's balloons, once a frame (a finger down last frame comes up first); false
   // (failure set) when a lesson keeps the game frozen past the patience.
   bool TutorialStep();
@@ -217,6 +252,8 @@ class Autoplay {
   std::ostream& out_;
   AutoplayPilot pilot_;
   std::vector<AutoplayRace> races_;
+  // Where the races of the duel being played start in races_ (a tutorial duel's come first).
+  size_t duelStart_ = 0;
   const void* lastSavedRun_ = nullptr;
   // The race results overlay of the track scene it was looked up in.
   engine::Ref<RaceResultsHud> resultsHud_;
@@ -230,8 +267,14 @@ class Autoplay {
   bool namesPrinted_ = false;
   bool trackPrinted_ = false;
   bool readyPressed_ = false;
-  bool retried_ = false;
+  // The error overlay: the Retry presses so far, and since when (real time) it has been shown.
+  int retried_ = 0;
+  std::optional<double> errorShownAt_;
   bool tapDown_ = false;
+  // The start-up scene: the name typed, the login printed, its error view retried.
+  bool nameEntered_ = false;
+  bool loginPrinted_ = false;
+  bool startUpRetried_ = false;
   // The tutorial: the balloon text printed last (cleared when it closes), when it opened (real
   // time), a finger down on one of its buttons, and since when the game has been frozen.
   std::string balloon_;

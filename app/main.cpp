@@ -2,6 +2,7 @@
 // headless (--headless, or no display), stepping frames as fast as it can.
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "app/autoplay.h"
+#include "app/first_session.h"
 #include "app/desktop/desktop_runner.h"
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
@@ -20,6 +22,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/scene.h"
+#include "engine/time.h"
 #include "race/track_loading.h"
 
 namespace {
@@ -37,6 +40,14 @@ struct Options {
   std::string frameTimes;
   std::optional<float> steeringDeadZone;
   std::string tutorial = "play";
+  // "first": the autoplay plays a new player's whole first session (app/first_session.h).
+  std::string session;
+};
+
+// Requests still in flight when a run ends (a failed step, a closed window) are cancelled and
+// their threads stopped while the application and the log their answers reach still exist.
+struct StopRequestsAtEnd {
+  ~StopRequestsAtEnd() { kolvex::ApiClient::Configure({}); }
 };
 
 void ConfigureBackend(const Options& options) {
@@ -80,6 +91,7 @@ int RunHeadless(const Options& options) {
   appOptions.dataFolder = options.dataDir;
   appOptions.headless = true;
   engine::Application app(std::move(appOptions));
+  const StopRequestsAtEnd stopRequests;
   kolvex::app::RegisterGameScenes();
   ConfigureBackend(options);
 
@@ -90,6 +102,20 @@ int RunHeadless(const Options& options) {
       return 2;
     }
     const auto started = std::chrono::steady_clock::now();
+    if (!options.session.empty()) {
+      if (options.backend.empty()) {
+        std::cerr << "kolvex: --session first needs --backend URL" << std::endl;
+        return 2;
+      }
+      kolvex::app::FirstSession session(app, autoplay, std::cout);
+      const int status = session.Run();
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      engine::Log::Info("First session: {} frames, {:.1f} s of game time in {:.3f} s", session.frames(),
+                        engine::Time::time(), seconds);
+      if (status != 0) std::cerr << "kolvex: " << session.failure() << std::endl;
+      return status;
+    }
     kolvex::app::Autoplay player(app, autoplay, std::cout);
     const int status = player.Run();
     const double seconds =
@@ -123,8 +149,9 @@ int RunHeadless(const Options& options) {
 // The game in a window; nullopt when none can be opened (the caller runs headless). It opens on
 // the start-up scene "Initial", which starts a Server duel against --backend or a Local race of
 // --track, the player at the keyboard, mouse or touch screen. With --autoplay (or without a
-// start-up scene) the duel flow of the autoplay plays instead, its pilot driving. The window then
-// stays until closed.
+// start-up scene) the duel flow of the autoplay plays instead, its pilot driving, and the window
+// then stays until closed; with --autoplay --session first the first session plays and the
+// window closes after its last step.
 std::optional<int> RunWindowed(const Options& options) {
   kolvex::app::DesktopOptions desktop;
   desktop.dataDir = options.dataDir;
@@ -132,6 +159,8 @@ std::optional<int> RunWindowed(const Options& options) {
   desktop.screenshot = options.screenshot;
   desktop.screenshots = options.screenshots;
   desktop.frameTimes = options.frameTimes;
+  // The first session pictures each screen it reaches.
+  desktop.screenshotsOnRequest = options.autoplay && !options.session.empty();
   kolvex::app::DesktopSession session(desktop);
   std::string error;
   if (!session.Open(&error)) {
@@ -142,6 +171,7 @@ std::optional<int> RunWindowed(const Options& options) {
     engine::Log::Warning("No window ({}); running headless", error);
     return std::nullopt;
   }
+  const StopRequestsAtEnd stopRequests;
   kolvex::app::RegisterGameScenes();
   ConfigureBackend(options);
 
@@ -157,17 +187,42 @@ std::optional<int> RunWindowed(const Options& options) {
       std::cerr << "kolvex: --mode Server needs --backend URL" << std::endl;
       return 2;
     }
-    kolvex::app::Autoplay flow(session.app(), flowOptions, std::cout);
-    flow.SetFrameStepper([&session] { return session.Step(); });
-    status = flow.Run();
+    std::string failure;
+    if (options.autoplay && !options.session.empty()) {
+      if (options.backend.empty()) {
+        std::cerr << "kolvex: --session first needs --backend URL" << std::endl;
+        return 2;
+      }
+      kolvex::app::FirstSession first(session.app(), flowOptions, std::cout);
+      first.SetFrameStepper([&session] { return session.Step(); });
+      // One picture per screen, numbered in the order they were first reached.
+      int pictures = 0;
+      first.SetScreenObserver([&session, &pictures](const std::string& screen) {
+        std::string name = fmt::format("{:02}-{}", pictures + 1, screen);
+        for (char& c : name) c = c == ' ' ? '-' : c;
+        if (session.RequestScreenshot(name)) ++pictures;
+      });
+      first.SetScreenWait([&session] { return session.ScreenshotDone(); });
+      status = first.Run();
+      failure = first.failure();
+    } else {
+      kolvex::app::Autoplay flow(session.app(), flowOptions, std::cout);
+      flow.SetFrameStepper([&session] { return session.Step(); });
+      status = flow.Run();
+      failure = flow.failure();
+    }
     // Closing the window (or reaching --frames) ends the flow early; that is no failure.
     if (session.ended()) {
       status = 0;
     } else if (status != 0) {
-      std::cerr << "kolvex: " << flow.failure() << std::endl;
+      std::cerr << "kolvex: " << failure << std::endl;
     }
   }
-  while (session.Step()) {
+  // The window stays until closed, except after the scripted session, which ends with its last
+  // step.
+  if (!(options.autoplay && !options.session.empty())) {
+    while (session.Step()) {
+    }
   }
   const int code = session.Finish();
   return status != 0 ? status : code;
@@ -191,6 +246,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0f, 45.0f));
   cli.add_option("--tutorial", options.tutorial, "Autoplay: play the tutorial duel's lessons, or skip it")
       ->check(CLI::IsMember({"play", "skip"}));
+  cli.add_option("--session", options.session,
+                 "Autoplay: play a new player's whole first session against --backend (name entry to log-out)")
+      ->check(CLI::IsMember({"first"}));
   cli.add_option("--screenshot", options.screenshot, "Write a PNG of the window's last frame (with --frames)");
   cli.add_option("--frame-times", options.frameTimes,
                  "Write each screen's frame times in the window (JSON) and the time to the main menu");

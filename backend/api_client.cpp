@@ -1,6 +1,7 @@
 #include "backend/api_client.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -59,6 +60,15 @@ std::shared_ptr<platform::HttpClient> HttpClientNow() {
 // Receives the body of a 200 answer on the worker thread, with the main thread's queue.
 using OnBytes = std::function<void(std::string body, const QueuePtr& queue)>;
 
+// Counts an operation while any attempt of it (or the wait before its resend) holds this.
+std::atomic<int> g_inFlight{0};
+struct InFlight {
+  InFlight() { g_inFlight.fetch_add(1, std::memory_order_relaxed); }
+  ~InFlight() { g_inFlight.fetch_sub(1, std::memory_order_relaxed); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+};
+
 // One attempt: a resend is a copy with one retry less. The body is encoded once, when the
 // operation is called, and every attempt sends those bytes.
 struct PendingRequest {
@@ -73,6 +83,8 @@ struct PendingRequest {
   std::optional<std::string> authorization;
   // The main thread's queue, taken when the attempt is sent; read by the worker after that.
   QueuePtr queue;
+  // Shared by the operation's attempts.
+  std::shared_ptr<const InFlight> inFlight;
 };
 
 void PostError(const QueuePtr& queue, const ApiClient::OnError& onError, std::string text) {
@@ -146,6 +158,7 @@ void Start(std::string method, std::string path, const google::protobuf::Message
            OnBytes onBytes, ApiClient::OnError onError, int retriesLeft,
            std::optional<std::string> authorization = std::nullopt) {
   auto pending = std::make_shared<PendingRequest>();
+  pending->inFlight = std::make_shared<const InFlight>();
   pending->method = std::move(method);
   pending->path = std::move(path);
   pending->onBytes = std::move(onBytes);
@@ -290,6 +303,8 @@ void ApiClient::Configure(Settings settings) {
   // Destroyed outside the lock: its cancelled requests complete (and may send) meanwhile.
   old.reset();
 }
+
+int ApiClient::RequestsInFlight() { return g_inFlight.load(std::memory_order_relaxed); }
 
 ApiClient::Settings ApiClient::settings() {
   Transport& t = TheTransport();

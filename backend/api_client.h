@@ -71,6 +71,9 @@ class ApiClient {
   // Points the client at a backend. Takes effect for the next request: the shared HTTP client is
   // replaced, and requests still in flight on the old one end as failures.
   static void Configure(Settings settings);
+  // Operations sent and not yet ended: counted from the call until its answer or last failure
+  // has been handed to the main thread's queue, resends and the waits between them included.
+  static int RequestsInFlight();
   static Settings settings();
 
   // POST "user/login" with Credentials::BuildLoginUser. On success the answer's user record is

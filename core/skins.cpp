@@ -36,20 +36,13 @@ void Skin::LoadMaterials(Callback onLoaded, Callback onError) {
     if (onError) onError();
     return;
   }
-  loadedCount = 0;
-  if (skinComponents.empty()) {
+  if (loaded()) {
+    loadedCount = static_cast<int>(skinComponents.size());
     if (onLoaded) onLoaded();
     return;
   }
-  // What an earlier load holds stays held until this one ends, so its materials are not read
-  // again.
-  for (SkinComponent& c : skinComponents) {
-    for (int which = 0; which < 3; ++which) {
-      MaterialHandle& h = HandleOf(c, which);
-      if (h.isValid()) superseded_.push_back(h);
-      h = MaterialHandle();
-    }
-  }
+  // What a failed load got before it stopped is given back; this load asks for all of it again.
+  ReleaseMaterials();
   loading_ = true;
   ++generation_;
   onLoaded_.clear();
@@ -90,16 +83,19 @@ void Skin::LoadStep(size_t component, int which) {
 
 void Skin::Finish(bool loaded) {
   loading_ = false;
-  ReleaseSuperseded();
   std::vector<Callback> callbacks = std::move(loaded ? onLoaded_ : onError_);
   onLoaded_.clear();
   onError_.clear();
   for (Callback& callback : callbacks) callback();
 }
 
-void Skin::ReleaseSuperseded() {
-  for (MaterialHandle& h : superseded_) ReleaseIfHeld(h);
-  superseded_.clear();
+bool Skin::loaded() const {
+  if (loading_) return false;
+  for (const SkinComponent& c : skinComponents) {
+    if (!c.originalHandle.isValid() || !c.lowResHandle.isValid() || !c.highResHandle.isValid()) return false;
+    if (!c.originalMaterial || !c.lowResSkinMaterial || !c.highResSkinMaterial) return false;
+  }
+  return true;
 }
 
 void Skin::ReleaseMaterials() {
@@ -109,7 +105,6 @@ void Skin::ReleaseMaterials() {
       MaterialOf(c, which).reset();
     }
   }
-  ReleaseSuperseded();
   loading_ = false;
   ++generation_;
   onLoaded_.clear();

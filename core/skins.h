@@ -56,15 +56,20 @@ struct Skin : std::enable_shared_from_this<Skin> {
   // Loads the components one after the other, each its original, then its low-resolution, then
   // its high-resolution material (one request in flight at a time); `onLoaded` once all are in.
   // The first failure logs "Skin loading error " + its message, calls `onError` (when given) and
-  // stops. A call while a load runs joins it (its callbacks are called when that load ends); a
-  // skin without components is loaded at once. Loading again keeps the materials held until the
-  // new load ends, then gives the old handles back.
+  // stops. A call while a load runs joins it (its callbacks are called when that load ends). A
+  // skin whose materials are all in (a skin without components always is) is not loaded again:
+  // `onLoaded` runs at once, and the skin holds one set of handles however often it was asked,
+  // so one ReleaseMaterials gives them back.
   void LoadMaterials(Callback onLoaded, Callback onError = {});
   // Gives every component's three handles back to the loader and clears the three materials; a
-  // load that runs stops and its callbacks are dropped.
+  // load that runs stops and its callbacks are dropped. Releasing a skin that holds nothing does
+  // nothing, so a skin held twice (the player's and the opponent's entry alike) is given back
+  // once.
   void ReleaseMaterials();
   // Whether a load is running.
   bool loading() const { return loading_; }
+  // Whether every component's three materials are in (no load running).
+  bool loaded() const;
 
   // The replacement for a car material: of the first component whose loaded original has the
   // material's name, the high- or low-resolution material; none when no component matches.
@@ -73,13 +78,11 @@ struct Skin : std::enable_shared_from_this<Skin> {
  private:
   void LoadStep(size_t component, int which);
   void Finish(bool loaded);
-  void ReleaseSuperseded();
 
   bool loading_ = false;
   uint64_t generation_ = 0;
   std::vector<Callback> onLoaded_;
   std::vector<Callback> onError_;
-  std::vector<MaterialHandle> superseded_;
 };
 
 struct Skins {

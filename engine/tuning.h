@@ -3,6 +3,7 @@
 // A reader names the file and the field in every error: a missing field without a default or a
 // value of the wrong type fails the load with a clear message.
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -38,6 +39,20 @@ class TuningReader {
     auto it = json_.find(field);
     if (it == json_.end() || it->is_null()) return;
     Read(field, *it, out);
+  }
+  // As Optional, for a number that must be finite and at least 0.
+  template <class T>
+  void OptionalNotNegative(const char* field, T& out) const {
+    Optional(field, out);
+    if (!(out >= 0) || !std::isfinite(static_cast<double>(out))) Fail(field, "expected a number of 0 or more");
+  }
+  // As Optional, for a number from `low` to `high` (both taken).
+  template <class T>
+  void OptionalWithin(const char* field, T& out, T low, T high) const {
+    Optional(field, out);
+    if (!(out >= low && out <= high)) {
+      Fail(field, "expected a number from " + nlohmann::json(low).dump() + " to " + nlohmann::json(high).dump());
+    }
   }
   bool Has(const char* field) const {
     auto it = json_.find(field);

@@ -721,23 +721,19 @@ void LoadTutorialTuning(TutorialController& tutorial) {
   const std::filesystem::path file = engine::TuningFolder() / "Tutorial.json";
   const nlohmann::json json = engine::LoadTuningJson(file);
   const engine::TuningReader r(json, file.string());
-  auto positive = [&r](const char* field, float& value) {
-    r.Optional(field, value);
-    if (!(value >= 0)) r.Fail(field, "expected a number of 0 or more");
-  };
-  positive("secondRaceDelay", tutorial.secondRaceDelay);
-  positive("textPadding", tutorial.textPadding);
-  positive("midBackgroundWidth", tutorial.midBackgroundWidth);
-  positive("pressThrottleInstructionsDelay", tutorial.pressThrottleInstructionsDelay);
-  positive("countdownStepDuration", tutorial.countdownStepDuration);
-  positive("tutorialCountDownStartTime", tutorial.tutorialCountDownStartTime);
-  positive("tutorialCountdownControlsTime", tutorial.tutorialCountdownControlsTime);
-  positive("fadeOutDelay", tutorial.fadeOutDelay);
-  positive("jumpThrottleReleaseMinHeight", tutorial.jumpThrottleReleaseMinHeight);
-  positive("redButtonAnimationDuration", tutorial.redButtonAnimationDuration);
-  positive("scaleSpeed", tutorial.scaleSpeed);
-  positive("maxScaleText", tutorial.maxScaleText);
-  positive("countdownSwitchTime", tutorial.countdownSwitchTime);
+  r.OptionalNotNegative("secondRaceDelay", tutorial.secondRaceDelay);
+  r.OptionalNotNegative("textPadding", tutorial.textPadding);
+  r.OptionalNotNegative("midBackgroundWidth", tutorial.midBackgroundWidth);
+  r.OptionalNotNegative("pressThrottleInstructionsDelay", tutorial.pressThrottleInstructionsDelay);
+  r.OptionalNotNegative("countdownStepDuration", tutorial.countdownStepDuration);
+  r.OptionalNotNegative("tutorialCountDownStartTime", tutorial.tutorialCountDownStartTime);
+  r.OptionalNotNegative("tutorialCountdownControlsTime", tutorial.tutorialCountdownControlsTime);
+  r.OptionalNotNegative("fadeOutDelay", tutorial.fadeOutDelay);
+  r.OptionalNotNegative("jumpThrottleReleaseMinHeight", tutorial.jumpThrottleReleaseMinHeight);
+  r.OptionalNotNegative("redButtonAnimationDuration", tutorial.redButtonAnimationDuration);
+  r.OptionalNotNegative("scaleSpeed", tutorial.scaleSpeed);
+  r.OptionalNotNegative("maxScaleText", tutorial.maxScaleText);
+  r.OptionalNotNegative("countdownSwitchTime", tutorial.countdownSwitchTime);
   // The colours go into rich-text tags: they must read as colours there.
   for (auto [field, value] : {std::pair<const char*, std::string*>{"highlightColor", &tutorial.highlightColor},
                               {"headColor", &tutorial.headColor},

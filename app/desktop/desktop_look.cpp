@@ -67,10 +67,7 @@ void Positive(const TuningReader& r, const char* field, float& out) {
   if (!(out > 0) || !std::isfinite(out)) r.Fail(field, "expected a number above 0");
 }
 
-void NotNegative(const TuningReader& r, const char* field, float& out) {
-  r.Optional(field, out);
-  if (!(out >= 0) || !std::isfinite(out)) r.Fail(field, "expected a number of 0 or more");
-}
+void NotNegative(const TuningReader& r, const char* field, float& out) { r.OptionalNotNegative(field, out); }
 
 ParticleLook ReadParticles(const TuningReader& r, const ParticleLook& fallback) {
   ParticleLook p = fallback;

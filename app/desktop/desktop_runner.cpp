@@ -78,6 +78,7 @@ bool DesktopSession::Open(std::string* error) {
       return false;
     }
     series_ = std::make_unique<ScreenshotSeries>(options_.screenshots);
+    series_->onRequest = options_.screenshotsOnRequest;
     series_->Attach();
   }
   if (!options_.frameTimes.empty()) frameTimes_ = std::make_unique<FrameTimes>();
@@ -122,6 +123,12 @@ void DesktopSession::WriteShot(const std::string& name, const RgbImage& image) {
   }
   engine::Log::Info("Screenshot {} written ({} UI items)", name, presenter_->drawnItems().size());
 }
+
+bool DesktopSession::RequestScreenshot(const std::string& name) {
+  return series_ && series_->Request(name, Seconds(started_));
+}
+
+bool DesktopSession::ScreenshotDone() const { return !series_ || series_->RequestDone(); }
 
 bool DesktopSession::ended() const {
   return engine::Application::quitRequested() || (options_.frames >= 0 && frame_ >= options_.frames);

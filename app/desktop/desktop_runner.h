@@ -28,6 +28,8 @@ struct DesktopOptions {
   std::string screenshots;
   // File of the frame times by scene (FrameTimes), written at the end; empty: none.
   std::string frameTimes;
+  // The series pictures only the screens asked for (RequestScreenshot), not every scene load.
+  bool screenshotsOnRequest = false;
   int width = 1280;
   int height = 720;
 };
@@ -66,6 +68,11 @@ class DesktopSession {
   int Finish();
   // The window was closed, the game quit or the frame limit was reached.
   bool ended() const;
+  // With a screenshot series: a picture named `name` of the screen shown half a second from now
+  // (once per name). False when there is no series, the name was taken or one is still waiting.
+  bool RequestScreenshot(const std::string& name);
+  // No asked-for picture is still to be taken.
+  bool ScreenshotDone() const;
   // Non-zero once something failed (a window without the OpenGL the drawing needs).
   int code() const { return code_; }
 

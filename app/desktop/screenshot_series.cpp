@@ -13,7 +13,7 @@ namespace kolvex::app {
 
 void ScreenshotSeries::Attach() {
   loaded_ = engine::SceneManager::sceneLoaded().Subscribe([this](engine::Scene& scene, engine::LoadSceneMode mode) {
-    if (mode != engine::LoadSceneMode::Single || Taken(scene.name())) return;
+    if (onRequest || mode != engine::LoadSceneMode::Single || Taken(scene.name())) return;
     pending_ = Pending{scene.name(), std::nullopt, 0};
   });
   unloaded_ = engine::SceneManager::sceneUnloaded().Subscribe([this](engine::Scene& scene) {
@@ -30,7 +30,18 @@ std::string ScreenshotSeries::Take(std::string name) {
   return name;
 }
 
+bool ScreenshotSeries::Request(std::string name, double now) {
+  if (requested_ || Taken(name)) return false;
+  requested_ = Requested{std::move(name), now};
+  return true;
+}
+
 std::string ScreenshotSeries::DueBefore(double now) {
+  if (requested_ && now - requested_->at >= kRequestDelay) {
+    std::string name = std::move(requested_->name);
+    requested_.reset();
+    return Take(std::move(name));
+  }
   if (pending_ && pending_->loadedAt) {
     ++pending_->framesDrawn;
     if (now - *pending_->loadedAt >= kSceneDelay) {

@@ -9,6 +9,10 @@
 // is written once per run (the first race gives the race's pictures). Beside each picture, a
 // .json of the UI items drawn in it (their object paths and window rectangles).
 //
+// A flow that knows its screens (the scripted first session) asks for them instead: with
+// `onRequest` set, scene loads give no picture, and Request(name) pictures the frame drawn
+// kRequestDelay after it, once per name.
+//
 // The series only decides which frame gives which picture; the window reads the frames back and
 // writes the files (DesktopSession).
 
@@ -28,12 +32,21 @@ class ScreenshotSeries {
   static constexpr float kMidRaceTime = 10.0f;
   static constexpr int kRaceStartStep = 2;
   static constexpr double kRaceResultsDelay = 1.0;
+  // Seconds from a request to its picture (the screen's fades and slides have ended).
+  static constexpr double kRequestDelay = 0.5;
 
   explicit ScreenshotSeries(std::filesystem::path folder) : folder_(std::move(folder)) {}
   const std::filesystem::path& folder() const { return folder_; }
 
   // Follows the scene loads of the running application; call once it exists.
   void Attach();
+  // Scene loads give no picture: only requests (and the race's two) do.
+  bool onRequest = false;
+  // A picture named `name` of the frame drawn kRequestDelay after real time `now`; false (none
+  // asked) when the name was taken or another request is still waiting.
+  bool Request(std::string name, double now);
+  // No request is waiting for its picture.
+  bool RequestDone() const { return !requested_.has_value(); }
 
   // Before a frame at real time `now` (seconds): the picture this frame's drawing gives, or empty.
   std::string DueBefore(double now);
@@ -56,6 +69,11 @@ class ScreenshotSeries {
 
   std::filesystem::path folder_;
   std::optional<Pending> pending_;
+  struct Requested {
+    std::string name;
+    double at = 0;
+  };
+  std::optional<Requested> requested_;
   std::string leaving_;
   // Follows the results screens after a frame: the race results' picture is due when they have
   // shown their final line for kRaceResultsDelay; returns "duel-results" when the frame just

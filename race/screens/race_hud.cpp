@@ -163,7 +163,10 @@ void RaceUI::Start() {
   const SerializedTour& tour = listed ? *listed : duel.activeTour;
   SetTextIfChanged(textMoneyLose.get(), std::to_string(tour.moneyRequired));
   SetTextIfChanged(textTrophiesLose.get(), std::to_string(tour.trophiesForLoosing));
-  if (duel.watchingReplay) SetTextIfChanged(watchNextText.get(), "Race 2");
+  // A watch from the replay history holds one run: its button ends the watch.
+  if (duel.watchingReplay) {
+    SetTextIfChanged(watchNextText.get(), ReplayHistory::WatchingFromHistory() ? "Done watching" : "Race 2");
+  }
 }
 
 void RaceUI::SoundToggled(bool on) {
@@ -579,17 +582,17 @@ void RaceUI::OnPickOpponentClicked() {
 }
 
 void RaceUI::OnWatchNextReplayClicked() {
+  // A watch started from the replay history (one run) ends back at the hub, its state cleared.
+  if (ReplayHistory::WatchingFromHistory()) {
+    ReplayHistory::EndWatching();
+    return;
+  }
   DuelSession& duel = DuelSession::Instance();
   const std::shared_ptr<const Replay>& other = duel.playerLeads ? duel.playerTailReplay : duel.playerLeadReplay;
   if (!other) return;
+  // After a duel's second run, on to the next duel screen.
   if (duel.IsSecondRace()) {
-    // A watch started from the replay history ends back at the hub, its state cleared; one of a
-    // duel's own runs goes on to the next duel screen.
-    if (ReplayHistory::WatchingFromHistory()) {
-      ReplayHistory::EndWatching();
-    } else {
-      engine::SceneManager::LoadScene("Duel");
-    }
+    engine::SceneManager::LoadScene("Duel");
     return;
   }
   duel.playerLeads = !duel.playerLeads;

@@ -286,28 +286,20 @@ void LoadRematchTuning(RematchController& rematch) {
   r.Optional("textAccepted", rematch.textAccepted);
   r.Optional("textLeft", rematch.textLeft);
   r.Optional("textOpponentRematch", rematch.textOpponentRematch);
-  auto fraction = [&r](const char* field, float& value) {
-    r.Optional(field, value);
-    if (!(value >= 0 && value <= 1)) r.Fail(field, "expected a probability from 0 to 1");
-  };
-  fraction("opponentAcceptRematchProbability", rematch.opponentAcceptRematchProbability);
-  fraction("opponentRequestRematchProbability", rematch.opponentRequestRematchProbability);
-  auto positive = [&r](const char* field, float& value) {
-    r.Optional(field, value);
-    if (!(value >= 0)) r.Fail(field, "expected a number of 0 or more");
-  };
-  positive("optimalRematchDiff", rematch.optimalRematchDiff);
-  positive("maxRematchDiff", rematch.maxRematchDiff);
-  positive("diffProbabilityFactor", rematch.diffProbabilityFactor);
-  positive("minOpponentRematchTime", rematch.minOpponentRematchTime);
-  positive("maxOpponentRematchTime", rematch.maxOpponentRematchTime);
-  positive("minOpponentLeaveTime", rematch.minOpponentLeaveTime);
-  positive("maxOpponentLeaveTime", rematch.maxOpponentLeaveTime);
-  positive("yOffsetAnimation", rematch.yOffsetAnimation);
-  positive("animationDuration", rematch.animationDuration);
-  positive("outlineMaxXScale", rematch.outlineMaxXScale);
-  positive("outlineMaxYScale", rematch.outlineMaxYScale);
-  positive("outlineMaxZScale", rematch.outlineMaxZScale);
+  r.OptionalWithin("opponentAcceptRematchProbability", rematch.opponentAcceptRematchProbability, 0.0f, 1.0f);
+  r.OptionalWithin("opponentRequestRematchProbability", rematch.opponentRequestRematchProbability, 0.0f, 1.0f);
+  r.OptionalNotNegative("optimalRematchDiff", rematch.optimalRematchDiff);
+  r.OptionalNotNegative("maxRematchDiff", rematch.maxRematchDiff);
+  r.OptionalNotNegative("diffProbabilityFactor", rematch.diffProbabilityFactor);
+  r.OptionalNotNegative("minOpponentRematchTime", rematch.minOpponentRematchTime);
+  r.OptionalNotNegative("maxOpponentRematchTime", rematch.maxOpponentRematchTime);
+  r.OptionalNotNegative("minOpponentLeaveTime", rematch.minOpponentLeaveTime);
+  r.OptionalNotNegative("maxOpponentLeaveTime", rematch.maxOpponentLeaveTime);
+  r.OptionalNotNegative("yOffsetAnimation", rematch.yOffsetAnimation);
+  r.OptionalNotNegative("animationDuration", rematch.animationDuration);
+  r.OptionalNotNegative("outlineMaxXScale", rematch.outlineMaxXScale);
+  r.OptionalNotNegative("outlineMaxYScale", rematch.outlineMaxYScale);
+  r.OptionalNotNegative("outlineMaxZScale", rematch.outlineMaxZScale);
   r.Optional("countdownSeconds", rematch.countdownSeconds);
   if (rematch.countdownSeconds < 1) r.Fail("countdownSeconds", "expected a whole number of 1 or more");
   if (rematch.maxOpponentRematchTime < rematch.minOpponentRematchTime) {

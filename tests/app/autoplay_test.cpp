@@ -35,6 +35,7 @@
 #include "support/devbackend_process.h"
 #include "support/fault_server.h"
 #include "core/tracks.h"
+#include "engine/scene.h"
 #include "engine/layers.h"
 #include "engine/physics/collider.h"
 #include "engine/time.h"
@@ -104,7 +105,7 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   EXPECT_NE(out.str().find("Track: " + shownTrack->name + " (Asphalt: "), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Ready (RACE STARTING IN... "), std::string::npos) << out.str();
 
-  // The tutorial flag went to the backend and the returned record was kept.
+  // The tutorial's end went to the backend and the returned record was kept.
   ASSERT_TRUE(session.user());
   EXPECT_TRUE(session.user()->basictutorialdone());
   // The duel was started from the tour's card: the whole tour is the duel's.
@@ -117,13 +118,17 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   const std::string track = session.opponentLeadReplayDto()->trackid();
   EXPECT_NE(track, GameplaySettings::Get().tutorialTrackNumber) << "the tutorial was done first";
 
-  // Two races, the roles swapped between them, each line printed.
-  ASSERT_EQ(autoplay.races().size(), 2u);
-  EXPECT_NE(autoplay.races()[0].playerLeads, autoplay.races()[1].playerLeads);
-  EXPECT_EQ(autoplay.races()[0].playerLeads, session.playerLeadsFirst);
+  // The new account's tutorial duel came first: its two races, then the tour duel's two, the
+  // roles swapped between them, each line printed.
+  ASSERT_EQ(autoplay.races().size(), 4u);
+  EXPECT_NE(out.str().find("Tutorial done\n"), std::string::npos) << out.str();
+  const std::vector<app::AutoplayRace> duel(autoplay.races().begin() + 2, autoplay.races().end());
+  EXPECT_EQ(duel[0].number, 1);
+  EXPECT_NE(duel[0].playerLeads, duel[1].playerLeads);
+  EXPECT_EQ(duel[0].playerLeads, session.playerLeadsFirst);
   EXPECT_NE(out.str().find("Race 1 ("), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("Race 2 ("), std::string::npos) << out.str();
-  for (const app::AutoplayRace& race : autoplay.races()) {
+  for (const app::AutoplayRace& race : duel) {
     EXPECT_EQ(race.opponentName, session.opponent->playername());
     EXPECT_TRUE(race.opponentTime.has_value());
   }
@@ -172,19 +177,58 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
       db.Row("SELECT id, basic_tutorial_done FROM accounts WHERE display_name = 'Tester'");
   ASSERT_EQ(account.size(), 2u);
   EXPECT_EQ(account[1], "1");
+  // The last completed match: the tour's duel (the tutorial duel came first; an opponent's
+  // rematch offer may have opened one more, left unplayed).
   const std::vector<std::string> match = db.Row(
       "SELECT track_id, lead_timestamp, tail_timestamp, rewards IS NOT NULL, fee_paid FROM matches "
-      "WHERE account_id = " + account[0]);
+      "WHERE account_id = " + account[0] + " AND state = 2 ORDER BY id DESC LIMIT 1");
   ASSERT_EQ(match.size(), 5u) << "no match stored";
   EXPECT_EQ(match[0], track);
   EXPECT_EQ(match[1], std::to_string(session.playerLeadReplay->timestamp));
   EXPECT_EQ(match[2], std::to_string(session.playerTailReplay->timestamp));
   EXPECT_EQ(match[3], "1");
   const std::vector<std::string> runs = db.Row(
-      "SELECT COUNT(*), SUM(lead) FROM runs WHERE account_id = " + account[0]);
+      "SELECT COUNT(*), SUM(lead) FROM runs WHERE account_id = " + account[0] + " AND track_id = '" + track + "'");
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0], "2") << "both runs are stored";
   EXPECT_EQ(runs[1], "1") << "one as Head, one as Tail";
+}
+
+// A fresh data folder: the autoplay types a name at the start-up scene, gets through the tutorial
+// duel back to the hub, claims the daily reward on the main menu and races from the tours screen,
+// pressing only buttons.
+TEST_F(AutoplayDuelTest, FromAFreshFolderItNamesThePlayerPassesTheTutorialAndClaimsTheReward) {
+  StoredSettings::SetString(keys::kPlayerName, "");
+  std::vector<std::string> scenes;
+  auto subscription = engine::SceneManager::sceneLoaded().Subscribe([&](engine::Scene& scene, engine::LoadSceneMode mode) {
+    if (mode == engine::LoadSceneMode::Single) scenes.push_back(scene.name());
+  });
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  app::Autoplay autoplay(*app, options, out);
+  ASSERT_EQ(autoplay.Run(), 0) << out.str() << autoplay.failure();
+
+  for (const char* line : {"Name: Autoplay\n", "Logged in as Autoplay\n", "Tutorial duel on 051_TrainingGround\n", "Tutorial done\n",
+                           "Daily reward claimed: money ", "Duel: Autoplay ("}) {
+    EXPECT_NE(out.str().find(line), std::string::npos) << line << "\n" << out.str();
+  }
+  // The first day's reward is 100 on top of what the tutorial duel earned.
+  const std::string claimed = "Daily reward claimed: money ";
+  const size_t at = out.str().find(claimed);
+  ASSERT_NE(at, std::string::npos);
+  int before = 0, after = 0;
+  ASSERT_EQ(std::sscanf(out.str().c_str() + at + claimed.size(), "%d -> %d", &before, &after), 2) << out.str();
+  EXPECT_EQ(after - before, 100);
+  // The records of the tutorial duel were announced on the menu and closed.
+  EXPECT_NE(out.str().find("Track record: Training Ground "), std::string::npos) << out.str();
+  EXPECT_EQ(StoredSettings::GetString(keys::kPlayerName), "Autoplay");
+  ASSERT_TRUE(DuelSession::Instance().opponentLeadReplayDto());
+  const Tracks::Track* track = Tracks::Get().Find(DuelSession::Instance().opponentLeadReplayDto()->trackid());
+  ASSERT_TRUE(track);
+  const std::vector<std::string> expected = {"Initial", "051_TrainingGround", "Initial",      "MainMenu",
+                                             "Tournaments", "Duel",           "TrackLoading", Tracks::SceneNameFromPath(track->scene.scenePath)};
+  EXPECT_EQ(scenes, expected);
 }
 
 // A new account's tutorial duel, started as the start-up scene's tutorial road starts it.
@@ -439,6 +483,8 @@ class AutoplayRetryTest : public kolvex_test::BackendClientTest {
     // Enough for the first tour's entry fee, so the tours screen lets the duel start.
     login.mutable_userdto()->set_money(1000);
     login.mutable_userdto()->add_cardto();
+    // Past the tutorial: the start-up scene opens the menu, whose Race opens the tours.
+    login.mutable_userdto()->set_basictutorialdone(true);
     server.Always("POST", "user/login", testsupport::Answer::Ok(kolvex_test::Bytes(login)));
     server.Always("PUT", "auth", testsupport::Answer::Ok(kolvex_test::Bytes(login.userdto())));
     server.Always("GET", "v2/race/1", testsupport::Answer::Status(404));
@@ -450,19 +496,29 @@ class AutoplayRetryTest : public kolvex_test::BackendClientTest {
   testsupport::FaultServer server;
 };
 
-TEST_F(AutoplayRetryTest, PressesRetryOnceThenFailsWithTheOverlaysText) {
+// Each try on the error overlay asks for the opponent again; after the last one the autoplay
+// gives up with the overlay's text.
+void ExpectRetriesThenFailure(engine::Application& app, testsupport::FaultServer& server, int retries) {
   std::ostringstream out;
   app::AutoplayOptions options;
   options.mode = "Server";
-  app::Autoplay autoplay(*app, options, out);
+  options.retries = retries;
+  options.errorReadSeconds = 0.05;
+  app::Autoplay autoplay(app, options, out);
   EXPECT_EQ(autoplay.Run(), 1);
   EXPECT_EQ(autoplay.failure(), "the duel screen stopped: No opponent was found (NotFound).") << out.str();
-  EXPECT_NE(out.str().find("Duel screen: No opponent was found (NotFound). Retry"), std::string::npos) << out.str();
+  const std::string shown = "Duel screen: No opponent was found (NotFound). Retry";
+  size_t times = 0;
+  for (size_t at = out.str().find(shown); at != std::string::npos; at = out.str().find(shown, at + 1)) ++times;
+  EXPECT_EQ(times, static_cast<size_t>(retries)) << out.str();
   EXPECT_NE(out.str().find("Autoplay failed: the duel screen stopped"), std::string::npos);
-  // Two requests for the opponent (each with the client's own resends), nothing after them.
-  EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), 2u * (ApiClient::maxRetries + 1));
+  // One request for the opponent per try (each with the client's own resends), nothing after.
+  EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), static_cast<size_t>(retries + 1) * (ApiClient::maxRetries + 1));
   EXPECT_EQ(server.RequestsTo("POST", "race/started").size(), 0u);
 }
+
+TEST_F(AutoplayRetryTest, PressesRetryOnceThenFails) { ExpectRetriesThenFailure(*app, server, 1); }
+TEST_F(AutoplayRetryTest, PressesRetryTwiceThenFails) { ExpectRetriesThenFailure(*app, server, 2); }
 
 // The executable itself: an unreachable backend ends with a clear message and a failure status.
 TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {
@@ -480,6 +536,25 @@ TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {
   ASSERT_TRUE(WIFEXITED(status)) << output;
   EXPECT_NE(WEXITSTATUS(status), 0) << output;
   EXPECT_NE(output.find("did not answer the login"), std::string::npos) << output;
+}
+
+// The executable on a fresh data folder against the devbackend: it plays from the start-up scene
+// to the rewards pages and exits 0.
+TEST(AutoplayProcessTest, AFreshFolderPlaysFromTheStartUpSceneToTheRewardsAndExitsZero) {
+  kolvex_test::ScratchFolder scratch;
+  testsupport::DevbackendProcess server({.db = scratch.path() / "backend.db"});
+  const std::string command = std::string(KOLVEX_BINARY_DIR "/kolvex") + " --headless --autoplay --backend " +
+                              server.baseUrl() + " --data-dir " + (scratch.path() / "data").string() + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_TRUE(pipe);
+  std::string output;
+  char buffer[512];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  EXPECT_NE(output.find("Logged in as Autoplay\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Pressed Rewards: the rewards pages are open"), std::string::npos) << output;
 }
 
 }  // namespace

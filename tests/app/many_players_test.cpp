@@ -1,9 +1,10 @@
 // Many players at once: one kolvex-devbackend and a crowd of headless players, each its own
 // `kolvex --headless --autoplay` process on a fresh data folder, a bounded number at a time, each
-// playing a whole tour duel. Every player ends with exit status 0 and its duel's outcome; no
-// answer of the server was anything but 200, no player saw a failed request or resent one; the
-// server's database holds one account per player, its match completed once and its two runs
-// stored once. It prints the duels per second, the CPU they took and the server's answer times
+// playing as a new player does: the start-up scene, the tutorial duel, the main menu, then a whole
+// tour duel. Every player ends with exit status 0 and both duels' outcomes; no answer of the
+// server was anything but 200, no player saw a failed request or resent one; the server's
+// database holds one account per player, its tutorial done, its tutorial match and its tour match
+// each completed once and each match's two runs stored once. It prints the duels per second, the CPU they took and the server's answer times
 // per endpoint (kolvex-devbackend --stats).
 //
 // 20 players by default. scripts/load_test runs it with more (KOLVEX_LOAD_PLAYERS, below).
@@ -37,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/database_rows.h"
 #include "support/devbackend_process.h"
 #include "support/scratch_folder.h"
 
@@ -157,27 +159,6 @@ double CpuSecondsOf(pid_t pid) {
   return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Rows of a query on the server's file, each as texts.
-std::vector<std::vector<std::string>> Rows(const fs::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  std::vector<std::vector<std::string>> rows;
-  EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  sqlite3_stmt* statement = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(handle) << " in " << sql;
-  while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-      const unsigned char* text = sqlite3_column_text(statement, i);
-      row.emplace_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return rows;
-}
-
 std::string Join(const std::vector<std::string>& row) {
   std::string out;
   for (const std::string& column : row) out += (out.empty() ? "" : " | ") + column;
@@ -258,8 +239,8 @@ TEST(ManyPlayersTest, EachPlaysAWholeTourDuelAgainstOneDevbackend) {
   const double serverCpu = CpuSecondsOf(server.pid());
   EXPECT_EQ(server.Stop(), 0) << "the server did not end cleanly";
 
-  // Every player: exit status 0, the duel's outcome printed once, no error overlay, and no
-  // request that failed or went out again.
+  // Every player: exit status 0, the tutorial done, two duels' outcomes printed (the tutorial's
+  // and the tour's), no error overlay, and no request that failed or went out again.
   int duels = 0;
   double playersCpu = 0;
   long peakKilobytes = 0;
@@ -279,8 +260,9 @@ TEST(ManyPlayersTest, EachPlaysAWholeTourDuelAgainstOneDevbackend) {
     for (const char* outcome : {"Duel won: ", "Duel lost: ", "Duel drawn: "}) {
       outcomes += static_cast<int>(LinesStartingWith(output, outcome).size());
     }
-    EXPECT_EQ(outcomes, 1) << output;
-    duels += outcomes == 1 && *player.status == 0 ? 1 : 0;
+    EXPECT_EQ(outcomes, 2) << output;
+    EXPECT_EQ(LinesStartingWith(output, "Tutorial done").size(), 1u) << output;
+    duels += outcomes == 2 && *player.status == 0 ? 1 : 0;
     EXPECT_TRUE(LinesStartingWith(output, "Duel screen: ").empty()) << "an error overlay came up\n" << output;
     const std::vector<std::string> trouble = TroubleIn(log);
     EXPECT_TRUE(trouble.empty()) << trouble.front();
@@ -297,28 +279,35 @@ TEST(ManyPlayersTest, EachPlaysAWholeTourDuelAgainstOneDevbackend) {
     EXPECT_EQ(line.find(" error "), std::string::npos) << line;
   }
 
-  // The database: one account per player, each with one match completed (its report taken, its
-  // rewards kept, its fee paid) and its two runs stored once, one Head, one Tail, the ones the
-  // report named. The duel results may offer a rematch while the autoplay moves on: an opponent
-  // who asks for one opens a second match, which stays unplayed.
+  // The database: one account per player, each with its tutorial match completed (its report
+  // taken, its rewards kept, no fee) and one tour match completed (its fee paid), each match's two
+  // runs stored once, one Head, one Tail, the ones its report named. The tour duel's results may
+  // offer a rematch while the autoplay moves on: an opponent who asks for one opens a third match,
+  // which stays unplayed (the tutorial duel offers none).
   const std::vector<std::vector<std::string>> accounts =
       Rows(db, "SELECT COUNT(*), SUM(basic_tutorial_done) FROM accounts WHERE seed = 0");
   ASSERT_EQ(accounts.size(), 1u);
   EXPECT_EQ(accounts[0][0], std::to_string(options.players)) << "accounts made";
-  EXPECT_EQ(accounts[0][1], std::to_string(options.players)) << "tutorials marked done";
+  EXPECT_EQ(accounts[0][1], std::to_string(options.players)) << "tutorials done";
   const std::vector<std::vector<std::string>> wrong = Rows(db, R"(
       SELECT a.id,
              (SELECT COUNT(*) FROM matches m WHERE m.account_id = a.id) AS matches,
-             (SELECT COUNT(*) FROM matches m WHERE m.account_id = a.id AND m.state = 2
+             (SELECT COUNT(*) FROM matches m WHERE m.account_id = a.id AND m.tutorial = 1 AND m.state = 2
+                 AND m.rewards IS NOT NULL AND m.fee_paid = 0) AS tutorial,
+             (SELECT COUNT(*) FROM matches m WHERE m.account_id = a.id AND m.tutorial = 0 AND m.state = 2
                  AND m.rewards IS NOT NULL AND m.fee_paid > 0) AS completed,
              (SELECT COUNT(*) FROM runs r WHERE r.account_id = a.id) AS runs,
              (SELECT COUNT(*) FROM runs r JOIN matches m ON m.account_id = r.account_id
                  AND m.track_id = r.track_id
                  AND r.timestamp = CASE WHEN r.lead THEN m.lead_timestamp ELSE m.tail_timestamp END
                WHERE r.account_id = a.id) AS reported
-      FROM accounts a WHERE a.seed = 0 AND NOT (matches IN (1, 2) AND completed = 1 AND runs = 2 AND reported = 2))");
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " accounts without exactly one completed match (and at most one rematch offered) and its two runs;"
-                             << " the first (id, matches, completed, runs, reported): " << Join(wrong.front());
+      FROM accounts a WHERE a.seed = 0
+        AND NOT (matches IN (2, 3) AND tutorial = 1 AND completed = 1 AND runs = 4 AND reported = 4))");
+  EXPECT_TRUE(wrong.empty()) << wrong.size()
+                             << " accounts without exactly one completed tutorial match, one completed tour match (and"
+                                " at most one rematch offered) and their four runs;"
+                             << " the first (id, matches, tutorial, completed, runs, reported): "
+                             << Join(wrong.front());
 
   // The figures.
   std::cout << fmt::format("Many players: {} duels by {} players, {} at a time, in {:.2f} s: {:.2f} duels/s\n",

@@ -1,5 +1,6 @@
 // The screens after the races in a whole duel against the real kolvex-devbackend on loopback,
-// played by the autoplay from the scene "Duel": each race's result overlay and the duel results
+// played by the autoplay from the start-up scene (for a player past the tutorial, so the one duel
+// is the tour's): each race's result overlay and the duel results
 // show the times the duel was decided by, the match is reported once, the cars stand on their
 // podium places, and Rewards opens the rewards pages, which show what the backend answered.
 
@@ -39,6 +40,16 @@ class ResultsFlowTest : public kolvex_test::DevbackendClientTest {
     PointAt(server->baseUrl());
     StoredSettings::SetString(keys::kPlayerName, "Tester");
     app::RegisterGameScenes();
+    // A player past the tutorial: the start-up scene opens the menu.
+    kolvex_test::Outcome<UserDto> login;
+    ApiClient::Login(login.Success(), login.Failure());
+    ASSERT_TRUE(PumpUntil([&] { return login.done(); }));
+    UserDto flags;
+    flags.set_basictutorialdone(true);
+    kolvex_test::Outcome<UserDto> done;
+    ApiClient::UpdateUser(flags, done.Success(), done.Failure());
+    ASSERT_TRUE(PumpUntil([&] { return done.done(); }));
+    ASSERT_TRUE(done.value) << done.error.value_or("");
   }
   void TearDown() override {
     app::UnregisterGameScenes();
@@ -107,7 +118,8 @@ TEST_F(ResultsFlowTest, EachResultScreenShowsTheDuelItsReportGoesOnceAndRewardsO
   ASSERT_TRUE(pages);
   EXPECT_EQ(engine::GameObject::Find("DuelResultsCanvas"), nullptr);
 
-  // One report, and the rewards it answered.
+  // One report, and the rewards it answered (the pages open at once and wait for them).
+  EXPECT_TRUE(PumpUntil([&] { return session.rewards() != nullptr && RequestsAnswered("POST /race/completed -> 200") >= 1; }));
   EXPECT_EQ(RequestsAnswered("POST /race/completed -> 200"), 1);
   EXPECT_EQ(RequestsAnswered("POST /race/started -> 200"), 1);
   ASSERT_TRUE(session.rewards());

@@ -1,7 +1,7 @@
 // A skin's materials from the asset loader: one load after the other (original, low, high of each
 // component), the first failure stops the load and reports it, a second call joins a running load,
-// a reload keeps what it holds, a release gives every handle back, and the catalogue's entry for a
-// skin id outside it is skin 0.
+// a loaded skin is reused, a release gives every handle back (once, however often it is asked),
+// and the catalogue's entry for a skin id outside it is skin 0.
 
 #include "core/skins.h"
 
@@ -122,7 +122,7 @@ TEST_F(SkinsTest, TheFirstFailureIsLoggedReportedAndStopsTheLoad) {
   EXPECT_EQ(Held("CarPaint"), 0);
 }
 
-TEST_F(SkinsTest, ASecondCallJoinsTheRunningLoadAndAReloadKeepsTheMaterials) {
+TEST_F(SkinsTest, ASecondCallJoinsTheRunningLoadAndALoadedSkinIsReused) {
   std::shared_ptr<Skin> skin = PaintAndTrim();
   int first = 0;
   int second = 0;
@@ -134,15 +134,45 @@ TEST_F(SkinsTest, ASecondCallJoinsTheRunningLoadAndAReloadKeepsTheMaterials) {
   EXPECT_EQ(second, 1);
   EXPECT_EQ(source->asked.size(), 6u) << "one load";
   EXPECT_EQ(Held("CarPaint_Lime_Low"), 1);
+  EXPECT_TRUE(skin->loaded());
 
+  // Loaded: asked again (the opponent wears the player's entry), nothing is read again and the
+  // answer comes at once.
   const std::shared_ptr<engine::Material> low = skin->skinComponents[0].lowResSkinMaterial;
   skin->LoadMaterials([&] { ++first; });
-  Frames(10);
   EXPECT_EQ(first, 2);
-  EXPECT_EQ(skin->skinComponents[0].lowResSkinMaterial, low) << "held through the reload, not read again";
-  EXPECT_EQ(Held("CarPaint_Lime_Low"), 1) << "the earlier handles were given back";
+  EXPECT_EQ(source->asked.size(), 6u);
+  EXPECT_EQ(skin->skinComponents[0].lowResSkinMaterial, low);
+  EXPECT_EQ(Held("CarPaint_Lime_Low"), 1) << "one set of handles";
+
+  // Released through both holders: given back once, the second release finds nothing.
+  skin->ReleaseMaterials();
   skin->ReleaseMaterials();
   EXPECT_EQ(Held("CarPaint_Lime_Low"), 0);
+  EXPECT_FALSE(skin->loaded());
+  skin->LoadMaterials([&] { ++first; });
+  Frames(10);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(source->asked.size(), 12u) << "read again after the release";
+  skin->ReleaseMaterials();
+}
+
+TEST_F(SkinsTest, ALoadAfterAFailureAsksForEverythingAgainAndHoldsNothingTwice) {
+  std::shared_ptr<Skin> skin = PaintAndTrim("CarTrim_Nowhere");
+  int errors = 0;
+  skin->LoadMaterials({}, [&] { ++errors; });
+  Frames(10);
+  ASSERT_EQ(errors, 1);
+  EXPECT_FALSE(skin->loaded());
+  EXPECT_EQ(Held("CarPaint"), 1) << "what came in before the failure stays until asked again";
+  skin->LoadMaterials({}, [&] { ++errors; });
+  Frames(10);
+  EXPECT_EQ(errors, 2);
+  EXPECT_EQ(source->asked.size(), 10u);
+  EXPECT_EQ(Held("CarPaint"), 1);
+  skin->ReleaseMaterials();
+  EXPECT_EQ(Held("CarPaint"), 0);
+  EXPECT_EQ(Held("CarTrim"), 0);
 }
 
 TEST_F(SkinsTest, AReleaseDuringTheLoadStopsItAndDropsItsCallbacks) {
@@ -165,6 +195,8 @@ TEST_F(SkinsTest, ASkinWithoutComponentsIsLoadedAtOnce) {
   factory->LoadMaterials([&] { ++loaded; });
   EXPECT_EQ(loaded, 1);
   EXPECT_FALSE(factory->loading());
+  EXPECT_TRUE(factory->loaded());
+  EXPECT_EQ(source->asked.size(), 0u);
 }
 
 TEST_F(SkinsTest, TheEntryOfASkinIdOutsideTheCatalogueIsSkinZero) {

@@ -319,8 +319,10 @@ TEST_F(LocalModeTest, ARunIsStoredPickedUploadedListedAndWatched) {
   ASSERT_TRUE(Race::Latest()->car);
   EXPECT_TRUE(Race::Latest()->car->replay) << "the player's car plays the watched run";
 
-  // "Done watching": back at the hub, the watch state cleared.
-  ReplayHistory::EndWatching();
+  // The HUD's "Done watching" (the one run of the watch): back at the hub, the watch state
+  // cleared.
+  EXPECT_EQ(engine::UiDriver::TextOf("watchNextReplay"), "Done watching");
+  ui.Click("watchNextReplay");
   PumpFrames(2);
   EXPECT_EQ(ActiveScene(), "Initial");
   EXPECT_FALSE(session.watchingReplay);

@@ -38,14 +38,14 @@ class NetworkDevice final : public platform::Device {
 };
 
 // Registers the game's scenes for the test, with bare stand-ins for those not built yet. The hub
-// "Initial" is a bare stand-in too: the screens go back to it, and the real hub would log in and
-// move on (its own tests cover it).
+// "Initial" is a bare stand-in too unless `realHub`: the screens go back to it, and the real hub
+// would log in and move on (its own tests cover it).
 class GameScenesForTest {
  public:
-  GameScenesForTest() {
+  explicit GameScenesForTest(bool realHub = false) {
     kolvex::app::RegisterGameScenes();
-    engine::SceneRegistry::Unregister("scenes/Initial.scene");
-    for (const char* path : {"scenes/Initial.scene", "scenes/Shop.scene"}) {
+    if (!realHub) engine::SceneRegistry::Unregister("scenes/Initial.scene");
+    for (const char* path : {"scenes/Initial.scene", "scenes/Shop.scene", "scenes/Upgrade.scene"}) {
       if (!engine::SceneRegistry::Contains(path)) {
         engine::SceneRegistry::Register(path, [](engine::Scene&) {});
         standIns_.emplace_back(path);

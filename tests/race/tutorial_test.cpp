@@ -187,7 +187,9 @@ TEST_F(TutorialTest, OverlapAndJumpExplainOnceAndSendOnlyTheirFlag) {
     resumedAt = engine::Time::realtimeSinceStartup();
   }
   EXPECT_THAT(numbers, ::testing::ElementsAre("3", "2", "1"));
-  EXPECT_NEAR(resumedAt - resumeStart, 3 * tutorial().countdownStepDuration, 2 * kDt);
+  // Each of the three steps ends on a frame: up to a frame late (its timer's sum of frame times
+  // may fall a rounding short of the step), so three frames at most over all.
+  EXPECT_NEAR(resumedAt - resumeStart, 3 * tutorial().countdownStepDuration, 3 * kDt + 1e-3);
   EXPECT_FALSE(Frozen());
   EXPECT_FALSE(BalloonOpen());
   EXPECT_FALSE(Visible("TutorialCanvas/resumingInText"));

@@ -74,7 +74,7 @@ pid_t Spawn(std::vector<std::string> arguments, const std::string& logLevel, boo
 std::string DevbackendProcess::BinaryPath() { return KOLVEX_BINARY_DIR "/kolvex-devbackend"; }
 
 DevbackendProcess::DevbackendProcess(Options options) {
-  std::vector<std::string> arguments = {"--db", options.db.string(), "--port", "0"};
+  std::vector<std::string> arguments = {"--db", options.db.string(), "--port", std::to_string(options.port)};
   if (options.seedReplays) {
     if (options.seedReplays->empty()) {
       arguments.push_back("--no-seed-replays");
@@ -151,6 +151,16 @@ int DevbackendProcess::Stop() {
     return *exitStatus_;
   }
   return exitStatus_.value_or(-1);
+}
+
+void DevbackendProcess::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  exitStatus_ = StatusOf(status);
+  pid_ = -1;
 }
 
 int DevbackendProcess::Run(const std::vector<std::string>& arguments, std::string* output) {

@@ -31,6 +31,9 @@ class DevbackendProcess {
     std::string logLevel = "warning";
     // The server's stderr (its log) is appended to this file when given.
     std::filesystem::path logFile;
+    // The port to listen on; 0 takes a free one (a restart on the same database takes the port
+    // of the server before it, so the game's backend address stays right).
+    int port = 0;
   };
 
   // Starts the server and waits for its "listening on" line; throws std::runtime_error when it
@@ -50,6 +53,8 @@ class DevbackendProcess {
   // SIGTERM, then waits for the exit: answers the exit status, or 128 + the signal that ended
   // it, or -1 when it had been stopped before.
   int Stop();
+  // SIGKILL, as a crash or a power cut ends it (nothing flushed, no goodbye), then reaps it.
+  void Kill();
 
   // The executable's path in the build folder.
   static std::string BinaryPath();

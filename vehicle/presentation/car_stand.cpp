@@ -46,7 +46,10 @@ void CarStand::Awake() {
   if (!displayed) return;
   carVisuals = displayed->gameObject().GetComponent<CarVisuals>();
   engine::GameObject& root = displayed->gameObject();
-  // Nothing that drives, simulates, smokes or sounds stays on a display piece.
+  // Nothing that drives, simulates, smokes or sounds stays on a display piece: the driving and
+  // its parts, the tyre smoke and every particle system, the wheel probes, the colliders (boxes
+  // are the only solid kind a car has here) and the body, the engine's synthesizer and the sound
+  // parts.
   DestroyAll<CarMovement>(root);
   DestroyAll<TireParticlesShuriken>(root);
   DestroyAll<engine::ParticleSystem>(root);

@@ -67,7 +67,7 @@ TEST(DesktopSmoke, AWindowedRunDrawsTheTrackTheCarsAndTheHud) {
   const std::filesystem::path log = dir.path() / "run.log";
   const std::filesystem::path shots = dir.path() / "shots";
   const int code = RunProcess({xvfb, "-a", "-s", "-screen 0 1280x720x24", std::string(KOLVEX_BINARY_DIR) + "/kolvex",
-                        "--data-dir", (dir.path() / "data").string(), "--track", "051", "--frames", "300",
+                        "--data-dir", (dir.path() / "data").string(), "--autoplay", "--track", "051", "--frames", "300",
                         "--screenshot", shot.string(), "--screenshots", shots.string()},
                        log);
   std::string output;

@@ -1,6 +1,7 @@
 // The front end's screens in a real window under a virtual display: the tours, the track preview
-// over them, the leaderboard, each tab of the settings, the local track picker, the replay history
-// and a Local race with its opponent picker open. Each is drawn and read back as a PNG, which
+// over them, the leaderboard, each tab of the settings, the local track picker, the replay history,
+// a Local race with its opponent picker open, the start-up scene's name entry and error view, the
+// main menu with the daily-reward panel and the customise screen. Each is drawn and read back as a PNG, which
 // must show a screen (not one flat colour) and differ from every other.
 //
 // The drawing runs in a child run of this test binary under xvfb-run (the test
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -32,6 +34,9 @@
 #include "engine/application.h"
 #include "engine/paths.h"
 #include "engine/scene.h"
+#include "engine/ui/input_field.h"
+#include "frontend/initial_scene.h"
+#include "frontend/main_menu.h"
 #include "frontend/settings_menu.h"
 #include "frontend/tour_card.h"
 #include "kolvex.pb.h"
@@ -57,7 +62,14 @@ const std::vector<std::string> kScreens = {"tours",
                                            "settings_account",
                                            "track_select",
                                            "replay_history",
-                                           "local_race_picker"};
+                                           "local_race_picker",
+                                           "name_entry",
+                                           "error_view",
+                                           "main_menu_daily",
+                                           "customize"};
+// The main menu's buttons pressed in the window: the screen each one opens.
+const std::vector<std::string> kMenuTransitions = {"menu_to_shop", "menu_to_upgrade", "menu_to_leaderboard",
+                                                   "menu_to_settings"};
 
 std::string FindOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -112,6 +124,19 @@ UserDto Player() {
   TourProgressDto* pro = user.add_tourprogressdto();
   pro->set_tourid("2");
   pro->set_trophies(10);
+  user.set_tokens(14);
+  user.set_basictutorialdone(true);
+  user.set_nextdailyrewardindex(2);
+  CarDto* car = user.add_cardto();
+  car->set_name("Roadster");
+  car->set_performancerating(74);
+  car->set_selectedskin(2);
+  for (int id = 0; id < 6; ++id) {
+    SkinDto* skin = car->add_skins();
+    skin->set_externalid(id);
+    skin->set_price(id * 500);
+    skin->set_purchased(id == 0 || id == 2);
+  }
   return user;
 }
 
@@ -159,6 +184,8 @@ struct Shot {
   std::function<void()> open;
   // A few frames before the picture: what the player did on the screen.
   std::function<void()> act;
+  // The real start-up scene as "Initial" (else a bare stand-in the other screens sit on).
+  bool realHub = false;
 };
 
 void Draw(const fs::path& folder, const Shot& shot, const std::string& backend) {
@@ -171,7 +198,8 @@ void Draw(const fs::path& folder, const Shot& shot, const std::string& backend) 
   std::string error;
   ASSERT_TRUE(session.Open(&error)) << error;
   RegisterGameScenes();
-  for (const char* path : {"scenes/Initial.scene", "scenes/Shop.scene"}) {
+  if (!shot.realHub) engine::SceneRegistry::Unregister("scenes/Initial.scene");
+  for (const char* path : {"scenes/Initial.scene", "scenes/Shop.scene", "scenes/Upgrade.scene"}) {
     if (!engine::SceneRegistry::Contains(path)) engine::SceneRegistry::Register(path, [](engine::Scene&) {});
   }
   ApiClient::Settings settings = ApiClient::settings();
@@ -250,9 +278,35 @@ TEST(FrontEndScreensInAWindow, DrawEach) {
        [] {
          if (PickOpponent* picker = PickOpponent::Latest()) picker->Show();
        }},
+      {"name_entry", [] { engine::SceneManager::LoadScene("Initial"); },
+       [] {
+         if (InitialScene* scene = engine::FindObjectOfType<InitialScene>()) scene->inputFieldPlayerName->SetText("Ronja");
+       },
+       true},
+      // The backend answers no login: the error view after the resends.
+      {"error_view",
+       [] {
+         StoredSettings::SetString(keys::kPlayerName, "Ronja");
+         engine::SceneManager::LoadScene("Initial");
+       },
+       {}, true},
+      {"main_menu_daily", [] { engine::SceneManager::LoadScene("MainMenu"); }, {}},
+      {"customize", [] { engine::SceneManager::LoadScene("Customize"); }, {}},
   };
   ASSERT_EQ(shots.size(), kScreens.size());
   for (const Shot& shot : shots) Draw(folder, shot, server.baseUrl());
+  auto fromMenu = [](void (MainMenu::*press)()) {
+    return [press] {
+      if (MainMenu* menu = engine::FindObjectOfType<MainMenu>()) (menu->*press)();
+    };
+  };
+  const auto menu = [] { engine::SceneManager::LoadScene("MainMenu"); };
+  const std::vector<Shot> transitions = {{"menu_to_shop", menu, fromMenu(&MainMenu::OnShopClicked)},
+                                         {"menu_to_upgrade", menu, fromMenu(&MainMenu::OnUpgradeClicked)},
+                                         {"menu_to_leaderboard", menu, fromMenu(&MainMenu::OnLeaderBoardClicked)},
+                                         {"menu_to_settings", menu, fromMenu(&MainMenu::OnSettingsClicked)}};
+  ASSERT_EQ(transitions.size(), kMenuTransitions.size());
+  for (const Shot& shot : transitions) Draw(folder, shot, server.baseUrl());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,6 +348,21 @@ TEST(FrontEndScreensInAWindow, EachScreenIsDrawnAndLooksUnlikeTheOthers) {
       }
       EXPECT_GT(differing, p.size() / 3 / 100) << kScreens[a] << " and " << kScreens[b] << " look alike";
     }
+  }
+  // Each of the menu's buttons left the menu's picture for its screen's.
+  const RgbImage& menu = images[static_cast<size_t>(
+      std::find(kScreens.begin(), kScreens.end(), "main_menu_daily") - kScreens.begin())];
+  for (const std::string& name : kMenuTransitions) {
+    std::string error;
+    std::optional<RgbImage> image = ReadPng(dir.path() / (name + ".png"), &error);
+    ASSERT_TRUE(image) << name << ": " << error << "\n" << output;
+    EXPECT_GT(image->DistinctColors(), 16u) << name;
+    size_t differing = 0;
+    for (size_t i = 0; i + 2 < menu.pixels.size() && i + 2 < image->pixels.size(); i += 3) {
+      differing += menu.pixels[i] != image->pixels[i] || menu.pixels[i + 1] != image->pixels[i + 1] ||
+                   menu.pixels[i + 2] != image->pixels[i + 2];
+    }
+    EXPECT_GT(differing, menu.pixels.size() / 3 / 10) << name << " still shows the menu";
   }
 }
 

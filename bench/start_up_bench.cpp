@@ -1,0 +1,163 @@
+// What the way from the start-up scene to the main menu costs for a returning player (a stored
+// name, the basic tutorial done) against the real devbackend on loopback: "Initial" loaded, its
+// login, the shop fetch it starts, the player's skin, the held load of "MainMenu" (the showroom's
+// car stand built) and the menu's first frame; beside the two requests alone (`ApiClient.Login`,
+// then `ApiClient.GetShop` until the shop is in the duel session) with the same frames stepped
+// while waiting. Frames are stepped back to back (1/60 s of game time each); times are
+// wall-clock.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/game_scenes.h"
+#include "backend/api_client.h"
+#include "core/stored_settings.h"
+#include "engine/application.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/scene.h"
+#include "frontend/initial_scene.h"
+#include "frontend/main_menu.h"
+#include "platform/credential_store.h"
+#include "platform/device.h"
+#include "platform/services.h"
+#include "race/duel_session.h"
+#include "support/devbackend_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchDevice final : public platform::Device {
+ public:
+  std::string uniqueIdentifier() const override { return "00112233445566778899aabbccddeeff"; }
+  std::string appVersion() const override { return "0.1.0"; }
+  std::string platformName() const override { return "Linux"; }
+  int systemMemorySize() const override { return 8192; }
+  bool internetReachable() const override { return true; }
+};
+
+// An application in a folder of its own, the devbackend beside it, and a player past the
+// tutorial who has claimed today's reward (so the menu opens without its panel).
+class StartUpBench {
+ public:
+  StartUpBench() {
+    std::string pattern = (fs::temp_directory_path() / "kolvex-start-up-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    testsupport::DevbackendProcess::Options options;
+    options.db = folder_ / "backend.db";
+    options.logLevel = "error";
+    server_ = std::make_unique<testsupport::DevbackendProcess>(options);
+    app_ = std::make_unique<engine::Application>(engine::ApplicationOptions::InFolder(folder_ / "data"));
+    platform::Services::SetCredentials(std::make_shared<platform::FileCredentialStore>(folder_ / "data" / "credentials"));
+    platform::Services::SetDevice(std::make_shared<BenchDevice>());
+    kolvex::ApiClient::Settings settings;
+    settings.backendBaseUrl = server_->baseUrl();
+    kolvex::ApiClient::Configure(settings);
+    kolvex::StoredSettings::SetString(kolvex::keys::kPlayerName, "Bench");
+    kolvex::StoredSettings::SetGameMode(kolvex::kServerMode);
+    kolvex::app::RegisterGameScenes();
+    bool done = false;
+    kolvex::ApiClient::Login([&](const kolvex::UserDto&) { done = true; }, [&](const std::string&) { done = true; });
+    Pump([&] { return done; });
+    kolvex::UserDto flags;
+    flags.set_basictutorialdone(true);
+    done = false;
+    kolvex::ApiClient::UpdateUser(flags, [&](const kolvex::UserDto&) { done = true; },
+                                  [&](const std::string&) { done = true; });
+    Pump([&] { return done; });
+    done = false;
+    kolvex::ApiClient::ClaimDailyReward([&](const kolvex::UserDto&) { done = true; },
+                                        [&](const std::string&) { done = true; });
+    Pump([&] { return done; });
+  }
+  ~StartUpBench() {
+    kolvex::ApiClient::Configure({});
+    kolvex::app::UnregisterGameScenes();
+    app_.reset();
+    platform::Services::Reset();
+    server_.reset();
+    std::error_code error;
+    fs::remove_all(folder_, error);
+  }
+
+  // Steps frames until `done`; false when 30 s of real time passed first.
+  template <class Done>
+  bool Pump(const Done& done, int64_t* frames = nullptr) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      app_->Frame(1.0f / 60);
+      if (frames) ++*frames;
+    }
+    return true;
+  }
+
+ private:
+  fs::path folder_;
+  std::unique_ptr<testsupport::DevbackendProcess> server_;
+  std::unique_ptr<engine::Application> app_;
+};
+
+StartUpBench& Bench() {
+  static StartUpBench bench;
+  return bench;
+}
+
+void BM_LoginAndShopBare(benchmark::State& state) {
+  StartUpBench& bench = Bench();
+  kolvex::DuelSession& session = kolvex::DuelSession::Instance();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    session.SetShop(nullptr);
+    bool loggedIn = false;
+    kolvex::ApiClient::Login(
+        [&](const kolvex::UserDto&) {
+          loggedIn = true;
+          kolvex::ApiClient::GetShop();
+        },
+        [&](const std::string&) { state.SkipWithError("login failed"); });
+    if (!bench.Pump([&] { return loggedIn && session.shop() != nullptr; }, &frames)) {
+      state.SkipWithError("no answer");
+      break;
+    }
+  }
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LoginAndShopBare)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_InitialToMainMenu(benchmark::State& state) {
+  StartUpBench& bench = Bench();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    engine::SceneManager::LoadScene("Initial");
+    // The hub replaces the last visit's menu at the end of the first frame; then the menu again.
+    if (!bench.Pump([] { return engine::FindObjectOfType<kolvex::InitialScene>() != nullptr; }, &frames) ||
+        !bench.Pump(
+            [] {
+              const kolvex::MainMenu* menu = engine::FindObjectOfType<kolvex::MainMenu>();
+              return menu && menu->hasStarted();
+            },
+            &frames)) {
+      state.SkipWithError("the menu did not open");
+      break;
+    }
+    state.PauseTiming();
+    // The shop answer of this visit is not waited for by the hub; it lands before the next one.
+    bench.Pump([] { return kolvex::DuelSession::Instance().shop() != nullptr; });
+    kolvex::DuelSession::Instance().SetShop(nullptr);
+    state.ResumeTiming();
+  }
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_InitialToMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
