@@ -1,9 +1,10 @@
-// A whole Server duel played by the autoplay in a real window (under a virtual display) against
-// kolvex-devbackend, with the screenshot series on: the duel screen, the track loading, the race
-// start, mid-race, the race results and the duel results are each pictured, and every text listed
-// in a picture's record shows its glyphs there: at least 2 % of the visible part of its rectangle
-// is drawn in one of its inks, unlike what lies behind it. A text drawn in the colour of its
-// background, under something opaque, clipped away or without a font fails.
+// A new player's Server run played by the autoplay in a real window (under a virtual display)
+// against kolvex-devbackend, with the screenshot series on: the tutorial duel skipped at its first
+// balloon, then a tour duel, whose duel screen, track loading, race start, mid-race, race results
+// and duel results are each pictured. Every text listed in a picture's record shows its glyphs
+// there: at least 2 % of the visible part of its rectangle (inside the window, under no item drawn
+// after it) is drawn in one of its inks, unlike what lies behind it. A text drawn in the colour of
+// its background, under an opaque part of its own plate or without a font fails.
 //
 // It runs through its own ctest entry under xvfb-run (DuelShotsInAWindow), not in-process.
 
@@ -46,26 +47,37 @@ const std::vector<std::string> kShots = {"Duel", "TrackLoading", "race-start", "
                                          "duel-results"};
 
 struct TextCoverage {
-  int visible = 0;  // pixels of the rectangle inside the window
+  int visible = 0;  // pixels of the rectangle inside the window and under nothing drawn later
   int area = 0;     // pixels of the whole rectangle
   int glyphs = 0;   // of the visible ones, those drawn in an ink
 };
+
+// Window pixels [x0, x1) x [y0, y1) of an item's rectangle.
+struct Box {
+  int x0, y0, x1, y1;
+  bool Holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+Box BoxOf(const nlohmann::json& item) {
+  const auto& r = item.at("rect");
+  return {static_cast<int>(r[0].get<double>()), static_cast<int>(r[1].get<double>()),
+          static_cast<int>(r[0].get<double>() + r[2].get<double>()),
+          static_cast<int>(r[1].get<double>() + r[3].get<double>())};
+}
 
 // What lies behind a text is what most of its rectangle shows (per channel, the median): glyphs
 // cover the lesser part of their rectangle. A pixel is a glyph's when it lies between that
 // background and one of the inks (blended over it at the ink's alpha), at least a fifth of the
 // way to the ink: the glyphs' smoothed edges count with their cores. An ink too near the
 // background to be told from it shows nothing.
-TextCoverage Coverage(const RgbImage& image, const nlohmann::json& item) {
-  const auto& r = item.at("rect");
-  const int x0 = static_cast<int>(r[0].get<double>()), y0 = static_cast<int>(r[1].get<double>());
-  const int x1 = static_cast<int>(r[0].get<double>() + r[2].get<double>());
-  const int y1 = static_cast<int>(r[1].get<double>() + r[3].get<double>());
+// Only the pixels that no item drawn after the text covers count (`above`: their rectangles).
+TextCoverage Coverage(const RgbImage& image, const nlohmann::json& item, const std::vector<Box>& above) {
+  const auto [x0, y0, x1, y1] = BoxOf(item);
   TextCoverage c;
   c.area = std::max(0, x1 - x0) * std::max(0, y1 - y0);
   std::vector<Rgb> pixels;
   for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
     for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+      if (std::any_of(above.begin(), above.end(), [x, y](const Box& b) { return b.Holds(x, y); })) continue;
       const size_t i = (static_cast<size_t>(y) * image.width + x) * 3;
       pixels.push_back({image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]});
     }
@@ -144,17 +156,22 @@ TEST(DuelShotsInAWindow, EveryTextOfAServerDuelsPicturesShowsItsGlyphs) {
   testsupport::DevbackendProcess backend(serverOptions);
   const fs::path shots = dir.path() / "shots";
   const fs::path log = dir.path() / "kolvex.log";
-  // The duel reaches its results after about two minutes; the frames bound only a run that
-  // never gets there.
+  // The duel's results come after about two minutes; the frames bound only a run that never
+  // gets there.
   const pid_t game = Spawn({std::string(KOLVEX_BINARY_DIR) + "/kolvex", "--backend", backend.baseUrl(), "--data-dir",
-                            (dir.path() / "player").string(), "--autoplay", "--mode", "Server", "--frames", "30000",
+                            (dir.path() / "player").string(), "--autoplay", "--mode", "Server", "--tutorial", "skip",
+                            "--frames", "30000",
                             "--screenshots", shots.string()},
                            log);
   ASSERT_GT(game, 0) << "cannot start kolvex";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
   bool exited = false;
   int status = 0;
-  while (!Complete(shots / "duel-results.json") && std::chrono::steady_clock::now() < deadline) {
+  auto allPictured = [&shots] {
+    return std::all_of(kShots.begin(), kShots.end(),
+                       [&shots](const std::string& name) { return Complete(shots / (name + ".json")); });
+  };
+  while (!allPictured() && std::chrono::steady_clock::now() < deadline) {
     if (::waitpid(game, &status, WNOHANG) == game) {
       exited = true;
       break;
@@ -165,13 +182,13 @@ TEST(DuelShotsInAWindow, EveryTextOfAServerDuelsPicturesShowsItsGlyphs) {
     ::kill(game, SIGKILL);
     ::waitpid(game, &status, 0);
   }
-  ASSERT_TRUE(Complete(shots / "duel-results.json")) << "the duel did not reach its results:\n" << ReadAll(log);
-
   // KOLVEX_DUEL_SHOTS: a folder to keep the pictures and their records in, to look at them.
   if (const char* keep = std::getenv("KOLVEX_DUEL_SHOTS")) {
     fs::create_directories(keep);
     fs::copy(shots, keep, fs::copy_options::overwrite_existing | fs::copy_options::recursive);
   }
+  ASSERT_TRUE(allPictured()) << "the run did not reach every screen:\n" << ReadAll(log);
+
   int texts = 0;
   for (const std::string& name : kShots) {
     SCOPED_TRACE(name);
@@ -181,10 +198,15 @@ TEST(DuelShotsInAWindow, EveryTextOfAServerDuelsPicturesShowsItsGlyphs) {
     const std::optional<RgbImage> image = ReadPng(shots / record.at("image").get<std::string>(), &error);
     ASSERT_TRUE(image) << error;
     int shown = 0;
-    for (const auto& item : record.at("items")) {
+    const auto& items = record.at("items");
+    for (size_t i = 0; i < items.size(); ++i) {
+      const auto& item = items[i];
       if (item.at("kind") != "Text" || Blank(item.value("text", ""))) continue;
-      const TextCoverage c = Coverage(*image, item);
-      // A world-space label far off to the side, or a text scrolled out of the window.
+      std::vector<Box> above;
+      for (size_t k = i + 1; k < items.size(); ++k) above.push_back(BoxOf(items[k]));
+      const TextCoverage c = Coverage(*image, item, above);
+      // A world-space label far off to the side, a text scrolled out of the window or one under
+      // a balloon drawn over the screen.
       if (c.visible * 2 < c.area) continue;
       ++shown;
       EXPECT_GE(c.glyphs * 50, c.visible)
