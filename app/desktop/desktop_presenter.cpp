@@ -174,6 +174,16 @@ void DesktopPresenter::KeepItems() {
     record.max = item.max;
     if (item.kind == UiItem::Kind::Text) {
       if (const auto* text = dynamic_cast<const engine::Text*>(item.graphic)) record.text = text->plainText();
+      auto addInk = [&record](const engine::Color& c) {
+        constexpr size_t kMostInks = 8;
+        if (c.a <= 0 || record.inks.size() >= kMostInks) return;
+        for (const engine::Color& ink : record.inks) {
+          if (ink == c) return;
+        }
+        record.inks.push_back(c);
+      };
+      for (const UiGlyph& glyph : item.glyphs) addInk(glyph.color);
+      if (item.outlineWidth > 0) addInk(item.outlineColor);
     }
     drawnItems_.push_back(std::move(record));
   }
@@ -216,9 +226,39 @@ void DesktopPresenter::RenderToTexture(engine::Camera& camera, const std::shared
   glViewport(0, 0, target->width(), target->height());
   BuildSceneView(camera, look_, camera.aspect(), view_, &assets_);
   scene_.Draw(view_);
+  DrawCapturedUi(camera, target->width(), target->height());
   textures_.Resolve(target);
+  textures_.MarkDrawn(target);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+}
+
+void DesktopPresenter::DrawCapturedUi(const engine::Camera& camera, int width, int height) {
+  const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+  BuildUiView(size, captureItems_, camera.cullingMask);
+  if (captureItems_.empty()) return;
+  // The UI backend's program and font texture, made on its first frame (a capture may come
+  // before it).
+  ImGui_ImplOpenGL3_NewFrame();
+  ImDrawList list(ImGui::GetDrawListSharedData());
+  list._ResetForNewFrame();
+  list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+  list.PushClipRect(ImVec2(0, 0), ImVec2(size.x, size.y));
+  ui_.Draw(captureItems_, textures_, list);
+  list.PopClipRect();
+  ImDrawList* lists[] = {&list};
+  ImDrawData data;
+  data.Valid = true;
+  data.CmdLists = lists;
+  data.CmdListsCount = 1;
+  data.TotalVtxCount = list.VtxBuffer.Size;
+  data.TotalIdxCount = list.IdxBuffer.Size;
+  data.DisplayPos = ImVec2(0, 0);
+  data.DisplaySize = ImVec2(size.x, size.y);
+  data.FramebufferScale = ImVec2(1, 1);
+  // Into the bound framebuffer (the target's), over the scene the camera drew.
+  ImGui_ImplOpenGL3_RenderDrawData(&data);
+  captureItems_.clear();
 }
 
 bool DesktopPresenter::ReadTexturePixels(const engine::RenderTexture& source, int x, int y, int width, int height,

@@ -7,7 +7,9 @@
 //
 // While attached it is the engine's drawing backend (engine/render/render_backend.h): a camera
 // rendering into a render texture draws the scene into it at once (anti-aliased as the texture
-// asks), and Texture2D::ReadPixels reads the drawn pixels back from the GPU.
+// asks) and then the UI it sees (the screen-space canvases' graphics on its layers other than
+// "UI": a layer of the screen captured into a texture), and Texture2D::ReadPixels reads the
+// drawn pixels back from the GPU.
 
 #include <memory>
 #include <optional>
@@ -35,13 +37,15 @@ namespace kolvex::app {
 class DesktopWindow;
 
 // A UI item of a drawn frame, for the record beside a screenshot: the graphic's object path, its
-// kind, its rectangle in window pixels (origin top left) and, for a text, what it reads.
+// kind, its rectangle in window pixels (origin top left) and, for a text, what it reads and the
+// colours its glyphs are drawn in (each distinct one, then the outline's).
 struct DrawnUiItem {
   std::string path;
   std::string kind;
   glm::vec2 min{0.0f};
   glm::vec2 max{0.0f};
   std::string text;
+  std::vector<engine::Color> inks;
 };
 
 class DesktopPresenter : public engine::System {
@@ -85,6 +89,9 @@ class DesktopPresenter : public engine::System {
                          std::vector<engine::Color32>& out);
 
  private:
+  // What `camera` sees of the UI (its layers of the screen-space canvases), into the bound
+  // framebuffer of a target `width` x `height`.
+  void DrawCapturedUi(const engine::Camera& camera, int width, int height);
   // Draws the screen cameras into the bound framebuffer of `width` x `height`.
   void DrawScreenCameras(int width, int height);
   // The framebuffer the 3-D scene is drawn into at a render scale below or above 1.
@@ -101,6 +108,7 @@ class DesktopPresenter : public engine::System {
   DesktopAudio audio_;
   SceneView view_;
   std::vector<UiItem> uiItems_;
+  std::vector<UiItem> captureItems_;
   std::shared_ptr<engine::RenderBackend> backend_;
   int drawnSceneItems_ = 0;
   bool screenshotRequested_ = false;

@@ -94,8 +94,10 @@ void DesktopSession::WriteShot(const std::string& name, const RgbImage& image) {
     return;
   }
   // One item a line: its object path, kind, rectangle [x, y, width, height] in window pixels
-  // (origin top left) and, for a text, what it reads.
+  // (origin top left) and, for a text, what it reads and its glyphs' colours ("inks": RGBA,
+  // 0-255, each distinct one, then the outline's).
   auto pixels = [](float v) { return std::round(static_cast<double>(v) * 10.0) / 10.0; };
+  auto channel = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   std::string lines;
   for (const DrawnUiItem& item : presenter_->drawnItems()) {
     nlohmann::json entry = {{"path", item.path},
@@ -103,6 +105,11 @@ void DesktopSession::WriteShot(const std::string& name, const RgbImage& image) {
                             {"rect", {pixels(item.min.x), pixels(item.min.y), pixels(item.max.x - item.min.x),
                                       pixels(item.max.y - item.min.y)}}};
     if (!item.text.empty()) entry["text"] = item.text;
+    if (!item.inks.empty()) {
+      nlohmann::json inks = nlohmann::json::array();
+      for (const engine::Color& c : item.inks) inks.push_back({channel(c.r), channel(c.g), channel(c.b), channel(c.a)});
+      entry["inks"] = inks;
+    }
     lines += (lines.empty() ? "\n  " : ",\n  ") + entry.dump();
   }
   const nlohmann::json window = {image.width, image.height};

@@ -243,8 +243,26 @@ GLuint GlTextures::DrawnFramebuffer(uint64_t textureId) const {
   return it != targets_.end() ? it->second.framebuffer : 0;
 }
 
+void GlTextures::MarkDrawn(const std::shared_ptr<engine::RenderTexture>& texture) {
+  if (!texture) return;
+  if (auto it = targets_.find(texture->id()); it != targets_.end()) ++it->second.draws;
+}
+
+GLuint GlTextures::Blurred(const std::shared_ptr<engine::Texture>& texture, float radius) {
+  if (auto rt = std::dynamic_pointer_cast<engine::RenderTexture>(texture)) {
+    const Target& target = TargetFor(rt);
+    return blur_.Blurred(rt->id(), target.draws, target.color, target.width, target.height, radius);
+  }
+  if (auto t2 = std::dynamic_pointer_cast<engine::Texture2D>(texture)) {
+    const GLuint name = Get(t2);
+    const Copy& copy = textures_[t2->id()];
+    return blur_.Blurred(t2->id(), static_cast<uint64_t>(copy.applyCount + 1), name, t2->width(), t2->height(), radius);
+  }
+  return 0;
+}
+
 int GlTextures::Collect() {
-  int freed = 0;
+  int freed = blur_.Collect();
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.source.expired()) {
       Free(it->second);

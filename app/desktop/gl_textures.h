@@ -8,7 +8,7 @@
 // changes; with `antiAliasing` above 1 a camera draws into a multisampled framebuffer beside it
 // that `Resolve` blends down into the colour texture. Copies whose texture died, and the
 // framebuffers of render textures released since, are freed at `Collect`, which the presenter
-// calls once a frame.
+// calls once a frame; so are blurred copies (texture_blur.h) not drawn since the last one.
 //
 // Needs the window's GL context current for every call.
 
@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "app/desktop/gl.h"
+#include "app/desktop/texture_blur.h"
 #include "engine/render/texture.h"
 
 namespace kolvex::app {
@@ -44,6 +45,11 @@ class GlTextures {
   void Resolve(const std::shared_ptr<engine::RenderTexture>& texture);
   // The framebuffer of a render texture that was drawn into (0 when none was made for it).
   GLuint DrawnFramebuffer(uint64_t textureId) const;
+  // After a camera drew into a render texture: its content changed (blurred copies follow).
+  void MarkDrawn(const std::shared_ptr<engine::RenderTexture>& texture);
+  // What `texture` shows, blurred by `radius` pixels of it (TextureBlur); 0 when it shows
+  // nothing or can't be blurred.
+  GLuint Blurred(const std::shared_ptr<engine::Texture>& texture, float radius);
 
   // Frees the copies of textures nobody holds any more. Returns how many were freed.
   int Collect();
@@ -69,6 +75,8 @@ class GlTextures {
     GLuint msFramebuffer = 0;
     GLuint msColor = 0;
     GLuint msDepth = 0;
+    // Draws into it so far (its content's version).
+    uint64_t draws = 0;
   };
   void Upload(Copy& copy, const engine::Texture2D& texture);
   Target& TargetFor(const std::shared_ptr<engine::RenderTexture>& texture);
@@ -78,6 +86,7 @@ class GlTextures {
   std::unordered_map<uint64_t, Copy> textures_;
   std::unordered_map<uint64_t, Target> targets_;
   int maxSamples_ = 0;  // the GL's most samples a pixel, asked once
+  TextureBlur blur_;
 };
 
 }  // namespace kolvex::app

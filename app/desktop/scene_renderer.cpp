@@ -29,27 +29,57 @@ uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
 uniform mat4 uShadow;
+#ifdef VERTEX_LIT
+// The matte ground without point lights: its light worked out at the corners (its faces are
+// flat, so this is what each pixel would get), its detail picture's place.
+uniform vec4 uBaseColor;
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform float uAmbient;
+uniform vec3 uSky;
+uniform vec3 uGround;
+uniform float uDetailSize;
+out vec3 vLit;
+out vec2 vDetailUv;
+#else
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUv;
 flat out float vLamp;
+#endif
 // A transparent object's colour pass meets its depth pass exactly.
 invariant gl_Position;
 void main() {
   vec4 world = uShadow * (uModel * vec4(aPosition, 1.0));
-  vWorld = world.xyz / world.w;
-  vNormal = uNormalMatrix * aNormal;
+  vec3 position = world.xyz / world.w;
+  vec3 normal = uNormalMatrix * aNormal;
+#ifdef VERTEX_LIT
+  vec3 gn = normalize(normal);
+  if (dot(gn, uEye - position) < 0.0) gn = -gn;
+  vLit = uBaseColor.rgb * (uAmbient * mix(uGround, uSky, gn.y * 0.5 + 0.5) +
+                           uLightColor * (1.0 - uAmbient) * max(dot(gn, -uLightDir), 0.0));
+  vDetailUv = position.xz / uDetailSize;
+#else
+  vWorld = position;
+  vNormal = normal;
   vUv = aUv;
   vLamp = aLamp;
+#endif
   gl_Position = uViewProjection * world;
 }
 )";
 
 const char* kLitFragment = R"(#version 330 core
+#ifdef VERTEX_LIT
+in vec3 vLit;
+in vec2 vDetailUv;
+#else
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 flat in float vLamp;
+#endif
 uniform int uLook;
 uniform vec4 uBaseColor;
 uniform vec3 uEmission;
@@ -88,6 +118,11 @@ vec3 Shine(vec3 n, vec3 v, vec3 l, vec3 radiance, vec3 diffuse, vec3 specular, f
 }
 
 void main() {
+#ifdef VERTEX_LIT
+  vec3 lit = vLit;
+  if (uDetailStrength > 0.0) lit *= 1.0 + uDetailStrength * (texture(uDetail, vDetailUv).r * 2.0 - 1.0);
+  fragColor = vec4(lit, uBaseColor.a);
+#else
   if (uLook == 3) {
     fragColor = vec4(0.0, 0.0, 0.0, uBaseColor.a);
     return;
@@ -158,6 +193,7 @@ void main() {
     alpha = clamp(base.a * (1.0 + rim), 0.0, 1.0);
   }
   fragColor = vec4(color + emission, alpha);
+#endif
 }
 )";
 
@@ -252,14 +288,17 @@ SceneRenderer::~SceneRenderer() {
   if (white_) glDeleteTextures(1, &white_);
   if (lit_.id) glDeleteProgram(lit_.id);
   if (ground_.id) glDeleteProgram(ground_.id);
+  if (groundFlat_.id) glDeleteProgram(groundFlat_.id);
   if (fx_) glDeleteProgram(fx_);
 }
 
-bool SceneRenderer::Build(Program& p, bool ground) {
-  std::string source = kLitFragment;
-  // The variant's switch goes after the version line.
-  if (ground) source.insert(source.find('\n') + 1, "#define GROUND\n");
-  p.id = Link(kLitVertex, source);
+bool SceneRenderer::Build(Program& p, bool ground, bool vertexLit) {
+  std::string vertex = kLitVertex, fragment = kLitFragment;
+  // The variant's switches go after the version line.
+  const std::string defines = std::string(ground ? "#define GROUND\n" : "") + (vertexLit ? "#define VERTEX_LIT\n" : "");
+  vertex.insert(vertex.find('\n') + 1, defines);
+  fragment.insert(fragment.find('\n') + 1, defines);
+  p.id = Link(vertex.c_str(), fragment);
   if (!p.id) return false;
   auto at = [&](const char* name) { return glGetUniformLocation(p.id, name); };
   p.viewProjection = at("uViewProjection");
@@ -331,7 +370,7 @@ void SceneRenderer::SetFrame(const Program& p, const SceneView& view, const glm:
 bool SceneRenderer::Initialize(GlTextures& textures) {
   textures_ = &textures;
   fx_ = Link(kFxVertex, kFxFragment);
-  if (!Build(lit_, false) || !Build(ground_, true) || !fx_) return false;
+  if (!Build(lit_, false, false) || !Build(ground_, true, false) || !Build(groundFlat_, true, true) || !fx_) return false;
   fxViewProjection_ = glGetUniformLocation(fx_, "uViewProjection");
   fxTexture_ = glGetUniformLocation(fx_, "uTexture");
 
@@ -444,7 +483,7 @@ void SceneRenderer::SetItem(const SceneItem& item, bool shadow) {
   if (shadow) return;
   glUniform1i(u.look, LookCodeOf(item));
   glUniform4f(u.baseColor, item.color.r, item.color.g, item.color.b, item.color.a);
-  if (&u == &ground_) return;
+  if (&u == &ground_ || &u == &groundFlat_) return;
   Color3(u.emission, item.emission);
   glUniform1f(u.smoothness, item.smoothness);
   glUniform1f(u.metallic, item.metallic);
@@ -494,18 +533,20 @@ void SceneRenderer::Draw(const SceneView& view) {
   glStencilMask(0xFF);
   glClearStencil(0);
   if (view.clearColorBuffer) {
-    glClearColor(view.clearColor.r, view.clearColor.g, view.clearColor.b, 1.0f);
+    glClearColor(view.clearColor.r, view.clearColor.g, view.clearColor.b, view.clearColor.a);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   } else {
     glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
-  if (!lit_.id || !ground_.id || !fx_) return;
+  if (!lit_.id || !ground_.id || !groundFlat_.id || !fx_) return;
   const glm::mat4 viewProjection = view.projection * view.view;
   const glm::mat4 identity(1.0f);
 
   // ---- the surfaces: the meshes near to far, then the ground behind them
-  SetFrame(ground_, view, viewProjection);
-  if (view.groundDetail) glUniform1f(ground_.detailStrength, view.groundDetailStrength);
+  for (const Program* ground : {&ground_, &groundFlat_}) {
+    SetFrame(*ground, view, viewProjection);
+    if (view.groundDetail) glUniform1f(ground->detailStrength, view.groundDetailStrength);
+  }
   SetFrame(lit_, view, viewProjection);
   BindTexture(1, view.groundDetail ? textures_->Get(view.groundDetail) : 0);
   // Meshes without texture coordinates or lamps read these constant attributes.
@@ -524,21 +565,24 @@ void SceneRenderer::Draw(const SceneView& view) {
       DrawMesh(*mesh);
     }
   }
-  Use(ground_);
   // Boxes are closed and wound outward (seen clockwise once the view's z flip mirrors them):
-  // their far sides need no shading.
+  // their far sides need no shading. The surfaces no point light reaches first, lit at their
+  // corners; then those lit per pixel.
   glFrontFace(GL_CW);
   glCullFace(GL_BACK);
-  for (const SceneItem& item : view.opaque) {
-    if (!item.groundDetail) continue;
-    if (const GpuMesh* mesh = MeshFor(item)) {
-      if (item.kind == SceneItem::Kind::Box) {
-        glEnable(GL_CULL_FACE);
-      } else {
-        glDisable(GL_CULL_FACE);
+  for (const bool pointLit : {false, true}) {
+    Use(pointLit ? ground_ : groundFlat_);
+    for (const SceneItem& item : view.opaque) {
+      if (!item.groundDetail || item.pointLit != pointLit) continue;
+      if (const GpuMesh* mesh = MeshFor(item)) {
+        if (item.kind == SceneItem::Kind::Box) {
+          glEnable(GL_CULL_FACE);
+        } else {
+          glDisable(GL_CULL_FACE);
+        }
+        SetItem(item, false);
+        DrawMesh(*mesh);
       }
-      SetItem(item, false);
-      DrawMesh(*mesh);
     }
   }
   glDisable(GL_CULL_FACE);
@@ -546,7 +590,7 @@ void SceneRenderer::Draw(const SceneView& view) {
 
   // ---- skid marks, lying on the ground
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-1.0f, -2.0f);
@@ -638,13 +682,13 @@ void SceneRenderer::Draw(const SceneView& view) {
   glUniformMatrix4fv(fxViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniform1i(fxTexture_, 0);
   glDepthMask(GL_FALSE);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   DrawFx(view.particles.vertices, view.particles.texture ? textures_->Get(view.particles.texture) : 0);
   for (const FxBatch& batch : view.sprites) {
     if (batch.additive) continue;
     DrawFx(batch.vertices, batch.texture ? textures_->Get(batch.texture) : 0);
   }
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
   for (const FxBatch& batch : view.sprites) {
     if (!batch.additive) continue;
     DrawFx(batch.vertices, batch.texture ? textures_->Get(batch.texture) : 0);
@@ -652,7 +696,7 @@ void SceneRenderer::Draw(const SceneView& view) {
 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glBindVertexArray(0);
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE1);

@@ -4,13 +4,18 @@
 //   emission, diffuse and specular light (Blinn-Phong, shininess from smoothness, specular
 //   colour from metallic) of the directional light and the four nearest point lights, a sky
 //   and ground ambient and a reflection of them on glossy surfaces; the ghost's tint and
-//   fresnel rim, the start lights' lamps, unlit colours, and flat shadows;
+//   fresnel rim, the start lights' lamps, unlit colours, and flat shadows; the track's matte
+//   ground has a lighter variant of it, and where no point light reaches, one lit at the corners
+//   (its faces are flat, so every pixel gets what its corners get) that shades each pixel with
+//   a single picture sample;
 // - the effect program: pictures times vertex colours (skid marks, particles, glows, flames).
 // Passes: opaque items with depth writes (the meshes near to far, then the ground, so the ground
 // behind a car is not shaded); skid marks; the shadows of the casters (counted in the
 // stencil so overlapping shadows darken once); the transparent objects far to near, each first
 // into the depth buffer alone and then blended where it is nearest, so only its outer surface
-// shows; the particles far to near; the glows and flames added.
+// shows; the particles far to near; the glows and flames added. Blending lays each drawing over
+// the alpha already there too, so a render texture cleared see-through keeps the coverage of
+// what was drawn into it (glows add colour, not coverage).
 //
 // Unit box, cylinder and quad meshes are made once; track meshes and model meshes are uploaded
 // on first use (track meshes freed once the scene stops drawing them); skid-mark strips again
@@ -64,19 +69,21 @@ class SceneRenderer {
   void BindTexture(int unit, GLuint texture);
 
   // The surface program, full (meshes) or for the track's matte ground (diffuse light and the
-  // ground's detail only: most of the picture's pixels).
+  // ground's detail only: most of the picture's pixels), which no point light reaches is lit at
+  // its corners.
   struct Program {
     GLuint id = 0;
     GLint viewProjection, model, normalMatrix, shadow, look, baseColor, emission, smoothness, metallic, baseMap, hasBaseMap,
         detail, detailSize, detailStrength, eye, lightDir, lightColor, ambient, sky, ground, pointCount, pointPos,
         pointColor, ghostTint, fresnelPower, lampSlot, lampsRed, lampsGo, lampOff, lampRed, lampGreen;
   };
-  bool Build(Program& program, bool ground);
+  bool Build(Program& program, bool ground, bool vertexLit);
   void SetFrame(const Program& program, const SceneView& view, const glm::mat4& viewProjection);
   void Use(const Program& program);
 
   GlTextures* textures_ = nullptr;
-  Program lit_, ground_;
+  // The ground lit per pixel (where a point light reaches it) and at its corners (elsewhere).
+  Program lit_, ground_, groundFlat_;
   const Program* current_ = nullptr;
   GLuint fx_ = 0;
   GLint fxViewProjection_ = -1, fxTexture_ = -1;

@@ -418,7 +418,11 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
       out.clearColorBuffer = false;
       break;
   }
-  out.clearColor.a = 1;
+  // The window's frame is opaque; a render texture keeps the clear colour's alpha, so what the
+  // camera does not draw stays see-through where the texture is shown (a car snapshot on its
+  // stand, a capture of a UI layer).
+  if (!camera.targetTexture()) out.clearColor.a = 1;
+  out.clearColor.a = std::isfinite(out.clearColor.a) ? std::clamp(out.clearColor.a, 0.0f, 1.0f) : 1.0f;
 
   out.lightDirection = glm::normalize(look.lightDirection);
   out.lightColor = look.lightColor;
@@ -471,6 +475,11 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
     float radius = 0;
     BoundsOf(item, assets, centre, radius);
     item.depth = glm::dot(centre - eye, forward);
+    if (item.groundDetail) {
+      for (const PointLight& light : out.pointLights) {
+        if (radius <= 0 || glm::length(light.position - centre) < radius + light.range) item.pointLit = true;
+      }
+    }
     (transparent ? out.transparent : out.opaque).push_back(std::move(item));
   };
 

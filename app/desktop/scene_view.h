@@ -65,6 +65,9 @@ struct SceneItem {
   DesktopLook::LampState lamps;
   // The track's surfaces take the ground's detail picture.
   bool groundDetail = false;
+  // A track surface that one of the view's point lights reaches (lit per pixel; the others per
+  // corner, which is the same on their flat faces).
+  bool pointLit = false;
   // The shadow projection it casts (index into SceneView::shadowPlanes), -1 for none.
   int shadowPlane = -1;
   // The object it belongs to (its root), for the transparent depth pre-pass.

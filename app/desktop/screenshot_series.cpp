@@ -2,8 +2,12 @@
 
 #include <cmath>
 
+#include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/ui/graphic.h"
 #include "race/race_timer.h"
+#include "race/screens/duel_results.h"
+#include "race/screens/race_results.h"
 
 namespace kolvex::app {
 
@@ -54,6 +58,41 @@ std::string ScreenshotSeries::DueBefore(double now) {
     midRaceDue_ = false;
     if (!Taken("mid-race")) return Take("mid-race");
   }
+  if (raceResultsDue_) {
+    raceResultsDue_ = false;
+    if (!Taken("race-results")) return Take("race-results");
+  }
+  return {};
+}
+
+std::string ScreenshotSeries::FollowResults(double now) {
+  duelResultsUp_ = false;
+  if (Taken("race-results") && Taken("duel-results")) return {};
+  // Only while a race clock runs (a track scene): no scan of other scenes.
+  if (!RaceTimer::Latest()) {
+    raceResultsSince_.reset();
+    return {};
+  }
+  if (!Taken("race-results")) {
+    const RaceResultsHud* race = engine::FindObjectOfType<RaceResultsHud>(true);
+    if (race && race->raceFinishedShown()) {
+      if (!raceResultsSince_) raceResultsSince_ = now;
+      raceResultsDue_ = now - *raceResultsSince_ >= kRaceResultsDelay;
+    } else {
+      raceResultsSince_.reset();
+    }
+  }
+  if (!Taken("duel-results")) {
+    const DuelResultsHud* duel = engine::FindObjectOfType<DuelResultsHud>();
+    if (duel && duel->gameObject().activeInHierarchy()) {
+      duelResultsUp_ = true;
+      const engine::Image* rewards = duel->buttonRewards.get();
+      // Its fade in done: the opening has run.
+      if (rewards && rewards->gameObject().activeInHierarchy() && rewards->color().a >= 1.0f) {
+        return Take("duel-results");
+      }
+    }
+  }
   return {};
 }
 
@@ -69,7 +108,8 @@ std::string ScreenshotSeries::DueAfter(double now) {
     }
     if (timer->raceStarted && timer->currentTime >= kMidRaceTime) midRaceDue_ = !Taken("mid-race");
   }
-  return left;
+  std::string results = FollowResults(now);
+  return left.empty() ? results : left;
 }
 
 }  // namespace kolvex::app

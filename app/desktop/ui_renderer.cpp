@@ -80,11 +80,16 @@ void UiRenderer::Draw(const std::vector<UiItem>& items, GlTextures& textures, Im
 void UiRenderer::DrawImage(const UiItem& item, GlTextures& textures, ImDrawList& list) {
   if (item.vertices.empty()) return;
   GLuint texture = 0;
-  if (item.renderTexture) {
-    texture = textures.Get(item.renderTexture);
-  } else if (item.texture) {
-    texture = textures.Get(item.texture);
+  if (item.blur > 0) {
+    if (item.renderTexture) {
+      texture = textures.Blurred(item.renderTexture, item.blur);
+    } else if (item.texture) {
+      texture = textures.Blurred(item.texture, item.blur);
+    }
   }
+  // Sharp when not blurred, or when the blur can't be made.
+  if (!texture && item.renderTexture) texture = textures.Get(item.renderTexture);
+  if (!texture && item.texture) texture = textures.Get(item.texture);
   // No texture, or one that cannot be shown: the colour alone.
   if (!texture) texture = textures.Get(white_);
   list.PushTextureID(Id(texture));

@@ -27,6 +27,9 @@ namespace {
 using engine::Color;
 using engine::Image;
 
+// The engine's layer of the screen's own UI.
+constexpr int kUiLayer = 5;
+
 // More tiles than this in one image are drawn stretched instead.
 constexpr int kMaxTiles = 4096;
 
@@ -310,6 +313,46 @@ glm::vec2 ScaleOf(const Frame& f, const engine::RectTransform& rt, float fallbac
   return {r.width > 0 ? f.width / r.width : fallback, r.height > 0 ? f.height / r.height : fallback};
 }
 
+// The material's base map of an image without a sprite (a capture shown through it); false when
+// it has none.
+bool BuildMaterialMap(const engine::Image& image, const Frame& f, glm::vec2 scale, glm::vec2 windowSize,
+                      UiItem& item) {
+  const engine::Material* material = image.material.get();
+  if (image.sprite() || !material) return false;
+  static const int baseMap = engine::Shader::PropertyToID("_BaseMap");
+  static const int baseColor = engine::Shader::PropertyToID("_BaseColor");
+  static const int blurRadius = engine::Shader::PropertyToID("_BlurRadius");
+  const std::shared_ptr<engine::Texture> texture = material->GetTexture(baseMap);
+  if (!texture) return false;
+  for (const auto& [id, color] : material->colors()) {
+    if (id == baseColor) item.color = item.color * color;
+  }
+  // The blur in the texture's pixels: canvas units to window pixels, then to the texture's.
+  const float blur = material->GetFloat(blurRadius);
+  if (blur > 0 && std::isfinite(blur)) {
+    const bool screen = std::dynamic_pointer_cast<engine::RenderTexture>(texture) != nullptr;
+    const float spanPixels = screen ? windowSize.y : f.height;
+    if (spanPixels > 0) item.blur = blur * scale.y * static_cast<float>(texture->height()) / spanPixels;
+  }
+  if (auto rt = std::dynamic_pointer_cast<engine::RenderTexture>(texture)) {
+    // A capture of the screen: each corner samples the texture where it stands on the window.
+    item.renderTexture = std::move(rt);
+    auto uv = [&](glm::vec2 p) {
+      return glm::vec2(windowSize.x > 0 ? p.x / windowSize.x : 0, windowSize.y > 0 ? 1 - p.y / windowSize.y : 0);
+    };
+    const glm::vec2 tl = f.At(0, 0), tr = f.At(f.width, 0), br = f.At(f.width, f.height), bl = f.At(0, f.height);
+    const UiVertex a{tl, uv(tl), item.color}, b{tr, uv(tr), item.color}, c{br, uv(br), item.color},
+        d{bl, uv(bl), item.color};
+    item.vertices.insert(item.vertices.end(), {a, b, c, a, c, d});
+    return true;
+  }
+  auto t2 = std::dynamic_pointer_cast<engine::Texture2D>(texture);
+  if (!t2) return false;
+  item.texture = std::move(t2);
+  Quad(item.vertices, f, 0, 0, f.width, f.height, 0, 1, 1, 0, item.color);
+  return true;
+}
+
 void BuildImage(const engine::Image& image, const Frame& frame, glm::vec2 scale, UiItem& item) {
   const engine::Sprite* sprite = image.sprite().get();
   if (sprite && sprite->texture) item.texture = sprite->texture;
@@ -434,7 +477,7 @@ void AddGuiLabels(glm::vec2 screenSize, glm::vec2 windowSize, std::vector<UiItem
 
 }  // namespace
 
-void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
+void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out, std::optional<uint32_t> captureLayers) {
   out.clear();
   const glm::vec2 screenSize(static_cast<float>(engine::Screen::width()),
                              static_cast<float>(engine::Screen::height()));
@@ -448,9 +491,11 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
       return c->renderMode() == engine::RenderMode::WorldSpace;
     });
     const engine::Camera* worldCamera = WorldCanvasCamera();
+    // A capture sees its layers of the screen-space canvases, never the screen's own UI layer.
+    const uint32_t captured = captureLayers ? *captureLayers & ~(1u << kUiLayer) : ~0u;
     for (engine::Canvas* canvas : canvases) {
       const bool inWorld = canvas->renderMode() == engine::RenderMode::WorldSpace;
-      if (inWorld && !worldCamera) continue;
+      if (inWorld && (!worldCamera || captureLayers)) continue;
       std::optional<WorldCanvasProjection> world;
       if (inWorld) world.emplace(*worldCamera, windowSize);
       list.Clear();
@@ -458,6 +503,7 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
       const float canvasScale = canvas->scaleFactor() * (screenSize.y > 0 ? windowSize.y / screenSize.y : 1.0f);
       for (const engine::UiDrawItem& d : list.items) {
         const engine::Graphic& g = *d.graphic;
+        if (captureLayers && !((captured >> (g.gameObject().layer() & 31)) & 1u)) continue;
         const engine::RectTransform* rt = d.rect ? d.rect : g.rectTransform();
         if (!rt) continue;
         UiItem item;
@@ -498,7 +544,7 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
         }
         if (const auto* image = dynamic_cast<const engine::Image*>(&g)) {
           if (image->type == Image::Type::Filled && image->fillAmount() <= 0) continue;
-          BuildImage(*image, frame, scale, item);
+          if (!BuildMaterialMap(*image, frame, scale, windowSize, item)) BuildImage(*image, frame, scale, item);
         } else if (const auto* raw = dynamic_cast<const engine::RawImage*>(&g)) {
           BuildRawImage(*raw, frame, item);
         }
@@ -506,7 +552,7 @@ void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out) {
       }
     }
   }
-  AddGuiLabels(screenSize, windowSize, out);
+  if (!captureLayers) AddGuiLabels(screenSize, windowSize, out);
 }
 
 }  // namespace kolvex::app

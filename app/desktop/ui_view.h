@@ -8,7 +8,11 @@
 // Images and raw images come as textured triangles: a sprite Simple (optionally keeping its
 // aspect), Sliced (its 9-slice border kept at size), Tiled (repeated at its native size) or
 // Filled (horizontal, vertical, or radial over 90, 180 or 360 degrees from its origin); a raw
-// image shows its uv rectangle of a Texture2D or a RenderTexture. Texts come as glyphs laid out
+// image shows its uv rectangle of a Texture2D or a RenderTexture. An image without a sprite whose
+// material holds a "_BaseMap" shows that texture (times the material's "_BaseColor" when set):
+// a Texture2D over its rectangle, a RenderTexture as a capture of the screen seen through the
+// image (the part of it under the image, the texture stretched over the window), blurred by the
+// material's "_BlurRadius" (canvas units) when it has one. Texts come as glyphs laid out
 // by the engine's text layout (the same as headless measuring), with the outline and shadow of a
 // "Kolvex/Text" material, followed by their inline sprites as images.
 //
@@ -16,6 +20,8 @@
 // graphic of theirs that reaches behind the camera is left out.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +73,8 @@ struct UiItem {
   std::shared_ptr<engine::Texture2D> texture;
   std::shared_ptr<engine::RenderTexture> renderTexture;
   std::vector<UiVertex> vertices;  // triangles, three a piece
+  // Shown blurred by this many pixels of its texture (a material's "_BlurRadius").
+  float blur = 0;
 
   // Texts.
   std::vector<UiGlyph> glyphs;
@@ -83,8 +91,11 @@ struct UiItem {
 // resize is under way.
 glm::vec2 ScreenToWindow(glm::vec2 screen, glm::vec2 screenSize, glm::vec2 windowSize);
 
-// The graphics to draw this frame, in order.
-void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out);
+// The graphics to draw this frame, in order. With `captureLayers` (a camera rendering into a
+// texture of `windowSize`), only what that camera sees of the UI: the graphics of the
+// screen-space canvases that stand on a layer of its culling mask other than "UI" (the layer of
+// the screen's own overlay, which cameras do not draw), without the GUI labels.
+void BuildUiView(glm::vec2 windowSize, std::vector<UiItem>& out, std::optional<uint32_t> captureLayers = std::nullopt);
 
 // GUI labels with no font size of their own are drawn this large (pixels).
 constexpr float kGuiDefaultFontPixels = 16;

@@ -95,6 +95,13 @@ bool Shader::Declares(int propertyId) const {
   return std::find(ids_.begin(), ids_.end(), propertyId) != ids_.end();
 }
 
+float Shader::DefaultFloat(int propertyId) const {
+  for (size_t i = 0; i < ids_.size(); ++i) {
+    if (ids_[i] == propertyId) return properties_[i].defaultFloat;
+  }
+  return 0.0f;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 Material::Material(std::shared_ptr<const Shader> shader, std::string name)
@@ -135,7 +142,7 @@ bool Material::HasProperty(int id) const {
 
 float Material::GetFloat(int id) const {
   const float* v = FindValue(floats_, id);
-  return v ? *v : 0.0f;
+  return v ? *v : shader_->DefaultFloat(id);
 }
 void Material::SetFloat(int id, float v) { SetValue(floats_, id, v); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shaders and materials as the presentation state keeps them. A shader is known by name (the
 // same name gives the same shader object, so shaders compare as objects) and declares the
-// properties it reads and its default render queue. A material names its shader and holds
+// properties it reads (a Float one with its default) and its default render queue. A material names its shader and holds
 // named float, colour, vector and texture values and a render queue.
 //
 // Materials are shared assets (std::shared_ptr): renderers hold them in their slots; a
@@ -25,6 +25,8 @@ enum class ShaderPropertyType { Float, Color, Vector, Texture };
 struct ShaderProperty {
   std::string name;
   ShaderPropertyType type = ShaderPropertyType::Float;
+  // What a material without a value of its own reads for a Float property.
+  float defaultFloat = 0.0f;
 };
 
 class Shader {
@@ -42,6 +44,8 @@ class Shader {
   const std::string& name() const { return name_; }
   int renderQueue() const { return renderQueue_; }
   bool Declares(int propertyId) const;
+  // The declared default of a Float property (0 when it has none).
+  float DefaultFloat(int propertyId) const;
   const std::vector<ShaderProperty>& properties() const { return properties_; }
 
   explicit Shader(std::string name) : name_(std::move(name)) {}

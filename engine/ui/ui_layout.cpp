@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/render/resources.h"
@@ -43,7 +44,7 @@ constexpr std::array<std::pair<std::string_view, Image::FillMethod>, 5> kFillMet
 
 // The fields each kind takes.
 const std::set<std::string, std::less<>> kRectFields{"name", "kind", "anchorMin", "anchorMax", "pivot",
-                                                      "position", "size", "active", "children"};
+                                                      "position", "size", "active", "layer", "children"};
 const std::set<std::string, std::less<>> kGraphicFields{"color", "raycastTarget"};
 const std::set<std::string, std::less<>> kImageFields{"sprite",     "imageType",     "preserveAspect",
                                                       "fillMethod", "fillOrigin",    "fillClockwise",
@@ -97,6 +98,10 @@ void ReadFields(const TuningReader& r, UiWidgetLayout& w, bool label) {
   ReadVector2(r, "position", w.position);
   ReadVector2(r, "size", w.size);
   r.Optional("active", w.active);
+  if (r.Has("layer")) {
+    r.Required("layer", w.layer);
+    if (LayerMask::NameToLayer(w.layer) < 0) r.Fail("layer", "no layer is named \"" + w.layer + "\"");
+  }
   if (r.Has("color")) w.color = ReadColor(r, "color");
   if (r.Has("raycastTarget")) r.Required("raycastTarget", w.raycastTarget.emplace());
   r.Optional("sprite", w.sprite);
@@ -185,6 +190,11 @@ void ApplyGraphic(const UiWidgetLayout& w, Graphic& g) {
   if (w.raycastTarget) g.raycastTarget = *w.raycastTarget;
 }
 
+void SetLayerOfTree(GameObject& go, int layer) {
+  go.SetLayer(layer);
+  for (int i = 0; i < go.transform().childCount(); ++i) SetLayerOfTree(go.transform().GetChild(i).gameObject(), layer);
+}
+
 GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::string& path,
                         std::map<std::string, Ref<GameObject>, std::less<>>& objects) {
   GameObject* made = nullptr;
@@ -207,6 +217,8 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
       break;
   }
   GameObject& go = *made;
+  // Its children take the layer from it as they are made.
+  if (!w.layer.empty()) SetLayerOfTree(go, LayerMask::NameToLayer(w.layer));
   RectTransform* rt = RectTransform::Of(go);
   rt->SetAnchors(w.anchorMin, w.anchorMax);
   rt->SetPivot(w.pivot);

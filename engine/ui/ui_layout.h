@@ -40,6 +40,9 @@ struct UiWidgetLayout {
   Vector2 position{0, 0};  // the anchored position
   Vector2 size{0, 0};      // the size delta
   bool active = true;
+  // The layer of the widget and everything under it ("UI", the parent's, when empty): a camera
+  // that sees it captures it (docs/ui.md).
+  std::string layer;
   // Graphics (image, text, button): the colour, and whether the widget takes pointer hits.
   std::optional<Color> color;
   std::optional<bool> raycastTarget;

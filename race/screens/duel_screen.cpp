@@ -579,12 +579,14 @@ void LoadDuelTuning(Duel& duel, engine::Camera* back, engine::Camera* mid) {
   }
 }
 
-engine::Camera& BackgroundCamera(const char* name) {
+// A camera that sees one background layer (the layout puts DuelBack's and DuelMid's widgets on
+// the layers of those names).
+engine::Camera& BackgroundCamera(const char* name, const char* layer) {
   engine::GameObject& object = engine::GameObject::Create(name);
   engine::Camera& camera = object.AddComponent<engine::Camera>();
   camera.clearFlags = engine::CameraClearFlags::SolidColor;
   camera.backgroundColor = engine::Color::clear;
-  camera.cullingMask = static_cast<uint32_t>(engine::LayerMask::GetMask("UI"));
+  camera.cullingMask = static_cast<uint32_t>(engine::LayerMask::GetMask({layer}));
   // It draws when the screen captures its layer, never to the screen by itself.
   camera.SetEnabled(false);
   return camera;
@@ -606,8 +608,8 @@ void RegisterDuelScene() {
     engine::GameObject& screen = engine::GameObject::Create("Duel");
     Duel& duel = screen.AddComponent<Duel>();
     duel.skins = assets.skins;
-    engine::Camera& cameraBack = BackgroundCamera("cameraBack");
-    engine::Camera& cameraMid = BackgroundCamera("cameraMid");
+    engine::Camera& cameraBack = BackgroundCamera("cameraBack", "DuelBack");
+    engine::Camera& cameraMid = BackgroundCamera("cameraMid", "DuelMid");
     duel.cameraBack = &cameraBack;
     duel.cameraMid = &cameraMid;
     duel.unlit = engine::Shader::Find("Kolvex/Unlit");

@@ -22,7 +22,7 @@ TEST(ProjectSettingsTest, TheGamesFileNamesTheDataFolderAndTheFourLayers) {
       ProjectSettings::Load(engine::Paths::ResourcePath("ProjectSettings.json"));
   EXPECT_EQ(settings.dataFolderName, "kolvex");
   const std::vector<std::pair<int, std::string>> layers{
-      {8, "CarVolume"}, {9, "CarBody"}, {10, "Ground"}, {11, "Obstacle"}};
+      {8, "CarVolume"}, {9, "CarBody"}, {10, "Ground"}, {11, "Obstacle"}, {12, "DuelBack"}, {13, "DuelMid"}};
   EXPECT_EQ(settings.layers, layers);
 
   // Applied at start-up: the engine answers with the game's names.

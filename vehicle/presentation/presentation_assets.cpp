@@ -53,10 +53,28 @@ void DefinePresentationShaders() {
       std::vector<engine::ShaderProperty> properties;
       const json declared = s.value("properties", json::object());
       for (const auto& item : declared.items()) {
-        if (!item.value().is_string()) {
-          throw engine::TuningError("materials/Shaders.json: " + name + "." + item.key() + ": expected a type name");
+        const std::string where = name + "." + item.key();
+        // A type name, or {"type": name, "default": number} for a Float with a default.
+        const json& value = item.value();
+        const json type = value.is_object() ? value.value("type", json()) : value;
+        if (!type.is_string()) {
+          throw engine::TuningError("materials/Shaders.json: " + where + ": expected a type name");
         }
-        properties.push_back({item.key(), PropertyType(item.value().get<std::string>(), name + "." + item.key())});
+        engine::ShaderProperty property{item.key(), PropertyType(type.get<std::string>(), where)};
+        if (value.is_object()) {
+          for (const auto& field : value.items()) {
+            if (field.key() != "type" && field.key() != "default") {
+              throw engine::TuningError("materials/Shaders.json: " + where + ": unknown field \"" + field.key() + "\"");
+            }
+          }
+          if (value.contains("default")) {
+            if (property.type != engine::ShaderPropertyType::Float || !value["default"].is_number()) {
+              throw engine::TuningError("materials/Shaders.json: " + where + ": only a Float takes a default, a number");
+            }
+            property.defaultFloat = value["default"].get<float>();
+          }
+        }
+        properties.push_back(std::move(property));
       }
       engine::Shader::Define(name, std::move(properties), s.value("renderQueue", 2000));
     }

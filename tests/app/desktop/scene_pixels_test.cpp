@@ -401,6 +401,19 @@ TEST_F(ScenePixelsTest, ACameraRendersIntoItsTextureAtOnceAndReadPixelsGetsTheDr
     EXPECT_EQ(panel.a, 255);
     ExpectNear({clear.r, clear.g, clear.b}, {0, 0, 255}, 0, "the clear colour");
   }
+  // A see-through clear colour stays see-through in the texture (a snapshot shows only what
+  // the camera drew); what is drawn covers it.
+  stand.backgroundColor = Color(0, 0, 0, 0);
+  auto clearTarget = engine::RenderTexture::Create(64, 32, 24);
+  clearTarget->antiAliasing = 2;
+  stand.SetTargetTexture(clearTarget);
+  stand.Render();
+  engine::RenderTexture::SetActive(clearTarget);
+  auto seeThrough = engine::Texture2D::Create(64, 32);
+  seeThrough->ReadPixels(engine::Rect(0, 0, 64, 32), 0, 0);
+  engine::RenderTexture::SetActive(nullptr);
+  EXPECT_EQ(engine::Color32(seeThrough->GetPixel(1, 1)).a, 0) << "the clear colour's alpha";
+  EXPECT_EQ(engine::Color32(seeThrough->GetPixel(32, 16)).a, 255) << "the panel covers it";
   // The window's frame is unchanged by the snapshot.
   stand.SetTargetTexture(nullptr);
   stand.SetEnabled(false);

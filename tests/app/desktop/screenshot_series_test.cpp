@@ -1,5 +1,6 @@
 // Which frames the window's screenshot series pictures: each scene 1 s after it loaded, or its
-// last drawn frame when it leaves sooner; the race at countdown step 2 and 10 s in; each name
+// last drawn frame when it leaves sooner; the race at countdown step 2 and 10 s in; the race
+// results once their final line is up and the duel results once their opening ran; each name
 // once.
 
 #include "app/desktop/screenshot_series.h"
@@ -9,7 +10,10 @@
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/ui/graphic.h"
 #include "race/race_timer.h"
+#include "race/screens/duel_results.h"
+#include "race/screens/race_results.h"
 #include "support/scratch_folder.h"
 
 namespace kolvex::app {
@@ -92,6 +96,34 @@ TEST_F(ScreenshotSeriesTest, TheRaceIsPicturedAtCountdownStepTwoAndTenSecondsIn)
   series.DueAfter(0);
   EXPECT_EQ(series.DueBefore(0), "");
   EXPECT_TRUE(series.Taken("race-start") && series.Taken("mid-race"));
+}
+
+TEST_F(ScreenshotSeriesTest, TheResultsArePicturedOnceFilledIn) {
+  engine::GameObject::Create("Race").AddComponent<RaceTimer>().raceStarted = true;
+  RaceResultsHud& race = engine::GameObject::Create("RaceResults").AddComponent<RaceResultsHud>();
+  engine::GameObject& duelObject = engine::GameObject::Create("DuelResults");
+  duelObject.SetActive(false);
+  DuelResultsHud& duel = duelObject.AddComponent<DuelResultsHud>();
+  EXPECT_EQ(Frame(0.0).first, "");
+  race.HandleRaceFinished();  // the final line is up
+  EXPECT_EQ(Frame(0.5).first, "");
+  EXPECT_EQ(Frame(1.6).first, "");
+  EXPECT_EQ(Frame(1.7).first, "race-results") << "a second after it showed";
+  EXPECT_EQ(Frame(3.0).first, "") << "once";
+
+  // The duel results: pictured by the frame their Rewards button has faded in, as drawn.
+  engine::GameObject& rewards = engine::GameObject::Create("buttonRewards", duelObject.transform());
+  duel.buttonRewards = &rewards.AddComponent<engine::Image>();
+  duel.buttonRewards->SetColor(engine::Color(1, 1, 1, 0.5f));
+  EXPECT_FALSE(series.AwaitingScene());
+  duelObject.SetActive(true);
+  EXPECT_EQ(Frame(4.0).second, "");
+  EXPECT_TRUE(series.AwaitingScene()) << "each frame's drawn items are kept meanwhile";
+  duel.buttonRewards->gameObject().SetActive(true);
+  duel.buttonRewards->SetColor(engine::Color::white);
+  EXPECT_EQ(Frame(4.5), (std::pair<std::string, std::string>{"", "duel-results"}));
+  EXPECT_EQ(Frame(5.0), (std::pair<std::string, std::string>{"", ""})) << "once";
+  EXPECT_FALSE(series.AwaitingScene());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "app/desktop/gl.h"
 #include "app/game_scenes.h"
 #include "engine/game_object.h"
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/resources.h"
 #include "engine/render/screen.h"
@@ -335,6 +336,58 @@ TEST_F(UiPixels, RawImagesShowTheirTextureAgainAfterApplyAndRenderTextures) {
   glClear(GL_COLOR_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
   EXPECT_TRUE(At(Shot(), 350, 150).blue());
+}
+
+// A camera rendering into a texture captures the UI on the layers it sees (never the screen's
+// own "UI" layer), and an image shows that capture through its material: in place, as the part
+// of the screen under it, and blurred by the material's radius.
+TEST_F(UiPixels, ACameraCapturesItsLayersOfTheUiAndAnImageShowsTheCaptureThroughItsMaterial) {
+  constexpr int kCapturedLayer = 12;
+  engine::Image& captured = ImageAt(100, 100, 100, 100, Color::red);
+  captured.gameObject().SetLayer(kCapturedLayer);
+  engine::Image& screenOnly = ImageAt(300, 100, 100, 100, Color::green);
+  Shot();
+
+  GameObject& cameraObject = GameObject::Create("Capture");
+  auto& camera = cameraObject.AddComponent<engine::Camera>();
+  camera.SetEnabled(false);
+  camera.clearFlags = engine::CameraClearFlags::SolidColor;
+  camera.backgroundColor = Color(0, 0, 0, 0);
+  camera.cullingMask = 1u << kCapturedLayer;
+  auto capture = engine::RenderTexture::Create(1280, 720, 24);
+  camera.SetTargetTexture(capture);
+  camera.Render();
+  engine::RenderTexture::SetActive(capture);
+  auto pixels = engine::Texture2D::Create(1280, 720);
+  pixels->ReadPixels(engine::Rect(0, 0, 1280, 720), 0, 0);
+  engine::RenderTexture::SetActive(nullptr);
+  // Rows of the texture count from the bottom: window pixel (150, 150) is row 720 - 150.
+  const engine::Color32 inCapture(pixels->GetPixel(150, 570)), notCaptured(pixels->GetPixel(350, 570));
+  EXPECT_GT(inCapture.r, 240);
+  EXPECT_LT(inCapture.g, 15);
+  EXPECT_EQ(inCapture.a, 255);
+  EXPECT_EQ(notCaptured.a, 0) << "the UI layer is the screen's own";
+  EXPECT_EQ(engine::Color32(pixels->GetPixel(640, 100)).a, 0) << "nothing drawn there";
+
+  captured.gameObject().SetActive(false);
+  screenOnly.gameObject().SetActive(false);
+  engine::Image& through = ImageAt(0, 0, 1280, 720);
+  auto material = std::make_shared<engine::Material>(engine::Shader::Find("Kolvex/Unlit"), "Capture");
+  material->SetTexture("_BaseMap", capture);
+  through.material = material;
+  const RgbImage sharp = Shot();
+  Keep(sharp, "capture_through_material");
+  EXPECT_TRUE(At(sharp, 150, 150).red()) << "the capture, in place";
+  EXPECT_TRUE(At(sharp, 105, 150).red());
+  EXPECT_FALSE(At(sharp, 94, 150).lit()) << "outside the captured square";
+  EXPECT_FALSE(At(sharp, 350, 150).lit()) << "the UI layer was not captured";
+
+  material->SetFloat("_BlurRadius", 24);
+  const RgbImage blurred = Shot();
+  Keep(blurred, "capture_through_material_blurred");
+  EXPECT_GT(At(blurred, 94, 150).r, 20) << "the blur spreads the square out";
+  EXPECT_LT(At(blurred, 103, 150).r, At(sharp, 103, 150).r - 20) << "and softens its edge";
+  EXPECT_TRUE(At(blurred, 150, 150).red()) << "its middle stays";
 }
 
 TEST_F(UiPixels, GuiLabelsDrawWithTheirBackgroundAsTheFrameCounterShowsIt) {

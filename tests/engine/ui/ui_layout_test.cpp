@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/application.h"
+#include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/render/screen.h"
 #include "engine/tuning.h"
@@ -153,6 +154,23 @@ TEST_F(UiLayoutTest, RawImagesAndFilledImagesTakeTheirFields) {
   EXPECT_FLOAT_EQ(gauge->fillAmount(), 0.25f);
 }
 
+TEST_F(UiLayoutTest, AWidgetsLayerIsTheLayerOfEverythingUnderIt) {
+  Application app(ApplicationOptions::InFolder(scratch.path()));
+  const UiLayoutObjects ui = UiLayout::Load(Write(R"({"widgets": [
+      {"name": "Back", "kind": "element", "layer": "Ground", "children": [
+        {"name": "Picture", "kind": "rawImage"},
+        {"name": "Go", "kind": "button", "label": "GO"}]},
+      {"name": "Front", "kind": "image"}]})"))
+                                 .BuildCanvas();
+  const int ground = LayerMask::NameToLayer("Ground");
+  ASSERT_GE(ground, 8) << "the game's layer names are given at start-up";
+  for (const char* path : {"Back", "Back/Picture", "Back/Go", "Back/Go/Text"}) {
+    ASSERT_NE(ui.Find(path), nullptr) << path;
+    EXPECT_EQ(ui.Find(path)->layer(), ground) << path;
+  }
+  EXPECT_EQ(ui.Find("Front")->layer(), LayerMask::NameToLayer("UI"));
+}
+
 TEST_F(UiLayoutTest, ASpriteThatIsNotThereLeavesTheImagePlainWithAWarning) {
   Application app(ApplicationOptions::InFolder(scratch.path()));
   LogCapture log;
@@ -233,6 +251,8 @@ TEST_F(UiLayoutTest, ABadFileFailsNamingTheFileAndTheWidget) {
        "field 'B.children': the label is the child \"Text\" already"},
       {"children not a list", R"([{"name": "P", "kind": "element", "children": {}}])",
        "field 'P.children': expected a list of widgets"},
+      {"unknown layer", R"([{"name": "P", "kind": "element", "layer": "Backdrop"}])",
+       "field 'P.layer': no layer is named \"Backdrop\""},
   };
   for (const BadLayout& c : cases) {
     const std::filesystem::path file = Write(std::string(R"({"widgets": )") + c.widgets + "}");
