@@ -98,6 +98,12 @@ TEST(UiArt, BakeCheckPassesOnTheCommittedArtAndCatchesAStaleBake) {
   fs::copy_file(source / "ui" / "sprites" / "Reset.png", res / "ui" / "sprites" / "Reset.png",
                 fs::copy_options::overwrite_existing);
 
+  // A sprite PNG without its SVG is a placeholder, not baked art.
+  fs::copy_file(res / "ui" / "sprites" / "Brake.png", res / "ui" / "sprites" / "Placeholder.png");
+  EXPECT_EQ(RunCommand(check, &output), 1);
+  EXPECT_NE(output.find("ui/sprites/Placeholder: a PNG without art/Placeholder.svg"), std::string::npos) << output;
+  fs::remove(res / "ui" / "sprites" / "Placeholder.png");
+
   fs::remove(res / "textures" / "Flame.png");
   EXPECT_EQ(RunCommand(check, &output), 1);
   EXPECT_NE(output.find("textures/Flame"), std::string::npos) << output;
