@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/gl_program.h"
 #include "app/desktop/mesh_shapes.h"
 #include "engine/log.h"
 #include "engine/physics/physics_types.h"
@@ -221,46 +222,8 @@ void main() {
 }
 )";
 
-GLuint Compile(GLenum type, const char* source) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    engine::Log::Error("Scene shader does not compile: {}", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
-
 GLuint Link(const char* vertex, const std::string& fragment) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment.c_str());
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return 0;
-  }
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    engine::Log::Error("Scene shader does not link: {}", log);
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
+  return LinkProgram(vertex, fragment.c_str(), "Scene");
 }
 
 void Color3(GLint location, const engine::Color& c) { glUniform3f(location, c.r, c.g, c.b); }

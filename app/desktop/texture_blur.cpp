@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/desktop/gl_program.h"
 #include "engine/log.h"
 
 namespace kolvex::app {
@@ -39,22 +40,6 @@ void main() {
   fragColor = c;
 }
 )";
-
-GLuint CompileStage(GLenum type, const char* source) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = 0;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    engine::Log::Error("The blur shader does not compile: {}", log);
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
-}
 
 GLuint MakeTexture(int width, int height) {
   GLuint texture = 0;
@@ -134,23 +119,7 @@ void TextureBlur::Free(Copy& copy) {
 bool TextureBlur::Ready() {
   if (program_) return true;
   if (failed_) return false;
-  const GLuint vs = CompileStage(GL_VERTEX_SHADER, kVertex);
-  const GLuint fs = CompileStage(GL_FRAGMENT_SHADER, kFragment);
-  if (vs && fs) {
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      engine::Log::Error("The blur shader does not link");
-      glDeleteProgram(program_);
-      program_ = 0;
-    }
-  }
-  if (vs) glDeleteShader(vs);
-  if (fs) glDeleteShader(fs);
+  program_ = LinkProgram(kVertex, kFragment, "The blur");
   if (!program_) {
     failed_ = true;
     return false;
