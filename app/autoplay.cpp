@@ -304,7 +304,10 @@ bool Autoplay::PumpUntil(const std::function<bool()>& done, const std::string& w
       // awaited the frames are paced (a frame of game time per half millisecond at the most),
       // so that a wait that is short for a player (an answer before race 2's start) stays
       // short in game time; with nothing awaited they run flat out.
-      if (ApiClient::RequestsInFlight() > 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+      // The wait ends early once nothing is awaited any more.
+      for (int i = 0; i < 10 && ApiClient::RequestsInFlight() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
     }
     ++frames_;
     NoteSavedRun();
