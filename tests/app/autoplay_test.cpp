@@ -7,7 +7,6 @@
 #include "app/autoplay.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -32,6 +31,7 @@
 #include "vehicle/car_movement.h"
 #include "vehicle/presentation/car_visuals.h"
 #include "vehicle/presentation/presentation_assets.h"
+#include "support/database_rows.h"
 #include "support/devbackend_process.h"
 #include "support/fault_server.h"
 #include "core/tracks.h"
@@ -47,31 +47,6 @@ namespace kolvex {
 namespace {
 
 
-// One row of the devbackend's database, read through its WAL while it runs.
-class DatabaseReader {
- public:
-  explicit DatabaseReader(const std::filesystem::path& file) {
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  }
-  ~DatabaseReader() { sqlite3_close(db_); }
-  // The columns of the first row of a query, as texts; empty when there is none.
-  std::vector<std::string> Row(const std::string& sql) {
-    std::vector<std::string> row;
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-    if (statement && sqlite3_step(statement) == SQLITE_ROW) {
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const unsigned char* text = sqlite3_column_text(statement, i);
-        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-      }
-    }
-    sqlite3_finalize(statement);
-    return row;
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 class AutoplayDuelTest : public kolvex_test::DevbackendClientTest {
  protected:
@@ -172,7 +147,7 @@ TEST_F(AutoplayDuelTest, PlaysAWholeServerDuelAndReportsBothRuns) {
   EXPECT_NE(out.str().find("Rewards: "), std::string::npos);
 
   // What the devbackend received: the match with both runs' time stamps, and the two runs.
-  DatabaseReader db(scratch / "backend.db");
+  const kolvex_test::DatabaseFile db(scratch / "backend.db");
   const std::vector<std::string> account =
       db.Row("SELECT id, basic_tutorial_done FROM accounts WHERE display_name = 'Tester'");
   ASSERT_EQ(account.size(), 2u);
@@ -542,7 +517,9 @@ TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {
 // to the rewards pages and exits 0.
 TEST(AutoplayProcessTest, AFreshFolderPlaysFromTheStartUpSceneToTheRewardsAndExitsZero) {
   kolvex_test::ScratchFolder scratch;
-  testsupport::DevbackendProcess server({.db = scratch.path() / "backend.db"});
+  testsupport::DevbackendProcess::Options options;
+  options.db = scratch.path() / "backend.db";
+  testsupport::DevbackendProcess server(options);
   const std::string command = std::string(KOLVEX_BINARY_DIR "/kolvex") + " --headless --autoplay --backend " +
                               server.baseUrl() + " --data-dir " + (scratch.path() / "data").string() + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");

@@ -8,7 +8,6 @@
 #include "app/first_session.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +25,7 @@
 #include "engine/scene.h"
 #include "engine/ui/text.h"
 #include "race/duel_session.h"
+#include "support/database_rows.h"
 #include "support/scratch_folder.h"
 
 namespace kolvex {
@@ -33,35 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Rows of the devbackend's database, read through its WAL while it runs.
-class Database {
- public:
-  explicit Database(const fs::path& file) {
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-  }
-  ~Database() { sqlite3_close(db_); }
-  std::vector<std::vector<std::string>> Rows(const std::string& sql) {
-    std::vector<std::vector<std::string>> rows;
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-      std::vector<std::string>& row = rows.emplace_back();
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const unsigned char* text = sqlite3_column_text(statement, i);
-        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-      }
-    }
-    sqlite3_finalize(statement);
-    return rows;
-  }
-  std::vector<std::string> Row(const std::string& sql) {
-    std::vector<std::vector<std::string>> rows = Rows(sql);
-    return rows.empty() ? std::vector<std::string>{} : rows.front();
-  }
-
- private:
-  sqlite3* db_ = nullptr;
-};
 
 // The last match of `pattern` in the output: its groups.
 std::smatch Last(const std::string& text, const std::string& pattern) {
@@ -154,7 +125,7 @@ TEST_F(FirstSessionTest, ANewPlayersWholeSessionLeavesWhatTheScreensShowed) {
   ASSERT_FALSE(login.empty()) << text;
   EXPECT_EQ(login[1], "Autoplay");
 
-  Database db(scratch / "backend.db");
+  const kolvex_test::DatabaseFile db(scratch / "backend.db");
   const std::vector<std::string> account = db.Row(
       "SELECT id, basic_tutorial_done, money, tokens FROM accounts WHERE display_name = 'Autoplay'");
   ASSERT_EQ(account.size(), 4u);
@@ -181,7 +152,9 @@ TEST_F(FirstSessionTest, ANewPlayersWholeSessionLeavesWhatTheScreensShowed) {
   ASSERT_EQ(matches.size(), rematch ? 3u : 2u) << text;
   EXPECT_EQ(matches[0][0], "1") << "the first duel is the tutorial's";
   for (size_t i = 0; i < matches.size(); ++i) {
-    if (i > 0) EXPECT_EQ(matches[i][0], "0");
+    if (i > 0) {
+      EXPECT_EQ(matches[i][0], "0");
+    }
     EXPECT_EQ(matches[i][3], "1") << "match " << i << " has its rewards";
     for (int side : {1, 2}) {
       EXPECT_EQ(db.Row("SELECT COUNT(*) FROM runs WHERE account_id = " + id + " AND timestamp = " + matches[i][side]),

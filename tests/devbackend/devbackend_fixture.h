@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "devbackend/basic_credential.h"
 #include "kolvex.pb.h"
 #include "race/replay.h"
+#include "support/database_rows.h"
 #include "support/devbackend_process.h"
 #include "support/scratch_folder.h"
 
@@ -196,25 +196,7 @@ class DevbackendTest : public ::testing::Test {
 
   // Runs SQL on the server's file beside the server (WAL lets both work at once); answers the
   // first column of the first row, if any.
-  std::optional<std::string> Sql(const std::string& sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(dbPath().c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_stmt* statement = nullptr;
-    std::optional<std::string> value;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      const int code = sqlite3_step(statement);
-      if (code == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
-        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      }
-      EXPECT_TRUE(code == SQLITE_ROW || code == SQLITE_DONE) << sqlite3_errmsg(db);
-    } else {
-      ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-  }
+  std::optional<std::string> Sql(const std::string& sql) { return DatabaseFile(dbPath()).FirstValue(sql); }
   int64_t SqlInt(const std::string& sql) { return std::stoll(Sql(sql).value_or("0")); }
 
   ScratchFolder folder_;

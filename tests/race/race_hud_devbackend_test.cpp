@@ -3,7 +3,6 @@
 // result; a Local run uploaded from the HUD is stored with the player's runs.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <memory>
 #include <optional>
@@ -25,6 +24,7 @@
 #include "race/replay_recorder.h"
 #include "race/screens/race_hud.h"
 #include "race/track_loading.h"
+#include "support/database_rows.h"
 
 namespace kolvex {
 namespace {
@@ -32,18 +32,7 @@ namespace {
 // How many rows a query over the devbackend's database counts (read through its WAL while it
 // runs).
 int Count(const std::filesystem::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  int count = -1;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-      count = sqlite3_column_int(statement, 0);
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(handle);
-  return count;
+  return std::stoi(kolvex_test::DatabaseFile(db).FirstValue(sql).value_or("-1"));
 }
 
 class RaceHudDevbackendTest : public kolvex_test::DevbackendClientTest {

@@ -2,7 +2,9 @@
 // Starts the real kolvex-devbackend executable for a test (or a benchmark) on 127.0.0.1 at a
 // free port, reads the port from the line it prints, and stops it again.
 //
-//   testsupport::DevbackendProcess server({.db = folder / "backend.db"});
+//   testsupport::DevbackendProcess::Options options;
+//   options.db = folder / "backend.db";
+//   testsupport::DevbackendProcess server(options);
 //   httplib::Client client("127.0.0.1", server.port());
 //   ...
 //   EXPECT_EQ(server.Stop(), 0);   // or let the destructor stop it

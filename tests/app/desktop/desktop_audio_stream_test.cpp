@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/spawn_process.h"
 #include "support/scratch_folder.h"
 
 extern char** environ;
@@ -26,20 +27,11 @@ extern char** environ;
 namespace kolvex::app {
 namespace {
 
+using kolvex_test::FindOnPath;
+using kolvex_test::RunProcess;
+
 namespace fs = std::filesystem;
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "";
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    if (colon == std::string::npos) break;
-    rest.erase(0, colon + 1);
-  }
-  return {};
-}
 
 // A started child process writing its output to a log.
 struct Child {

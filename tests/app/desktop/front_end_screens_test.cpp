@@ -43,6 +43,7 @@
 #include "race/duel_session.h"
 #include "race/screens/pick_opponent.h"
 #include "race/track_loading.h"
+#include "support/spawn_process.h"
 #include "support/fault_server.h"
 #include "support/scratch_folder.h"
 
@@ -50,6 +51,9 @@ extern char** environ;
 
 namespace kolvex::app {
 namespace {
+
+using kolvex_test::FindOnPath;
+using kolvex_test::RunProcess;
 
 namespace fs = std::filesystem;
 
@@ -71,35 +75,7 @@ const std::vector<std::string> kScreens = {"tours",
 const std::vector<std::string> kMenuTransitions = {"menu_to_shop", "menu_to_upgrade", "menu_to_leaderboard",
                                                    "menu_to_settings"};
 
-std::string FindOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string rest = path ? path : "";
-  while (!rest.empty()) {
-    const size_t colon = rest.find(':');
-    const fs::path candidate = fs::path(rest.substr(0, colon)) / name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    if (colon == std::string::npos) break;
-    rest.erase(0, colon + 1);
-  }
-  return {};
-}
 
-int RunProcess(std::vector<std::string> args, const fs::path& log) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string ReadAll(const fs::path& file) {
   std::ifstream in(file);

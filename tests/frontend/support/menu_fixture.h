@@ -5,7 +5,6 @@
 // ("Initial", "MainMenu", "Shop", "Upgrade" when not registered by the test), each empty.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <iterator>
@@ -22,6 +21,7 @@
 #include "platform/local_adverts.h"
 #include "platform/services.h"
 #include "race/duel_session.h"
+#include "support/database_rows.h"
 #include "support/devbackend_process.h"
 
 namespace kolvex_test {
@@ -92,25 +92,7 @@ class MenuScreenTest : public BackendClientTest {
 
   // Runs SQL on the server's database beside the server (WAL lets both work at once); answers
   // the first column of the first row, if any.
-  std::optional<std::string> Sql(const std::string& sql) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open((scratch / "backend.db").c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_stmt* statement = nullptr;
-    std::optional<std::string> value;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      const int code = sqlite3_step(statement);
-      if (code == SQLITE_ROW && sqlite3_column_type(statement, 0) != SQLITE_NULL) {
-        value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      }
-      EXPECT_TRUE(code == SQLITE_ROW || code == SQLITE_DONE) << sqlite3_errmsg(db);
-    } else {
-      ADD_FAILURE() << sqlite3_errmsg(db) << " in " << sql;
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-  }
+  std::optional<std::string> Sql(const std::string& sql) { return DatabaseFile(scratch / "backend.db").FirstValue(sql); }
   int64_t SqlInt(const std::string& sql) { return std::stoll(Sql(sql).value_or("0")); }
 
   static bool In(const char* scene) { return engine::SceneManager::GetActiveScene().name() == scene; }
