@@ -2,6 +2,7 @@
 // Game objects: a name, a tag, a layer, an active flag, a Transform and components. An object
 // owns its components and its child objects; a Scene owns the root objects.
 
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -202,6 +203,18 @@ void BumpHierarchyVersion();
 // Changes whenever an object's layer changes, so caches of "which objects are on a layer" know
 // when to look again.
 uint64_t LayerVersion();
+}
+
+// Switches a held object, or the object of a held component, on or off; one that is gone is
+// passed over (a screen's widget the layout left out).
+template <class T>
+void SetActive(const Ref<T>& held, bool active) {
+  if (!held) return;
+  if constexpr (std::is_same_v<T, GameObject>) {
+    held->SetActive(active);
+  } else {
+    held->gameObject().SetActive(active);
+  }
 }
 
 template <class T>

@@ -24,15 +24,6 @@ namespace kolvex {
 
 namespace {
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->SetActive(active);
-}
-
-template <class T>
-void SetActive(const engine::Ref<T>& component, bool active) {
-  if (T* c = component.get()) c->gameObject().SetActive(active);
-}
-
 void SetText(const engine::Ref<engine::Text>& text, std::string value) {
   if (text) text->SetText(std::move(value));
 }

@@ -70,9 +70,8 @@ inline void SetText(const engine::Ref<engine::Text>& text, std::string value) {
   if (engine::Text* t = text.get()) t->SetText(std::move(value));
 }
 
-inline void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (engine::GameObject* o = object.get()) o->SetActive(active);
-}
+// A held object or component on or off (engine/game_object.h).
+using engine::SetActive;
 
 inline void SetInteractable(const engine::Ref<engine::Button>& button, bool interactable) {
   if (engine::Button* b = button.get()) b->SetInteractable(interactable);

@@ -36,10 +36,6 @@ namespace kolvex {
 
 namespace {
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (object) object->SetActive(active);
-}
-
 void SetText(const engine::Ref<engine::Text>& text, std::string value) {
   if (text) text->SetText(std::move(value));
 }

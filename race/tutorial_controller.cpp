@@ -33,16 +33,6 @@ namespace kolvex {
 namespace {
 
 template <class T>
-void SetActive(const engine::Ref<T>& widget, bool active) {
-  if (!widget) return;
-  if constexpr (std::is_same_v<T, engine::GameObject>) {
-    widget->SetActive(active);
-  } else {
-    widget->gameObject().SetActive(active);
-  }
-}
-
-template <class T>
 bool ActiveSelf(const engine::Ref<T>& widget) {
   if (!widget) return false;
   if constexpr (std::is_same_v<T, engine::GameObject>) {

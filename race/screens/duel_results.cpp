@@ -31,16 +31,6 @@ engine::RectTransform* RectOf(const engine::GameObject& object) {
   return dynamic_cast<engine::RectTransform*>(&object.transform());
 }
 
-template <class T>
-void SetActive(const engine::Ref<T>& widget, bool active) {
-  if (!widget) return;
-  if constexpr (std::is_same_v<T, engine::GameObject>) {
-    widget->SetActive(active);
-  } else {
-    widget->gameObject().SetActive(active);
-  }
-}
-
 void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
   if (text && text->text() != value) text->SetText(value);
 }

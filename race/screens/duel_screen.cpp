@@ -49,13 +49,6 @@ void SetActive(engine::GameObject* object, bool active) {
   if (object) object->SetActive(active);
 }
 
-template <class T>
-void SetActive(const engine::Ref<T>& component, bool active) {
-  if (T* c = component.get()) c->gameObject().SetActive(active);
-}
-
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) { SetActive(object.get(), active); }
-
 void SetInteractable(const engine::Ref<engine::Button>& button, bool interactable) {
   if (button) button->SetInteractable(interactable);
 }

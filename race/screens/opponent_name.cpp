@@ -24,10 +24,6 @@ namespace kolvex {
 
 namespace {
 
-void SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-  if (engine::GameObject* o = object.get()) o->SetActive(active);
-}
-
 // A plate of the picture's width and the name's, its side lines reaching in 15 units under it.
 void LayOutPlate(engine::GameObject* plate, const engine::Text* name, float profileWidth,
                  engine::RectTransform* leftLine, engine::RectTransform* rightLine) {

@@ -121,16 +121,6 @@ engine::RectTransform* RectOf(const engine::Component& c) {
   return dynamic_cast<engine::RectTransform*>(&c.transform());
 }
 
-template <class T>
-void SetActive(const engine::Ref<T>& widget, bool active) {
-  if (!widget) return;
-  if constexpr (std::is_same_v<T, engine::GameObject>) {
-    widget->SetActive(active);
-  } else {
-    widget->gameObject().SetActive(active);
-  }
-}
-
 // Texts are set only when they change.
 void SetText(const engine::Ref<engine::Text>& text, const std::string& value) {
   if (text && text->text() != value) text->SetText(value);
