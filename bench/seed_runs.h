@@ -11,6 +11,9 @@
 
 #include "engine/paths.h"
 #include "kolvex.pb.h"
+#include "backend/api_client.h"
+#include "core/stored_settings.h"
+#include "race/duel_session.h"
 #include "race/replay.h"
 
 namespace kolvex_bench {
@@ -40,6 +43,25 @@ inline std::shared_ptr<kolvex::ReplayDto> SeedRun(const std::filesystem::path& f
   dto->set_data(body);
   dto->mutable_player()->set_displayname(named->playerName);
   return dto;
+}
+
+// A Server duel on track 001 that needs no backend: the opponent Ronja with her two seed runs,
+// Tavi's as the personal best, and the backend client pointed at a port nobody answers (the
+// match report goes nowhere).
+inline void PrepareSeedDuel() {
+  kolvex::ApiClient::Settings nowhere;
+  nowhere.backendBaseUrl = "http://127.0.0.1:9";
+  kolvex::ApiClient::Configure(nowhere);
+  kolvex::StoredSettings::ResetCache();
+  kolvex::StoredSettings::SetGameMode(kolvex::kServerMode);
+  kolvex::DuelSession& session = kolvex::DuelSession::Instance();
+  session.ResetDuel();
+  kolvex::OpponentDto opponent;
+  opponent.set_playername("Ronja");
+  session.opponent = std::make_shared<kolvex::OpponentDto>(opponent);
+  session.SetOpponentLeadReplayDto(SeedRun(SeedFile("lead", "Ronja", "001"), "1"));
+  session.SetOpponentTailReplayDto(SeedRun(SeedFile("tail", "Ronja", "001"), "2"));
+  session.SetPersonalBestReplayDto(SeedRun(SeedFile("lead", "Tavi", "001"), "3"));
 }
 
 }  // namespace kolvex_bench
