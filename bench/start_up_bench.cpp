@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "app/game_scenes.h"
 #include "backend/api_client.h"
@@ -93,8 +94,9 @@ class StartUpBench {
   template <class Done>
   bool Pump(const Done& done, int64_t* frames = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+    // The clock is read every 256 frames: the wait's own cost stays out of the figures.
+    for (uint32_t n = 1; !done(); ++n) {
+      if (n % 256 == 0 && std::chrono::steady_clock::now() > deadline) return false;
       app_->Frame(1.0f / 60);
       if (frames) ++*frames;
     }
@@ -140,9 +142,12 @@ void BM_InitialToMainMenu(benchmark::State& state) {
   for (auto _ : state) {
     engine::SceneManager::LoadScene("Initial");
     // The hub replaces the last visit's menu at the end of the first frame; then the menu again.
-    if (!bench.Pump([] { return engine::FindObjectOfType<kolvex::InitialScene>() != nullptr; }, &frames) ||
+    // The scene's name is looked at first, so the wait does not search the hub's objects each frame.
+    const auto sceneIs = [](std::string_view name) { return engine::SceneManager::GetActiveScene().name() == name; };
+    if (!bench.Pump([&] { return sceneIs("Initial") && engine::FindObjectOfType<kolvex::InitialScene>() != nullptr; }, &frames) ||
         !bench.Pump(
-            [] {
+            [&] {
+              if (!sceneIs("MainMenu")) return false;
               const kolvex::MainMenu* menu = engine::FindObjectOfType<kolvex::MainMenu>();
               return menu && menu->hasStarted();
             },
@@ -151,8 +156,11 @@ void BM_InitialToMainMenu(benchmark::State& state) {
       break;
     }
     state.PauseTiming();
-    // The shop answer of this visit is not waited for by the hub; it lands before the next one.
-    bench.Pump([] { return kolvex::DuelSession::Instance().shop() != nullptr; });
+    // The shop answer of this visit is not waited for by the hub, nor any request the menu
+    // starts: they land before the next visit starts.
+    bench.Pump([] {
+      return kolvex::DuelSession::Instance().shop() != nullptr && kolvex::ApiClient::RequestsInFlight() == 0;
+    });
     kolvex::DuelSession::Instance().SetShop(nullptr);
     state.ResumeTiming();
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/component.h"
@@ -135,11 +136,41 @@ T& GameObject::AddComponent(Args&&... args) {
   return ref;
 }
 
+namespace detail {
+
+// dynamic_cast<T*> of a component, its answer remembered per concrete class: the first cast of
+// each class to T walks the class's bases (comparing type names), later ones compare a pointer.
+// A T derived from Component is then reached by static_cast; an interface beside Component still
+// takes dynamic_cast where the answer is yes.
+template <class T>
+T* ComponentCast(Component* c) {
+  struct Seen {
+    const std::type_info* type;
+    bool is;
+  };
+  thread_local std::vector<Seen> seen;
+  const std::type_info* type = &typeid(*c);
+  for (const Seen& s : seen) {
+    if (s.type != type) continue;
+    if (!s.is) return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>) {
+      return static_cast<T*>(c);
+    } else {
+      return dynamic_cast<T*>(c);
+    }
+  }
+  T* cast = dynamic_cast<T*>(c);
+  seen.push_back({type, cast != nullptr});
+  return cast;
+}
+
+}  // namespace detail
+
 template <class T>
 T* GameObject::GetComponent() const {
   for (const auto& c : components_) {
     if (c->dead_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    if (auto* t = detail::ComponentCast<T>(c.get())) return t;
   }
   return nullptr;
 }
@@ -148,7 +179,7 @@ template <class T>
 void GameObject::GetComponents(std::vector<T*>& out) const {
   for (const auto& c : components_) {
     if (c->dead_) continue;
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (auto* t = detail::ComponentCast<T>(c.get())) out.push_back(t);
   }
 }
 

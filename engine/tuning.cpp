@@ -4,18 +4,16 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/file_cache.h"
 #include "engine/paths.h"
 
 namespace engine {
 
 std::filesystem::path TuningFolder() { return Paths::ResourceFolder() / "tuning"; }
 
-nlohmann::json LoadTuningJson(const std::filesystem::path& fileOrName) {
-  std::filesystem::path path = fileOrName;
-  if (!path.has_parent_path()) {
-    path = TuningFolder() / path;
-    if (path.extension() != ".json") path += ".json";
-  }
+namespace {
+
+nlohmann::json ParseTuningFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw TuningError(path.string() + ": cannot open tuning file");
   std::stringstream text;
@@ -26,6 +24,20 @@ nlohmann::json LoadTuningJson(const std::filesystem::path& fileOrName) {
     throw TuningError(path.string() + ": not valid JSON: " + e.what());
   }
 }
+
+}  // namespace
+
+std::shared_ptr<const nlohmann::json> LoadTuningDocument(const std::filesystem::path& fileOrName) {
+  static FileCache<nlohmann::json> documents;
+  std::filesystem::path path = fileOrName;
+  if (!path.has_parent_path()) {
+    path = TuningFolder() / path;
+    if (path.extension() != ".json") path += ".json";
+  }
+  return documents.Get(path, ParseTuningFile);
+}
+
+nlohmann::json LoadTuningJson(const std::filesystem::path& fileOrName) { return *LoadTuningDocument(fileOrName); }
 
 Color ReadColor(const TuningReader& r, const char* field) {
   if (!r.Has(field)) r.Fail(field, "missing field");

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -107,7 +108,9 @@ Color ReadColor(const TuningReader& r, const char* field);
 void OptionalColor(const TuningReader& r, const char* field, Color& out);
 
 // Parses resources/tuning/<name>.json (or a full path); a file that is missing or not JSON is a
-// TuningError naming it.
+// TuningError naming it. An unchanged file is parsed once (engine/file_cache.h): the document is
+// shared, LoadTuningJson hands out a copy.
+std::shared_ptr<const nlohmann::json> LoadTuningDocument(const std::filesystem::path& fileOrName);
 nlohmann::json LoadTuningJson(const std::filesystem::path& fileOrName);
 
 // The tuning folder: resources/tuning, under the resource folder.

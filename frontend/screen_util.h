@@ -23,18 +23,18 @@
 namespace kolvex::screen {
 
 // The layout resources/ui/<name>.json; nullopt (logged) when it cannot be read.
-inline std::optional<engine::UiLayout> LoadLayout(std::string_view name) {
+inline std::shared_ptr<const engine::UiLayout> LoadLayout(std::string_view name) {
   try {
-    return engine::UiLayout::Load(std::string(name));
+    return engine::UiLayout::Shared(std::string(name));
   } catch (const engine::TuningError& e) {
     engine::Log::Error("{} screen: {}", name, e.what());
-    return std::nullopt;
+    return nullptr;
   }
 }
 
 // The layout under a new root canvas; empty objects (logged) when it cannot be read.
 inline engine::UiLayoutObjects BuildCanvas(std::string_view name) {
-  std::optional<engine::UiLayout> layout = LoadLayout(name);
+  const std::shared_ptr<const engine::UiLayout> layout = LoadLayout(name);
   return layout ? layout->BuildCanvas() : engine::UiLayoutObjects{};
 }
 
@@ -44,9 +44,8 @@ inline engine::UiLayoutObjects BuildCanvas(std::string_view name) {
 inline std::shared_ptr<engine::Prefab> LayoutPrefab(
     const std::string& file, const std::string& root,
     std::function<void(engine::GameObject&, const engine::UiLayoutObjects&)> bind) {
-  std::optional<engine::UiLayout> loaded = LoadLayout(file);
-  if (!loaded) return nullptr;
-  auto layout = std::make_shared<const engine::UiLayout>(std::move(*loaded));
+  std::shared_ptr<const engine::UiLayout> layout = LoadLayout(file);
+  if (!layout) return nullptr;
   return engine::Prefab::Create(file, [layout, root, bind](engine::Transform* parent) -> engine::GameObject& {
     engine::UiLayoutObjects ui = parent ? layout->Build(*parent) : layout->BuildCanvas();
     engine::GameObject* made = ui.Find(root);

@@ -440,7 +440,7 @@ void RegisterShopScene() {
   engine::SceneRegistry::Register("scenes/Shop.scene", [](engine::Scene&) {
     engine::UiLayoutObjects ui;
     try {
-      ui = engine::UiLayout::Load("Shop").BuildCanvas();
+      ui = engine::UiLayout::Shared("Shop")->BuildCanvas();
     } catch (const engine::TuningError& e) {
       engine::Log::Error("Shop: {}", e.what());
     }

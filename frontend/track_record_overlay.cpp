@@ -107,7 +107,7 @@ TrackRecordOverlay& CreateTrackRecordOverlay(engine::Transform& parent) {
   engine::ConstructionScope scope;
   engine::UiLayoutObjects ui;
   try {
-    ui = engine::UiLayout::Load("TrackRecordOverlay").Build(parent);
+    ui = engine::UiLayout::Shared("TrackRecordOverlay")->Build(parent);
   } catch (const engine::TuningError& e) {
     engine::Log::Error("Track record pop-up: {}", e.what());
   }

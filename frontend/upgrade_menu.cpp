@@ -549,7 +549,7 @@ void RegisterUpgradeScene() {
   engine::SceneRegistry::Register("scenes/Upgrade.scene", [](engine::Scene&) {
     engine::UiLayoutObjects ui;
     try {
-      ui = engine::UiLayout::Load("Upgrade").BuildCanvas();
+      ui = engine::UiLayout::Shared("Upgrade")->BuildCanvas();
     } catch (const engine::TuningError& e) {
       engine::Log::Error("Upgrade: {}", e.what());
     }

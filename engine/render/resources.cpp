@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/file_cache.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/render/render_system.h"
@@ -79,11 +80,20 @@ std::shared_ptr<Texture2D> ReadTexture(std::string_view path) {
   for (const char* ext : {".png", ".jpg", ".jpeg"}) {
     const fs::path file = Paths::ResourcePath(std::string(path) + ext);
     if (file.empty()) return nullptr;  // refused (outside the resource folder)
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) continue;
-    std::ifstream in(file, std::ios::binary);
-    std::optional<ImageSize> size =
-        std::string_view(ext) == ".png" ? PngSize(in) : JpegSize(in);
+    // Only the header is read (the window's texture cache decodes the pixels); a scene built
+    // again finds the size kept.
+    static FileCache<std::optional<ImageSize>> sizes;
+    std::shared_ptr<const std::optional<ImageSize>> kept = sizes.Recent(file);
+    if (!kept) {
+      const std::optional<FileStamp> stamp = StampOf(file);
+      if (!stamp) continue;
+      const bool png = std::string_view(ext) == ".png";
+      kept = sizes.Get(file, stamp, [png](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return png ? PngSize(in) : JpegSize(in);
+      });
+    }
+    const std::optional<ImageSize> size = *kept;
     if (!size || size->width <= 0 || size->height <= 0 || size->width > 65536 ||
         size->height > 65536) {
       Log::Error("Texture {} is not a readable image", file.string());
@@ -133,25 +143,44 @@ SpriteIndex ReadSpriteIndex(const fs::path& file) {
 }
 
 // The settings of the sprite at `path`, from the Sprites.json in its folder or the nearest one
-// above it. Files are read once per modification time.
+// above it. Each list is read once while it is unchanged; each sprite's answer is kept with the
+// list it came from, so a sprite loaded again costs one look at that file (the resource folder's
+// lists are not expected to appear or move while the game runs).
 std::optional<SpriteImport> FindSpriteImport(std::string_view path) {
-  static std::mutex mutex;
-  struct Cached {
-    fs::file_time_type stamp;
-    SpriteIndex index;
+  static FileCache<SpriteIndex> lists;
+  struct Found {
+    fs::path list;
+    FileStamp stamp;
+    int64_t checkedNs = 0;
+    std::optional<SpriteImport> import;
   };
-  static std::map<std::string, Cached> cache;
+  static std::mutex mutex;
+  static std::map<std::string, Found, std::less<>> found;
+  {
+    std::lock_guard lock(mutex);
+    if (auto it = found.find(path); it != found.end()) {
+      Found& f = it->second;
+      const int64_t now = SteadyNowNs();
+      if (now - f.checkedNs < kRecheckNs) return f.import;
+      if (StampOf(f.list) == f.stamp) {
+        f.checkedNs = now;
+        return f.import;
+      }
+    }
+  }
   fs::path folder = fs::path(path).parent_path();
   for (;;) {
     const fs::path file = Paths::ResourcePath(folder / "Sprites.json");
-    std::error_code ec;
-    if (!file.empty() && fs::is_regular_file(file, ec)) {
-      const fs::file_time_type stamp = fs::last_write_time(file, ec);
-      std::lock_guard lock(mutex);
-      Cached& c = cache[file.string()];
-      if (c.index.empty() || c.stamp != stamp) c = {stamp, ReadSpriteIndex(file)};
-      if (auto it = c.index.find(path); it != c.index.end()) return it->second;
-      return std::nullopt;
+    const std::optional<FileStamp> stamp = file.empty() ? std::nullopt : StampOf(file);
+    if (stamp) {
+      const std::shared_ptr<const SpriteIndex> index = lists.Get(file, stamp, ReadSpriteIndex);
+      std::optional<SpriteImport> import;
+      if (auto it = index->find(path); it != index->end()) import = it->second;
+      if (SettledStamp(*stamp)) {
+        std::lock_guard lock(mutex);
+        found[std::string(path)] = Found{file, *stamp, SteadyNowNs(), import};
+      }
+      return import;
     }
     if (folder.empty()) return std::nullopt;
     folder = folder.parent_path();

@@ -87,6 +87,15 @@ void RectTransform::SetPivot(glm::vec2 v) {
   ChangeRect([&] { pivot_ = v; });
 }
 
+void RectTransform::SetAnchorsAndPivot(glm::vec2 min, glm::vec2 max, glm::vec2 pivot) {
+  if (min == anchorMin_ && max == anchorMax_ && pivot == pivot_) return;
+  ChangeRect([&] {
+    anchorMin_ = min;
+    anchorMax_ = max;
+    pivot_ = pivot;
+  });
+}
+
 void RectTransform::SetSizeDelta(glm::vec2 v) {
   if (v == sizeDelta_) return;
   ChangeRect([&] { sizeDelta_ = v; });

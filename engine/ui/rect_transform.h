@@ -44,6 +44,8 @@ class RectTransform : public Transform {
   // its new reference point), as layout code expects when it sets them.
   void SetAnchors(glm::vec2 min, glm::vec2 max);
   void SetPivot(glm::vec2 v);
+  // SetAnchors and SetPivot as one change (the anchored position and the children's kept once).
+  void SetAnchorsAndPivot(glm::vec2 min, glm::vec2 max, glm::vec2 pivot);
   void SetSizeDelta(glm::vec2 v);
   void SetAnchoredPosition(glm::vec2 v);
   void SetAnchoredPositionX(float x);

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "engine/file_cache.h"
 #include "engine/layers.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -212,20 +213,25 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
     case Kind::Text:
       made = &UiFactory::Text(parent, w.name, w.position, w.size, w.text.value_or(""));
       break;
-    case Kind::Button:
-      made = &UiFactory::Button(parent, w.name, w.position, w.size);
+    case Kind::Button: {
+      // The file's sprite in place of the default frame, so the frame is not loaded for nothing.
+      ButtonStyle style;
+      if (!w.sprite.empty()) style.sprite = w.sprite;
+      made = &UiFactory::Button(parent, w.name, w.position, w.size, {}, style);
+      // A sprite that cannot be loaded leaves the default frame, as on a button without one.
+      if (!w.sprite.empty() && !made->GetComponent<Image>()->sprite()) UiFactory::SetSprite(*made, ButtonStyle{}.sprite);
       break;
+    }
   }
   GameObject& go = *made;
   // Its children take the layer from it as they are made.
   if (!w.layer.empty()) SetLayerOfTree(go, LayerMask::NameToLayer(w.layer));
   RectTransform* rt = RectTransform::Of(go);
-  rt->SetAnchors(w.anchorMin, w.anchorMax);
-  rt->SetPivot(w.pivot);
+  rt->SetAnchorsAndPivot(w.anchorMin, w.anchorMax, w.pivot);
   if (Image* image = go.GetComponent<Image>()) {
     ApplyGraphic(w, *image);
     // A sprite with a 9-slice border draws Sliced unless the file says otherwise.
-    if (!w.sprite.empty()) UiFactory::SetSprite(go, w.sprite);
+    if (!w.sprite.empty() && w.kind != Kind::Button) UiFactory::SetSprite(go, w.sprite);
     if (w.imageType) image->type = *w.imageType;
     if (w.preserveAspect) image->preserveAspect = *w.preserveAspect;
     if (w.fillMethod) image->fillMethod = *w.fillMethod;
@@ -256,15 +262,12 @@ GameObject& BuildWidget(const UiWidgetLayout& w, Transform& parent, const std::s
 
 std::filesystem::path UiLayoutFolder() { return Paths::ResourceFolder() / "ui"; }
 
-UiLayout UiLayout::Load(const std::filesystem::path& fileOrName) {
-  std::filesystem::path path = fileOrName;
-  if (!path.has_parent_path()) {
-    path = UiLayoutFolder() / path;
-    if (path.extension() != ".json") path += ".json";
-  }
-  const json doc = LoadTuningJson(path);
-  const TuningReader r(doc, path.string());
-  for (const auto& item : doc.items()) {
+namespace {
+
+UiLayout ReadLayout(const std::filesystem::path& path) {
+  const std::shared_ptr<const json> doc = LoadTuningDocument(path);
+  const TuningReader r(*doc, path.string());
+  for (const auto& item : doc->items()) {
     if (item.key() != "canvas" && item.key() != "widgets") r.Fail(item.key(), "unknown field");
   }
   UiLayout layout;
@@ -280,6 +283,20 @@ UiLayout UiLayout::Load(const std::filesystem::path& fileOrName) {
   layout.widgets = ReadWidgets(r, "widgets");
   return layout;
 }
+
+}  // namespace
+
+std::shared_ptr<const UiLayout> UiLayout::Shared(const std::filesystem::path& fileOrName) {
+  static FileCache<UiLayout> layouts;
+  std::filesystem::path path = fileOrName;
+  if (!path.has_parent_path()) {
+    path = UiLayoutFolder() / path;
+    if (path.extension() != ".json") path += ".json";
+  }
+  return layouts.Get(path, ReadLayout);
+}
+
+UiLayout UiLayout::Load(const std::filesystem::path& fileOrName) { return *Shared(fileOrName); }
 
 UiLayoutObjects UiLayout::BuildCanvas() const {
   GameObject& canvas = UiFactory::Canvas(canvasName, sortingOrder);

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,8 @@ class UiLayout {
   // Reads resources/ui/<name>.json (a bare name) or a file at a path. Throws TuningError naming
   // the file and the widget of the first fault.
   static UiLayout Load(const std::filesystem::path& fileOrName);
+  // The same, shared: an unchanged file is read once (engine/file_cache.h).
+  static std::shared_ptr<const UiLayout> Shared(const std::filesystem::path& fileOrName);
 
   // A root canvas with the widgets under it. Call inside a ConstructionScope (scene builders
   // have one) so nothing wakes before the builder has bound its fields.

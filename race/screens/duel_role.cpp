@@ -236,7 +236,7 @@ void LoadDuelRoleTuning(DuelRole& role) {
 DuelRole& CreateDuelRole(RaceUI* raceUI) {
   engine::UiLayoutObjects ui;
   try {
-    ui = engine::UiLayout::Load("DuelRole").BuildCanvas();
+    ui = engine::UiLayout::Shared("DuelRole")->BuildCanvas();
   } catch (const engine::TuningError& e) {
     engine::Log::Error("Role banner: {}", e.what());
   }

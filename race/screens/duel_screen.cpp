@@ -45,10 +45,6 @@ void SetColor(engine::Graphic* graphic, const engine::Color& color) {
   if (graphic) graphic->SetColor(color);
 }
 
-void SetActive(engine::GameObject* object, bool active) {
-  if (object) object->SetActive(active);
-}
-
 void SetInteractable(const engine::Ref<engine::Button>& button, bool interactable) {
   if (button) button->SetInteractable(interactable);
 }
@@ -593,7 +589,7 @@ void RegisterDuelScene() {
     // is logged and leaves the screen without widgets; the flow runs all the same.
     engine::UiLayoutObjects ui;
     try {
-      ui = engine::UiLayout::Load("Duel").BuildCanvas();
+      ui = engine::UiLayout::Shared("Duel")->BuildCanvas();
     } catch (const engine::TuningError& e) {
       engine::Log::Error("Duel screen: {}", e.what());
     }

@@ -90,7 +90,7 @@ void AddOpponentMarkers(const TrackData&, const TrackSceneObjects&) {
 
   engine::UiLayoutObjects ui;
   try {
-    ui = engine::UiLayout::Load("OpponentMarkers").BuildCanvas();
+    ui = engine::UiLayout::Shared("OpponentMarkers")->BuildCanvas();
   } catch (const engine::TuningError& e) {
     engine::Log::Error("Opponent markers: {}", e.what());
     return;

@@ -692,7 +692,7 @@ RaceUI& CreateRaceUI() {
   // is logged and leaves the HUD without widgets; the race runs all the same.
   engine::UiLayoutObjects ui;
   try {
-    ui = engine::UiLayout::Load("RaceUI").BuildCanvas();
+    ui = engine::UiLayout::Shared("RaceUI")->BuildCanvas();
   } catch (const engine::TuningError& e) {
     engine::Log::Error("Race HUD: {}", e.what());
   }

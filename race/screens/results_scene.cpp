@@ -30,7 +30,7 @@ namespace {
 
 engine::UiLayoutObjects BuildLayout(const char* name) {
   try {
-    return engine::UiLayout::Load(name).BuildCanvas();
+    return engine::UiLayout::Shared(name)->BuildCanvas();
   } catch (const engine::TuningError& e) {
     engine::Log::Error("Results screens: {}", e.what());
     return {};

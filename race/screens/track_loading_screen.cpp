@@ -109,7 +109,7 @@ void RegisterTrackLoadingScene() {
   engine::SceneRegistry::Register("scenes/TrackLoading.scene", [](engine::Scene&) {
     engine::UiLayoutObjects ui;
     try {
-      ui = engine::UiLayout::Load("TrackLoading").BuildCanvas();
+      ui = engine::UiLayout::Shared("TrackLoading")->BuildCanvas();
     } catch (const engine::TuningError& e) {
       // Without its layout the screen loads the track all the same, without a tip.
       engine::Log::Error("Track loading screen: {}", e.what());

@@ -1,5 +1,6 @@
 #include "vehicle/presentation/car_stand.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "engine/audio/engine_sound.h"
@@ -29,12 +30,19 @@ namespace kolvex {
 
 namespace {
 
-// Destroys every component of type T under the object, at once.
-template <class T>
+// Destroys, at once, every component under the object of each kind T... in turn (all of the
+// first kind, then of the second...), walking the tree once.
+template <class... T>
 void DestroyAll(engine::GameObject& root) {
-  std::vector<T*> found;
-  root.GetComponentsInChildren<T>(found, true);
-  for (T* c : found) engine::DestroyImmediate(*c);
+  std::vector<engine::Component*> all;
+  root.GetComponentsInChildren<engine::Component>(all, true);
+  const auto destroyKind = [&all](auto* kind) {
+    using Kind = std::remove_pointer_t<decltype(kind)>;
+    for (engine::Component* c : all) {
+      if (!c->isDestroyed() && engine::detail::ComponentCast<Kind>(c)) engine::DestroyImmediate(*c);
+    }
+  };
+  (destroyKind(static_cast<T*>(nullptr)), ...);
 }
 
 }  // namespace
@@ -50,21 +58,9 @@ void CarStand::Awake() {
   // its parts, the tyre smoke and every particle system, the wheel probes, the colliders (boxes
   // are the only solid kind a car has here) and the body, the engine's synthesizer and the sound
   // parts.
-  DestroyAll<CarMovement>(root);
-  DestroyAll<TireParticlesShuriken>(root);
-  DestroyAll<engine::ParticleSystem>(root);
-  DestroyAll<engine::WheelCollider>(root);
-  DestroyAll<engine::BoxCollider>(root);
-  DestroyAll<engine::Rigidbody>(root);
-  DestroyAll<Wheel>(root);
-  DestroyAll<engine::EngineSound>(root);
-  DestroyAll<EngineSoundController>(root);
-  DestroyAll<CarAudio>(root);
-  DestroyAll<SkidAudio>(root);
-  DestroyAll<DirtAudio>(root);
-  DestroyAll<Gearbox>(root);
-  DestroyAll<LaunchControl>(root);
-  DestroyAll<SuspensionPart>(root);
+  DestroyAll<CarMovement, TireParticlesShuriken, engine::ParticleSystem, engine::WheelCollider,
+             engine::BoxCollider, engine::Rigidbody, Wheel, engine::EngineSound, EngineSoundController,
+             CarAudio, SkidAudio, DirtAudio, Gearbox, LaunchControl, SuspensionPart>(root);
 }
 
 void CarStand::Update() {

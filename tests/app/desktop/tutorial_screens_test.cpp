@@ -122,7 +122,9 @@ class TutorialScreensTest : public kolvex_test::WindowTest {
     std::string error;
     ASSERT_TRUE(app::WritePng(Folder() / (name + ".png"), image, &error)) << error;
     EXPECT_GT(image.DistinctColors(), 16u) << name;
-    if (balloon) EXPECT_GT(WhiteInTheUpperMiddle(image), 2000) << name << ": no balloon";
+    if (balloon) {
+      EXPECT_GT(WhiteInTheUpperMiddle(image), 2000) << name << ": no balloon";
+    }
     shots.emplace_back(name, image);
   }
   // Near-white pixels in the band where the balloons stand.
