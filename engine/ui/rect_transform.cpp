@@ -217,14 +217,21 @@ bool RectTransform::ContainsWorldPoint(glm::vec2 point) const {
 void RectTransform::SetRootLayout(glm::vec2 screenSize, float scale) {
   if (!(scale > 0.0f)) scale = 1.0f;
   const glm::vec2 canvasSize = screenSize / scale;
+  const glm::vec3 position(screenSize * 0.5f, 0.0f);
+  const glm::vec3 scale3(scale, scale, 1.0f);
+  // Laid out so already (a canvas made at this screen size, enabled again): nothing below moves.
+  if (anchorMin_ == glm::vec2(0.0f) && anchorMax_ == glm::vec2(0.0f) && pivot_ == glm::vec2(0.5f) &&
+      sizeDelta_ == canvasSize && localPosition() == position && localScale() == scale3) {
+    return;
+  }
   ChangeRect([&] {
     anchorMin_ = glm::vec2(0.0f);
     anchorMax_ = glm::vec2(0.0f);
     pivot_ = glm::vec2(0.5f);
     sizeDelta_ = canvasSize;
   });
-  SetLocalPosition(glm::vec3(screenSize * 0.5f, 0.0f));
-  SetLocalScale(glm::vec3(scale, scale, 1.0f));
+  SetLocalPosition(position);
+  SetLocalScale(scale3);
 }
 
 }  // namespace engine

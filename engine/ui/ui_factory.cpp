@@ -15,6 +15,8 @@ GameObject& UiFactory::Canvas(std::string name, int sortingOrder) {
   go.SetLayer(5);  // the UI layer
   engine::Canvas& c = go.AddComponent<engine::Canvas>();
   c.sortingOrder = sortingOrder;
+  // Laid out for the screen before any widget is put under it, so enabling it moves nothing.
+  c.UpdateLayout();
   return go;
 }
 

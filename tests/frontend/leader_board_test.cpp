@@ -140,9 +140,13 @@ TEST_F(LeaderBoardTest, TheHeaderFollowsTheBoardsAsThePlayerPages) {
     EXPECT_EQ(board->boardIndex, static_cast<int>(i));
     EXPECT_EQ(engine::UiDriver::TextOf("header/textTitle"), h.title);
     EXPECT_EQ(Shown("header/previousButton"), h.previous);
-    if (h.previous) EXPECT_EQ(engine::UiDriver::TextOf("header/previousButton/textPrevious"), h.previousText);
+    if (h.previous) {
+      EXPECT_EQ(engine::UiDriver::TextOf("header/previousButton/textPrevious"), h.previousText);
+    }
     EXPECT_EQ(Shown("header/nextButton"), h.next);
-    if (h.next) EXPECT_EQ(engine::UiDriver::TextOf("header/nextButton/textNext"), h.nextText);
+    if (h.next) {
+      EXPECT_EQ(engine::UiDriver::TextOf("header/nextButton/textNext"), h.nextText);
+    }
     // The track boards show the track's picture, the others the default background.
     const std::shared_ptr<engine::Texture> expected =
         i < 2 ? board->defaultBackground
@@ -292,7 +296,7 @@ TEST_F(LeaderBoardTest, KeysTheScreenCannotPlaceShowUnknownOverTheDefaultBackgro
     ASSERT_TRUE(PumpUntil([&] { return !board->reloadPending && !Shown("loadingPanel"); }));
   };
   next();
-  for (const std::string& key : {"abc", "999"}) {
+  for (const char* key : {"abc", "999"}) {
     next();
     EXPECT_EQ(board->selectedTrack.value_or(""), key);
     EXPECT_EQ(engine::UiDriver::TextOf("header/textTitle"), "Unknown") << key;

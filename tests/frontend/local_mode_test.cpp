@@ -43,11 +43,6 @@ using kolvex_test::SceneLoaded;
 
 constexpr float kFrame = 1.0f / 30.0f;
 
-bool Shown(const std::string& path) {
-  const engine::GameObject* object = engine::UiDriver::Find(path);
-  return object && object->activeInHierarchy();
-}
-
 std::vector<std::string> RepFiles(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {

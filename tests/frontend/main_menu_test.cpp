@@ -259,7 +259,9 @@ TEST_F(MainMenuTest, RaceFollowsTheGameMode) {
     PumpFrames(2);
     EXPECT_EQ(ActiveScene(), c.active);
     EXPECT_EQ(SceneLoaded("TrackSelect"), c.trackSelectOnTop);
-    if (std::string(c.active) == "MainMenu") EXPECT_TRUE(SceneLoaded("MainMenu"));
+    if (std::string(c.active) == "MainMenu") {
+      EXPECT_TRUE(SceneLoaded("MainMenu"));
+    }
   }
 }
 

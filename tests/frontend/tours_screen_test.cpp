@@ -136,7 +136,9 @@ TEST_F(ToursScreenTest, EachCardShowsItsTourAndTheLockOfToursNotReachedYet) {
     EXPECT_EQ(Shown(CardPath(i, "lockedButton")), e.locked);
     EXPECT_EQ(Shown(CardPath(i, "unlockedButton/readyButton")), !e.locked);
     EXPECT_EQ(Shown(CardPath(i, "parentContainer/topDarkOverlay")), e.locked);
-    if (e.locked) EXPECT_EQ(RawText(CardPath(i, "unlockTrophiesText")), e.unlock);
+    if (e.locked) {
+      EXPECT_EQ(RawText(CardPath(i, "unlockTrophiesText")), e.unlock);
+    }
   }
   // The progress is the share of the target won (a third here), not 0 from a whole-number division.
   EXPECT_FLOAT_EQ(card(0)->progressImage->fillAmount(), 1.0f / 3.0f);

@@ -184,7 +184,9 @@ TEST_F(RematchTest, TheOpponentAsksInACloseDuelAndAClickCountsDownIntoTheDuel) {
   ASSERT_EQ(texts.size(), 5u);
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(texts[i].first, "Rematch in " + std::to_string(5 - i));
-    if (i > 0) EXPECT_NEAR(texts[i].second - texts[i - 1].second, 1, kDt + 1e-4f) << "a second apart";
+    if (i > 0) {
+      EXPECT_NEAR(texts[i].second - texts[i - 1].second, 1, kDt + 1e-4f) << "a second apart";
+    }
   }
   ExpectTheRematchStarted();
 }
