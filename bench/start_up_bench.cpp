@@ -1,7 +1,8 @@
 // What the way from the start-up scene to the main menu costs for a returning player (a stored
-// name, the basic tutorial done) against the real devbackend on loopback: "Initial" loaded, its
-// login, the shop fetch it starts, the player's skin, the held load of "MainMenu" (the showroom's
-// car stand built) and the menu's first frame; beside the two requests alone (`ApiClient.Login`,
+// name, the basic tutorial done) against the real devbackend on loopback: "Initial" loaded (as at
+// start-up, with no screen before it), its login, the shop fetch it starts, the player's skin,
+// the held load of "MainMenu" (the showroom's car stand built) and the menu's first frame; beside
+// the two requests alone (`ApiClient.Login`,
 // then `ApiClient.GetShop` until the shop is in the duel session) with the same frames stepped
 // while waiting. Frames are stepped back to back (1/60 s of game time each); times are
 // wall-clock.
@@ -23,7 +24,6 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/scene.h"
-#include "frontend/initial_scene.h"
 #include "frontend/main_menu.h"
 #include "platform/credential_store.h"
 #include "platform/device.h"
@@ -136,19 +136,25 @@ void BM_LoginAndShopBare(benchmark::State& state) {
 }
 BENCHMARK(BM_LoginAndShopBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A scene with nothing in it, between two visits.
+constexpr const char* kNothing = "BenchNothing";
+
 void BM_InitialToMainMenu(benchmark::State& state) {
   StartUpBench& bench = Bench();
+  engine::SceneRegistry::Register("scenes/BenchNothing.scene", [](engine::Scene&) {});
+  // The scene's name is looked at first, so the waits do not search the screens' objects each frame.
+  const auto sceneIs = [](std::string_view name) { return engine::SceneManager::GetActiveScene().name() == name; };
+  engine::SceneManager::LoadScene(kNothing);
+  bench.Pump([&] { return sceneIs(kNothing); });
   int64_t frames = 0;
   for (auto _ : state) {
+    engine::Ref<kolvex::MainMenu> menu;
     engine::SceneManager::LoadScene("Initial");
-    // The hub replaces the last visit's menu at the end of the first frame; then the menu again.
-    // The scene's name is looked at first, so the wait does not search the hub's objects each frame.
-    const auto sceneIs = [](std::string_view name) { return engine::SceneManager::GetActiveScene().name() == name; };
-    if (!bench.Pump([&] { return sceneIs("Initial") && engine::FindObjectOfType<kolvex::InitialScene>() != nullptr; }, &frames) ||
+    if (!bench.Pump([&] { return sceneIs("Initial"); }, &frames) ||
         !bench.Pump(
             [&] {
-              if (!sceneIs("MainMenu")) return false;
-              const kolvex::MainMenu* menu = engine::FindObjectOfType<kolvex::MainMenu>();
+              // Searched for once, then held.
+              if (!menu && sceneIs("MainMenu")) menu = engine::FindObjectOfType<kolvex::MainMenu>();
               return menu && menu->hasStarted();
             },
             &frames)) {
@@ -157,14 +163,18 @@ void BM_InitialToMainMenu(benchmark::State& state) {
     }
     state.PauseTiming();
     // The shop answer of this visit is not waited for by the hub, nor any request the menu
-    // starts: they land before the next visit starts.
+    // starts: they land before the next visit starts. Then the menu is torn down, so the next
+    // visit starts as the game does, on "Initial" with no screen before it to take down.
     bench.Pump([] {
       return kolvex::DuelSession::Instance().shop() != nullptr && kolvex::ApiClient::RequestsInFlight() == 0;
     });
     kolvex::DuelSession::Instance().SetShop(nullptr);
+    engine::SceneManager::LoadScene(kNothing);
+    bench.Pump([&] { return sceneIs(kNothing); });
     state.ResumeTiming();
   }
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  engine::SceneRegistry::Unregister("scenes/BenchNothing.scene");
 }
 BENCHMARK(BM_InitialToMainMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -203,6 +203,12 @@ bool FileCredentialStore::Write(std::string_view key, std::string_view value) {
     return false;
   }
   std::lock_guard lock(mutex_);
+  // The value stored already, in the file last read (one look at it says it is still that file):
+  // nothing to write. A login stores the same record again every time.
+  if (auto cached = CachedIfUnchanged()) {
+    auto it = cached->values.find(key);
+    if (it != cached->values.end() && it->second == value) return true;
+  }
   auto contents = Load();
   if (!contents) return false;
   auto it = contents->values.find(key);

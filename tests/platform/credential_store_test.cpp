@@ -103,6 +103,25 @@ TEST_F(FileCredentialStoreTest, AFileChangedBehindTheStoresBackIsReadAgain) {
   EXPECT_EQ(store.Read("authorization"), std::nullopt);
 }
 
+TEST_F(FileCredentialStoreTest, WritingTheStoredValueAgainLeavesTheFileAlone) {
+  // Every login stores the same record again: the file is not rewritten for it.
+  FileCredentialStore store(file());
+  ASSERT_TRUE(store.Write("authorization", "first-value"));
+  EXPECT_EQ(store.Read("authorization"), "first-value");
+  struct stat before {};
+  ASSERT_EQ(::stat(file().c_str(), &before), 0);
+  EXPECT_TRUE(store.Write("authorization", "first-value"));
+  struct stat after {};
+  ASSERT_EQ(::stat(file().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  // A file changed behind the store's back is no longer the one it read: the same value is
+  // written into it again.
+  ASSERT_TRUE(FileCredentialStore(file()).Write("authorization", "other-value"));
+  EXPECT_TRUE(store.Write("authorization", "first-value"));
+  EXPECT_EQ(FileCredentialStore(file()).Read("authorization"), "first-value");
+}
+
 TEST_F(FileCredentialStoreTest, RefusesAFileOthersMayReadOrWriteAndLeavesItAlone) {
   // The check is the store's own, not the kernel's, so it holds for root too.
   for (mode_t mode : {0644, 0640, 0604, 0620, 0602, 0666}) {
