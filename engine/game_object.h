@@ -144,24 +144,30 @@ namespace detail {
 // takes dynamic_cast where the answer is yes.
 template <class T>
 T* ComponentCast(Component* c) {
-  struct Seen {
-    const std::type_info* type;
-    bool is;
-  };
-  thread_local std::vector<Seen> seen;
-  const std::type_info* type = &typeid(*c);
-  for (const Seen& s : seen) {
-    if (s.type != type) continue;
-    if (!s.is) return nullptr;
-    if constexpr (std::is_base_of_v<Component, T>) {
-      return static_cast<T*>(c);
-    } else {
-      return dynamic_cast<T*>(c);
+  if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+    return c;
+  } else {
+    struct Seen {
+      const std::type_info* type;
+      bool is;
+    };
+    thread_local std::vector<Seen> seen;
+    const std::type_info* type = &typeid(*c);
+    const auto answer = [c](bool is) -> T* {
+      if (!is) return nullptr;
+      if constexpr (std::is_base_of_v<Component, T>) {
+        return static_cast<T*>(c);
+      } else {
+        return dynamic_cast<T*>(c);
+      }
+    };
+    for (const Seen& s : seen) {
+      if (s.type == type) return answer(s.is);
     }
+    T* cast = dynamic_cast<T*>(c);
+    seen.push_back({type, cast != nullptr});
+    return cast;
   }
-  T* cast = dynamic_cast<T*>(c);
-  seen.push_back({type, cast != nullptr});
-  return cast;
 }
 
 }  // namespace detail
