@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,7 +86,7 @@ class FileCache {
     std::shared_ptr<const T> value;
   };
   std::mutex mutex_;
-  std::map<std::string, Entry, std::less<>> entries_;
+  std::unordered_map<std::string, Entry> entries_;
 };
 
 }  // namespace engine

@@ -263,12 +263,20 @@ void World::EndConstruction() {
   while (!pendingWakes_.empty()) {
     std::vector<Ref<Component>> wakes = std::move(pendingWakes_);
     pendingWakes_.clear();
-    std::stable_sort(wakes.begin(), wakes.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
-      if (!a || !b) return static_cast<bool>(a) && !b;
-      return ExecutionBefore(a.get(), b.get());
-    });
-    for (const Ref<Component>& r : wakes) {
-      Component* c = r.get();
+    // Made in creation order, so mostly in order already: only the components with an execution
+    // order of their own move (by index, sparing the handles' counts).
+    std::vector<std::pair<Component*, size_t>> order;
+    order.reserve(wakes.size());
+    for (size_t i = 0; i < wakes.size(); ++i) {
+      if (Component* c = wakes[i].get()) order.emplace_back(c, i);
+    }
+    const auto before = [](const std::pair<Component*, size_t>& a, const std::pair<Component*, size_t>& b) {
+      return ExecutionBefore(a.first, b.first);
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before)) std::stable_sort(order.begin(), order.end(), before);
+    for (const auto& [unchecked, index] : order) {
+      // A wake before may have destroyed it.
+      Component* c = wakes[index].get();
       if (c && !c->dead_ && c->gameObject().activeInHierarchy()) Wake(*c);
     }
   }

@@ -1,6 +1,8 @@
 #include "vehicle/presentation/car_stand.h"
 
-#include <type_traits>
+#include <algorithm>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/engine_sound.h"
@@ -30,19 +32,35 @@ namespace kolvex {
 
 namespace {
 
+// The place in T... of the first kind the component is of; sizeof...(T) when it is of none.
+template <class... T>
+size_t KindIndex(engine::Component& c) {
+  size_t index = 0;
+  size_t found = sizeof...(T);
+  ((found == sizeof...(T) && dynamic_cast<T*>(&c) ? found = index : 0, ++index), ...);
+  return found;
+}
+
 // Destroys, at once, every component under the object of each kind T... in turn (all of the
-// first kind, then of the second...), walking the tree once.
+// first kind, then of the second...), walking the tree once and working out each class's kind
+// once.
 template <class... T>
 void DestroyAll(engine::GameObject& root) {
   std::vector<engine::Component*> all;
   root.GetComponentsInChildren<engine::Component>(all, true);
-  const auto destroyKind = [&all](auto* kind) {
-    using Kind = std::remove_pointer_t<decltype(kind)>;
-    for (engine::Component* c : all) {
-      if (!c->isDestroyed() && engine::detail::ComponentCast<Kind>(c)) engine::DestroyImmediate(*c);
+  thread_local std::vector<std::pair<const std::type_info*, size_t>> kinds;
+  std::vector<size_t> kindOf(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    const std::type_info* type = &typeid(*all[i]);
+    auto it = std::find_if(kinds.begin(), kinds.end(), [type](const auto& k) { return k.first == type; });
+    if (it == kinds.end()) it = kinds.insert(kinds.end(), {type, KindIndex<T...>(*all[i])});
+    kindOf[i] = it->second;
+  }
+  for (size_t kind = 0; kind < sizeof...(T); ++kind) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (kindOf[i] == kind && !all[i]->isDestroyed()) engine::DestroyImmediate(*all[i]);
     }
-  };
-  (destroyKind(static_cast<T*>(nullptr)), ...);
+  }
 }
 
 }  // namespace
