@@ -288,17 +288,21 @@ bool FirstSession::LoginStep() {
   return true;
 }
 
-bool FirstSession::TutorialDuel() {
-  autoplay_.BeginDuel();
-  if (!autoplay_.WaitForTrackScene()) return false;
-  out_ << "Screen: " << ActiveScene() << " (the tutorial duel)" << std::endl;
-  if (!NoteScreen(ActiveScene())) return false;
+bool FirstSession::RacesToResults() {
   if (!autoplay_.PlayRaces(2)) return false;
   if (!autoplay_.NoteDuelResult()) return false;
   // The results screen is shown once its buttons have come in.
   if (!AwaitWidget("DuelResults", "DuelResultsCanvas/buttonRewards")) return false;
   out_ << "Screen: DuelResults" << std::endl;
-  if (!NoteScreen("DuelResults")) return false;
+  return NoteScreen("DuelResults");
+}
+
+bool FirstSession::TutorialDuel() {
+  autoplay_.BeginDuel();
+  if (!autoplay_.WaitForTrackScene()) return false;
+  out_ << "Screen: " << ActiveScene() << " (the tutorial duel)" << std::endl;
+  if (!NoteScreen(ActiveScene())) return false;
+  if (!RacesToResults()) return false;
   if (!autoplay_.PressRewards()) return false;
   // The results screen reports the tutorial done.
   return Await("DuelResults", "the report that the tutorial is done",
@@ -369,13 +373,7 @@ bool FirstSession::TourDuel() {
   if (!autoplay_.WaitForTrackScene()) return false;
   out_ << "Screen: " << ActiveScene() << std::endl;
   if (!NoteScreen(ActiveScene())) return false;
-  if (!autoplay_.PlayRaces(2)) return false;
-  if (!autoplay_.NoteDuelResult()) return false;
-  // The results screen is shown once its buttons have come in.
-  if (!AwaitWidget("DuelResults", "DuelResultsCanvas/buttonRewards")) return false;
-  out_ << "Screen: DuelResults" << std::endl;
-  if (!NoteScreen("DuelResults")) return false;
-  return true;
+  return RacesToResults();
 }
 
 bool FirstSession::RematchOffer() {

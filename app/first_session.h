@@ -87,6 +87,8 @@ class FirstSession {
   bool RunSteps(size_t first);
   bool LoginStep();
   bool TutorialDuel();
+  // Both races of the duel on the track, then its results screen noted.
+  bool RacesToResults();
   bool TutorialRewards();
   bool MainMenuAndDailyReward();
   bool TourDuel();

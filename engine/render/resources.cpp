@@ -144,8 +144,10 @@ SpriteIndex ReadSpriteIndex(const fs::path& file) {
 
 // The settings of the sprite at `path`, from the Sprites.json in its folder or the nearest one
 // above it. Each list is read once while it is unchanged; each sprite's answer is kept with the
-// list it came from, so a sprite loaded again costs one look at that file (the resource folder's
-// lists are not expected to appear or move while the game runs).
+// list it came from, so a sprite loaded again costs one look at that file, or none within a
+// second of the last (the resource folder and its lists are not expected to appear or move while
+// the game runs). Kept apart from the lists' cache: a sprite's answer looked up by its own short
+// path is what makes a scene's hundred sprites cheap.
 std::optional<SpriteImport> FindSpriteImport(std::string_view path) {
   static FileCache<SpriteIndex> lists;
   struct Found {

@@ -495,6 +495,25 @@ void ExpectRetriesThenFailure(engine::Application& app, testsupport::FaultServer
 TEST_F(AutoplayRetryTest, PressesRetryOnceThenFails) { ExpectRetriesThenFailure(*app, server, 1); }
 TEST_F(AutoplayRetryTest, PressesRetryTwiceThenFails) { ExpectRetriesThenFailure(*app, server, 2); }
 
+struct CommandRun {
+  bool exited = false;
+  int status = -1;
+  std::string output;
+};
+
+// Runs a shell command to its end: whether it exited, its exit status and what it printed.
+CommandRun RunCommand(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  run.exited = WIFEXITED(status);
+  if (run.exited) run.status = WEXITSTATUS(status);
+  return run;
+}
+
 // The executable itself: an unreachable backend ends with a clear message and a failure status.
 TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {
   kolvex_test::ScratchFolder scratch;
@@ -502,14 +521,9 @@ TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {
   const std::string command = std::string(KOLVEX_BINARY_DIR "/kolvex") +
                               " --headless --autoplay --backend http://127.0.0.1:9 --data-dir " +
                               (scratch.path() / "data").string() + " 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  std::string output;
-  char buffer[512];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_NE(WEXITSTATUS(status), 0) << output;
+  const auto [exited, status, output] = RunCommand(command);
+  ASSERT_TRUE(exited) << output;
+  EXPECT_NE(status, 0) << output;
   EXPECT_NE(output.find("did not answer the login"), std::string::npos) << output;
 }
 
@@ -522,14 +536,9 @@ TEST(AutoplayProcessTest, AFreshFolderPlaysFromTheStartUpSceneToTheRewardsAndExi
   testsupport::DevbackendProcess server(options);
   const std::string command = std::string(KOLVEX_BINARY_DIR "/kolvex") + " --headless --autoplay --backend " +
                               server.baseUrl() + " --data-dir " + (scratch.path() / "data").string() + " 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  std::string output;
-  char buffer[512];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << output;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  const auto [exited, status, output] = RunCommand(command);
+  ASSERT_TRUE(exited) << output;
+  EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("Logged in as Autoplay\n"), std::string::npos) << output;
   EXPECT_NE(output.find("Pressed Rewards: the rewards pages are open"), std::string::npos) << output;
 }
