@@ -275,7 +275,11 @@ TEST_F(ApiClientTest, ARefusedConnectionTakesTheFailurePath) {
   EXPECT_NE(*resent.error, "Unknown error") << "the transport's own message";
   EXPECT_EQ(RetryLines(log).size(), 3u);
   ASSERT_TRUE(once.error);
-  EXPECT_EQ(*once.error, *resent.error);
+  // The same message, but for the time the transport says it tried ("after 0 ms", "after 3 ms").
+  const auto untimed = [](const std::string& message) {
+    return std::regex_replace(message, std::regex("after [0-9]+ ms"), "after N ms");
+  };
+  EXPECT_EQ(untimed(*once.error), untimed(*resent.error));
 }
 
 TEST_F(ApiClientTest, DroppedAndCutOffAnswersAreResent) {
