@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace kolvex::app {
 
@@ -78,7 +79,27 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(const engine::FontFace& face, uint32_t 
   if (auto it = glyphs_.find(key); it != glyphs_.end()) {
     return it->second.texture ? &it->second : nullptr;
   }
-  const engine::GlyphBitmap bitmap = face.Rasterize(codepoint, bucket);
+  return Store(key, face.Rasterize(codepoint, bucket), bucket);
+}
+
+const GlyphAtlas::Glyph* GlyphAtlas::GetOutline(const engine::FontFace& face, uint32_t codepoint, float pixels,
+                                                float width) {
+  if (!(width > 0) || !(pixels > 0)) return nullptr;
+  const float bucket = BucketFor(pixels);
+  // The ring in bucket pixels (the glyph is drawn scaled by pixels / bucket), to an eighth of a
+  // pixel: a text whose size moves a little keeps its outline.
+  const uint32_t eighths = std::clamp(static_cast<uint32_t>(std::lround(width * bucket / pixels * 8)), 1u, 1u << 20);
+  const uint32_t shape = (width > 2.5f ? 2u : 0u) | (width > 1.5f ? 1u : 0u);
+  const Key key{face.id(), codepoint, static_cast<uint32_t>(bucket), (eighths << 2) | shape | (1u << 31)};
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+    return it->second.texture ? &it->second : nullptr;
+  }
+  const engine::GlyphBitmap glyph = face.Rasterize(codepoint, bucket);
+  if (glyph.width <= 0 || glyph.height <= 0) return Store(key, glyph, bucket);
+  return Store(key, SpreadGlyph(glyph, OutlineRing(width, static_cast<float>(eighths) / 8.0f)), bucket);
+}
+
+const GlyphAtlas::Glyph* GlyphAtlas::Store(const Key& key, const engine::GlyphBitmap& bitmap, float bucket) {
   Glyph glyph;
   glyph.bucket = bucket;
   if (bitmap.width > 0 && bitmap.height > 0) {
@@ -103,6 +124,73 @@ const GlyphAtlas::Glyph* GlyphAtlas::Get(const engine::FontFace& face, uint32_t 
   }
   auto [it, inserted] = glyphs_.emplace(key, glyph);
   return it->second.texture ? &it->second : nullptr;
+}
+
+std::vector<glm::vec2> GlyphAtlas::OutlineRing(float width, float radius) {
+  std::vector<glm::vec2> ring;
+  if (!(width > 0)) return ring;
+  if (!(radius > 0)) radius = width;
+  const int steps = width > 2.5f ? 16 : 8;
+  const bool inner = width > 1.5f;
+  ring.reserve(static_cast<size_t>(steps) * (inner ? 2 : 1));
+  for (int circle = 0; circle < (inner ? 2 : 1); ++circle) {
+    const float r = circle == 0 ? radius : radius * 0.5f;
+    for (int i = 0; i < steps; ++i) {
+      const float a = 2 * std::numbers::pi_v<float> * (static_cast<float>(i) + (circle == 0 ? 0.0f : 0.5f)) /
+                      static_cast<float>(steps);
+      ring.emplace_back(std::cos(a) * r, std::sin(a) * r);
+    }
+  }
+  return ring;
+}
+
+engine::GlyphBitmap GlyphAtlas::SpreadGlyph(const engine::GlyphBitmap& glyph, const std::vector<glm::vec2>& offsets) {
+  engine::GlyphBitmap out;
+  if (glyph.width <= 0 || glyph.height <= 0 ||
+      glyph.coverage.size() < static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height)) {
+    return out;
+  }
+  float reach = 0;
+  for (const glm::vec2& o : offsets) reach = std::max({reach, std::abs(o.x), std::abs(o.y)});
+  // One more pixel than the furthest copy, for the filtering's spill.
+  const int pad = static_cast<int>(std::ceil(reach)) + 1;
+  out.width = glyph.width + 2 * pad;
+  out.height = glyph.height + 2 * pad;
+  out.left = glyph.left - pad;
+  out.top = glyph.top - pad;
+  // What each pixel still lets through of what lies under it.
+  std::vector<float> through(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 1.0f);
+  auto coverage = [&](int x, int y) -> float {
+    if (x < 0 || y < 0 || x >= glyph.width || y >= glyph.height) return 0.0f;
+    return glyph.coverage[static_cast<size_t>(y) * static_cast<size_t>(glyph.width) + static_cast<size_t>(x)] *
+           (1.0f / 255.0f);
+  };
+  for (const glm::vec2& o : offsets) {
+    // The copy's texel (i, j) centred at out pixel (pad + o + i + 0.5): out pixel (x, y) reads
+    // the glyph at (x - pad - o) between texels fx and fx + 1.
+    const float sx = -static_cast<float>(pad) - o.x, sy = -static_cast<float>(pad) - o.y;
+    const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+    const float fx = sx - static_cast<float>(ix), fy = sy - static_cast<float>(iy);
+    // Only the pixels the copy reaches: those reading a texel of the glyph.
+    const int x0 = std::max(0, -ix - 1), x1 = std::min(out.width, glyph.width - ix);
+    const int y0 = std::max(0, -iy - 1), y1 = std::min(out.height, glyph.height - iy);
+    for (int y = y0; y < y1; ++y) {
+      const int gy = y + iy;
+      float* row = through.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
+      for (int x = x0; x < x1; ++x) {
+        const int gx = x + ix;
+        const float top = coverage(gx, gy) * (1 - fx) + coverage(gx + 1, gy) * fx;
+        const float bottom = coverage(gx, gy + 1) * (1 - fx) + coverage(gx + 1, gy + 1) * fx;
+        const float a = top * (1 - fy) + bottom * fy;
+        row[x] *= 1.0f - a;
+      }
+    }
+  }
+  out.coverage.resize(through.size());
+  for (size_t i = 0; i < through.size(); ++i) {
+    out.coverage[i] = static_cast<uint8_t>(std::lround(std::clamp(1.0f - through[i], 0.0f, 1.0f) * 255.0f));
+  }
+  return out;
 }
 
 }  // namespace kolvex::app

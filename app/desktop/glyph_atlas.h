@@ -5,7 +5,11 @@
 // for at its bucket, the smallest at or above the size drawn, and drawn scaled down from it, so a
 // text stays sharp at any size while a size animation does not fill the cache.
 //
-// Needs the window's GL context current for every call.
+// A text's outline is a glyph of its own: the coverage spread around a ring of the outline's
+// width (`OutlineRing`), as copies of the glyph drawn over each other in one colour would cover,
+// worked out once (`SpreadGlyph`) and drawn as one quad under the glyph.
+//
+// Needs the window's GL context current for every call but `OutlineRing` and `SpreadGlyph`.
 
 #include <cstdint>
 #include <unordered_map>
@@ -35,8 +39,20 @@ class GlyphAtlas {
 
   // The glyph rendered for drawing at `pixels` per em; nullptr for blanks.
   const Glyph* Get(const engine::FontFace& face, uint32_t codepoint, float pixels);
+  // The outline of that glyph for an outline `width` window pixels wide; nullptr for blanks.
+  const Glyph* GetOutline(const engine::FontFace& face, uint32_t codepoint, float pixels, float width);
   // The size a glyph drawn at `pixels` is rendered at.
   static float BucketFor(float pixels);
+
+  // The places an outline `width` pixels wide copies its glyph to: 8 around a circle of that
+  // radius (16 when wider than 2.5), and as many around half of it (turned half a step) when
+  // wider than 1.5, so the outline rings every stroke without gaps. `radius` (default: `width`)
+  // sizes the circles without changing their number.
+  static std::vector<glm::vec2> OutlineRing(float width, float radius = -1);
+  // What copies of `glyph` at each of `offsets` (pixels, y down) cover together, as one bitmap
+  // grown to hold them: each copy read with linear filtering as the GPU would, the copies' alphas
+  // laid over each other (1 - the product of what each leaves through).
+  static engine::GlyphBitmap SpreadGlyph(const engine::GlyphBitmap& glyph, const std::vector<glm::vec2>& offsets);
 
   size_t pageCount() const { return pages_.size(); }
   size_t glyphCount() const { return glyphs_.size(); }
@@ -53,14 +69,19 @@ class GlyphAtlas {
     uint64_t face;
     uint32_t codepoint;
     uint32_t bucket;
+    // 0 for the glyph; for an outline its ring's shape and its radius in eighths of a bucket
+    // pixel (see GetOutline).
+    uint32_t outline = 0;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     size_t operator()(const Key& k) const {
-      return std::hash<uint64_t>()(k.face * 0x9E3779B97F4A7C15ull ^ (uint64_t(k.codepoint) << 16) ^ k.bucket);
+      return std::hash<uint64_t>()(k.face * 0x9E3779B97F4A7C15ull ^ (uint64_t(k.codepoint) << 16) ^ k.bucket ^
+                                   (uint64_t(k.outline) << 40));
     }
   };
   bool Place(int w, int h, Page*& page, int& x, int& y);
+  const Glyph* Store(const Key& key, const engine::GlyphBitmap& bitmap, float bucket);
   void Clear();
 
   std::vector<Page> pages_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "app/desktop/gl_textures.h"
 #include "engine/render/texture.h"
@@ -106,8 +105,11 @@ void UiRenderer::DrawImage(const UiItem& item, GlTextures& textures, ImDrawList&
   list.PopTextureID();
 }
 
-void UiRenderer::DrawGlyphs(const UiItem& item, glm::vec2 offset, const engine::Color* color, ImDrawList& list) {
+void UiRenderer::DrawGlyphs(const UiItem& item, glm::vec2 offset, const engine::Color* color, ImDrawList& list,
+                            float outline) {
   GLuint current = 0;
+  // ImGui's bitmap font has no outline glyphs: its copies go around the ring.
+  std::vector<glm::vec2> ring;
   for (const UiGlyph& g : item.glyphs) {
     const ImU32 col = ToImColor(color ? *color : g.color);
     if (!g.face) {
@@ -115,12 +117,16 @@ void UiRenderer::DrawGlyphs(const UiItem& item, glm::vec2 offset, const engine::
       char bytes[5];
       const int n = Utf8(g.codepoint, bytes);
       ImFont* font = fallback_ ? fallback_ : ImGui::GetFont();
-      list.AddText(font, g.pixels, ImVec2(g.pen.x + offset.x, g.pen.y + offset.y - g.pixels * 0.8f), col, bytes,
-                   bytes + n);
+      if (outline > 0 && ring.empty()) ring = GlyphAtlas::OutlineRing(outline);
+      for (size_t i = 0; i < (outline > 0 ? ring.size() : 1); ++i) {
+        const glm::vec2 at = g.pen + offset + (outline > 0 ? ring[i] : glm::vec2(0.0f));
+        list.AddText(font, g.pixels, ImVec2(at.x, at.y - g.pixels * 0.8f), col, bytes, bytes + n);
+      }
       current = 0;  // AddText switched the texture
       continue;
     }
-    const GlyphAtlas::Glyph* glyph = glyphs_.Get(*g.face, g.codepoint, g.pixels);
+    const GlyphAtlas::Glyph* glyph = outline > 0 ? glyphs_.GetOutline(*g.face, g.codepoint, g.pixels, outline)
+                                                 : glyphs_.Get(*g.face, g.codepoint, g.pixels);
     if (!glyph) continue;
     if (glyph->texture != current) {
       if (current) list.PopTextureID();
@@ -143,20 +149,8 @@ void UiRenderer::DrawText(const UiItem& item, ImDrawList& list) {
   if (item.shadowColor.a > 0 && (item.shadowOffset.x != 0 || item.shadowOffset.y != 0)) {
     DrawGlyphs(item, item.shadowOffset, &item.shadowColor, list);
   }
-  if (item.outlineColor.a > 0 && item.outlineWidth > 0) {
-    // The glyphs drawn around a circle of the outline's width (and half of it for wide ones),
-    // so the outline rings every stroke.
-    const float w = item.outlineWidth;
-    const int steps = w > 2.5f ? 16 : 8;
-    for (float radius : {w, w * 0.5f}) {
-      if (radius == w * 0.5f && w <= 1.5f) break;
-      for (int i = 0; i < steps; ++i) {
-        const float a = 2 * std::numbers::pi_v<float> * (static_cast<float>(i) + (radius == w ? 0.0f : 0.5f)) /
-                        static_cast<float>(steps);
-        DrawGlyphs(item, glm::vec2(std::cos(a), std::sin(a)) * radius, &item.outlineColor, list);
-      }
-    }
-  }
+  // The outline under the glyphs: each glyph's ring of copies made once into a glyph of its own.
+  if (item.outlineColor.a > 0 && item.outlineWidth > 0) DrawGlyphs(item, {0, 0}, &item.outlineColor, list, item.outlineWidth);
   DrawGlyphs(item, {0, 0}, nullptr, list);
 }
 

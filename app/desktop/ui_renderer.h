@@ -35,7 +35,10 @@ class UiRenderer {
  private:
   void DrawImage(const UiItem& item, GlTextures& textures, ImDrawList& list);
   void DrawText(const UiItem& item, ImDrawList& list);
-  void DrawGlyphs(const UiItem& item, glm::vec2 offset, const engine::Color* color, ImDrawList& list);
+  // The item's glyphs moved by `offset`, in `color` (else their own); with `outline` > 0 the
+  // outline of that width in place of each glyph.
+  void DrawGlyphs(const UiItem& item, glm::vec2 offset, const engine::Color* color, ImDrawList& list,
+                  float outline = 0);
   GlyphAtlas glyphs_;
   std::shared_ptr<engine::Texture2D> white_;
   ImFont* fallback_ = nullptr;
