@@ -117,12 +117,19 @@ void DesktopPresenter::Present() {
   assets_.marks.Update(look_);
 
   drawnSceneItems_ = 0;
+  BuildUiView(size, uiItems_);
+  // An opaque picture over the whole window hides the cameras' scene and the UI under it: none
+  // of that is drawn.
+  const std::optional<size_t> cover = UiRenderer::LastCover(uiItems_, size, textures_);
   // The 3-D scene at the render scale (the race's resolution setting), stretched to the window.
   const float scale = engine::QualitySettings::renderScale();
   const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(w) * scale)));
   const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(h) * scale)));
-  const GLuint scaled = std::isfinite(scale) && scale > 0 && (sw != w || sh != h) ? ScaledTarget(sw, sh) : 0;
-  if (scaled) {
+  const GLuint scaled =
+      !cover && std::isfinite(scale) && scale > 0 && (sw != w || sh != h) ? ScaledTarget(sw, sh) : 0;
+  if (cover) {
+    glViewport(0, 0, w, h);
+  } else if (scaled) {
     glBindFramebuffer(GL_FRAMEBUFFER, scaled);
     glViewport(0, 0, sw, sh);
     DrawScreenCameras(sw, sh);
@@ -137,11 +144,10 @@ void DesktopPresenter::Present() {
     DrawScreenCameras(w, h);
   }
 
-  BuildUiView(size, uiItems_);
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
-  ui_.Draw(uiItems_, textures_, *ImGui::GetBackgroundDrawList());
+  ui_.Draw(uiItems_, textures_, *ImGui::GetBackgroundDrawList(), cover.value_or(0));
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

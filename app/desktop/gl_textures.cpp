@@ -111,6 +111,13 @@ void GlTextures::Upload(Copy& copy, const engine::Texture2D& texture) {
     return;  // nothing written yet: nothing to show
   }
   if (w <= 0 || h <= 0) return;
+  copy.opaque = true;
+  for (size_t i = 3; i < rgba.size(); i += 4) {
+    if (rgba[i] != 255) {
+      copy.opaque = false;
+      break;
+    }
+  }
   if (!copy.name) glGenTextures(1, &copy.name);
   glBindTexture(GL_TEXTURE_2D, copy.name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -130,6 +137,11 @@ GLuint GlTextures::Get(const std::shared_ptr<engine::Texture2D>& texture) {
     copy.applyCount = texture->applyCount();
   }
   return copy.name;
+}
+
+bool GlTextures::Opaque(const engine::Texture2D& texture) const {
+  const auto it = textures_.find(texture.id());
+  return it != textures_.end() && it->second.name && it->second.opaque;
 }
 
 GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTexture>& texture) {

@@ -32,6 +32,9 @@ class GlTextures {
   // The GL texture showing `texture` (0 when it has no pixels to show, or its file can't be read:
   // logged once per texture).
   GLuint Get(const std::shared_ptr<engine::Texture2D>& texture);
+  // Whether every pixel of the copy `Get` made of `texture` is opaque (alpha 255); false before
+  // `Get` and for a texture without a copy.
+  bool Opaque(const engine::Texture2D& texture) const;
   // The colour texture of a render texture's framebuffer (made when missing).
   GLuint Get(const std::shared_ptr<engine::RenderTexture>& texture);
   // Either kind.
@@ -61,6 +64,7 @@ class GlTextures {
     GLuint name = 0;
     int applyCount = -1;
     bool failed = false;
+    bool opaque = false;
   };
   struct Target {
     std::weak_ptr<engine::RenderTexture> source;

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "app/desktop/gl_textures.h"
@@ -47,6 +48,12 @@ int Utf8(uint32_t cp, char out[5]) {
   return n;
 }
 
+// Pictures at least this big (window pixels) are drawn without blending when opaque: below it
+// the draw's state changes cost more than the blending.
+constexpr float kSolidArea = 256 * 256;
+
+float Area(const UiItem& item) { return std::max(0.0f, item.max.x - item.min.x) * std::max(0.0f, item.max.y - item.min.y); }
+
 }  // namespace
 
 UiRenderer::UiRenderer() {
@@ -64,16 +71,73 @@ void UiRenderer::LoadFont() {
   if (engine::Font::Find()->empty()) fallback_ = ImGui::GetIO().Fonts->AddFontDefault();
 }
 
-void UiRenderer::Draw(const std::vector<UiItem>& items, GlTextures& textures, ImDrawList& list) {
-  for (const UiItem& item : items) {
+void UiRenderer::Draw(const std::vector<UiItem>& items, GlTextures& textures, ImDrawList& list, size_t first) {
+  for (size_t i = first; i < items.size(); ++i) {
+    const UiItem& item = items[i];
     list.PushClipRect(V(item.clipMin), V(item.clipMax), true);
     if (item.kind == UiItem::Kind::Text) {
       DrawText(item, list);
     } else {
+      // A large opaque picture replaces what lies under it: drawn without blending, which
+      // leaves the same pixels and spares reading the ones under it.
+      const bool solid = Area(item) >= kSolidArea && Opaque(item, textures);
+      if (solid) list.AddCallback([](const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }, nullptr);
       DrawImage(item, textures, list);
+      if (solid) list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     }
     list.PopClipRect();
   }
+}
+
+bool UiRenderer::Opaque(const UiItem& item, GlTextures& textures) {
+  if (item.kind != UiItem::Kind::Image || item.blur > 0 || item.renderTexture || !item.texture) return false;
+  if (item.vertices.empty() || !textures.Get(item.texture) || !textures.Opaque(*item.texture)) return false;
+  // Alphas that round to 255 when drawn.
+  constexpr float kFull = 1.0f - 1.0f / 512.0f;
+  for (const UiVertex& v : item.vertices) {
+    if (!(v.color.a >= kFull)) return false;
+  }
+  return true;
+}
+
+std::optional<size_t> UiRenderer::LastCover(const std::vector<UiItem>& items, glm::vec2 size, GlTextures& textures) {
+  for (size_t i = items.size(); i-- > 0;) {
+    const UiItem& item = items[i];
+    // Two triangles over one rectangle, no mask cutting it.
+    if (item.kind != UiItem::Kind::Image || item.vertices.size() != 6) continue;
+    if (item.clipMin.x > 0 || item.clipMin.y > 0 || item.clipMax.x < size.x || item.clipMax.y < size.y) continue;
+    glm::vec2 lo = item.vertices[0].position, hi = lo;
+    for (const UiVertex& v : item.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+    }
+    if (lo.x > 0 || lo.y > 0 || hi.x < size.x || hi.y < size.y) continue;
+    // Each vertex on a corner; each triangle leaves one corner out, and the two leave out
+    // opposite ones, so together they fill the rectangle.
+    int missing[2] = {-1, -1};
+    bool corners = true;
+    for (int t = 0; t < 2 && corners; ++t) {
+      int seen = 0;
+      for (int k = 0; k < 3; ++k) {
+        const glm::vec2 p = item.vertices[static_cast<size_t>(t * 3 + k)].position;
+        const bool left = p.x == lo.x, right = p.x == hi.x, top = p.y == lo.y, bottom = p.y == hi.y;
+        if (!(left || right) || !(top || bottom)) {
+          corners = false;
+          break;
+        }
+        seen |= 1 << ((right ? 1 : 0) | (bottom ? 2 : 0));
+      }
+      if (!corners || std::popcount(static_cast<unsigned>(seen)) != 3) {
+        corners = false;
+        break;
+      }
+      missing[t] = std::countr_zero(static_cast<unsigned>(~seen & 0xF));
+    }
+    // Corner bits: 1 right, 2 bottom; opposite corners differ in both.
+    if (!corners || (missing[0] ^ missing[1]) != 3) continue;
+    if (Opaque(item, textures)) return i;
+  }
+  return std::nullopt;
 }
 
 void UiRenderer::DrawImage(const UiItem& item, GlTextures& textures, ImDrawList& list) {

@@ -5,6 +5,7 @@
 // under them, each item clipped to the masks over it.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/desktop/glyph_atlas.h"
@@ -28,7 +29,15 @@ class UiRenderer {
   // The default font family must have a face; when it has none (logged with the files tried),
   // texts are drawn with ImGui's own bitmap font at their size. Call after ImGui's context exists.
   void LoadFont();
-  void Draw(const std::vector<UiItem>& items, GlTextures& textures, ImDrawList& list);
+  // Draws `items` from `first` on.
+  void Draw(const std::vector<UiItem>& items, GlTextures& textures, ImDrawList& list, size_t first = 0);
+
+  // Whether `item` shows only opaque pixels: an image of a picture without see-through pixels
+  // (uploading it when needed), drawn in colours of full alpha, not blurred.
+  static bool Opaque(const UiItem& item, GlTextures& textures);
+  // The last of `items` that hides the whole of a window `size` big behind opaque pixels (a
+  // picture over all of it, unclipped), if one does: nothing drawn before it can be seen.
+  static std::optional<size_t> LastCover(const std::vector<UiItem>& items, glm::vec2 size, GlTextures& textures);
 
   const GlyphAtlas& glyphs() const { return glyphs_; }
 

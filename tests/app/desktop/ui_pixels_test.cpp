@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@
 #include "app/desktop/desktop_runner.h"
 #include "app/desktop/desktop_window.h"
 #include "app/desktop/gl.h"
+#include "app/desktop/ui_renderer.h"
+#include "app/desktop/ui_view.h"
 #include "app/game_scenes.h"
 #include "engine/game_object.h"
 #include "engine/render/camera.h"
@@ -480,6 +483,71 @@ TEST_F(UiPixels, TheDuelButtonsAndStartBannersAreReadable) {
   }
   EXPECT_GT(white, 300) << "the letters";
   EXPECT_GT(dark, 5000) << "on the dark banner";
+}
+
+// An opaque picture over the whole window hides what lies under it (which is then not drawn);
+// anything that lets a pixel through hides nothing: a see-through texel, a colour short of full
+// alpha, a rectangle short of the window.
+TEST_F(UiPixels, OnlyAnOpaquePictureOverTheWholeWindowHidesWhatIsUnderIt) {
+  ImageAt(0, 0, 1280, 720, Color::red);
+  auto texture = engine::Texture2D::Create(4, 4);
+  texture->Fill(Color::green);
+  texture->Apply();
+  GameObject& go = At(UiFactory::Element(canvas->transform(), "Cover", {0, 0}, {1280, 720}), 0, 0);
+  auto& cover = go.AddComponent<engine::RawImage>();
+  cover.SetTexture(texture);
+  ImageAt(600, 300, 80, 80, Color::blue);
+  auto lastCover = [&] {
+    std::vector<UiItem> items;
+    BuildUiView({1280, 720}, items);
+    return UiRenderer::LastCover(items, {1280, 720}, session->presenter()->textures());
+  };
+
+  RgbImage shot = Shot();
+  EXPECT_TRUE(At(shot, 100, 100).green());
+  EXPECT_TRUE(At(shot, 640, 340).blue()) << "what comes after the cover is drawn";
+  ASSERT_TRUE(lastCover().has_value());
+  EXPECT_EQ(*lastCover(), 1u);
+
+  struct Case {
+    const char* what;
+    std::function<void()> make, undo;
+    int x, y;  // a window pixel where the red under the cover shows
+  };
+  auto* rect = engine::RectTransform::Of(go);
+  const Case cases[] = {
+      {"a see-through texel (the bottom left one)",
+       [&] {
+         texture->SetPixel(0, 0, Color::clear);
+         texture->Apply();
+       },
+       [&] {
+         texture->SetPixel(0, 0, Color::green);
+         texture->Apply();
+       },
+       20, 700},
+      {"a colour of alpha 0.9", [&] { cover.SetColor(Color(1, 1, 1, 0.9f)); }, [&] { cover.SetColor(Color::white); }, 100,
+       100},
+      {"ten pixels short of the right edge",
+       [&] {
+         rect->SetSizeDelta({1270, 720});
+         At(go, 0, 0);
+       },
+       [&] {
+         rect->SetSizeDelta({1280, 720});
+         At(go, 0, 0);
+       },
+       1275, 100},
+  };
+  for (const Case& c : cases) {
+    c.make();
+    shot = Shot();
+    EXPECT_GT(At(shot, c.x, c.y).r, 20) << c.what << ": the red under it shows";
+    EXPECT_FALSE(lastCover().has_value()) << c.what;
+    c.undo();
+    shot = Shot();
+    EXPECT_TRUE(At(shot, c.x, c.y).green()) << c.what << ", undone";
+  }
 }
 
 }  // namespace
