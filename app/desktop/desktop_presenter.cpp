@@ -137,8 +137,9 @@ void DesktopPresenter::Present() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, sw, sh, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // Nothing after this reads the window's depth or stencil before clearing them itself (the
+    // UI tests neither; the canvas meshes' draw clears both).
     glViewport(0, 0, w, h);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   } else {
     glViewport(0, 0, w, h);
     DrawScreenCameras(w, h);

@@ -19,7 +19,7 @@ namespace {
 constexpr uint64_t kMeshKeepFrames = 120;
 
 // The surface program's looks (uLook).
-enum LookCode { kLit = 0, kGhost = 1, kUnlit = 2, kShadow = 3, kStartLights = 4 };
+enum LookCode { kLit = 0, kGhost = 1, kUnlit = 2, kStartLights = 4 };
 
 const char* kLitVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
@@ -29,7 +29,6 @@ layout(location = 3) in float aLamp;
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
-uniform mat4 uShadow;
 #ifdef VERTEX_LIT
 // The matte ground without point lights: its light worked out at the corners (its faces are
 // flat, so this is what each pixel would get), its detail picture's place.
@@ -52,8 +51,8 @@ flat out float vLamp;
 // A transparent object's colour pass meets its depth pass exactly.
 invariant gl_Position;
 void main() {
-  vec4 world = uShadow * (uModel * vec4(aPosition, 1.0));
-  vec3 position = world.xyz / world.w;
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec3 position = world.xyz;
   vec3 normal = uNormalMatrix * aNormal;
 #ifdef VERTEX_LIT
   vec3 gn = normalize(normal);
@@ -124,10 +123,6 @@ void main() {
   if (uDetailStrength > 0.0) lit *= 1.0 + uDetailStrength * (texture(uDetail, vDetailUv).r * 2.0 - 1.0);
   fragColor = vec4(lit, uBaseColor.a);
 #else
-  if (uLook == 3) {
-    fragColor = vec4(0.0, 0.0, 0.0, uBaseColor.a);
-    return;
-  }
 #ifdef GROUND
   // Matte ground: its colour with the detail picture, lit by the sun and the sky.
   vec3 albedo = uBaseColor.rgb;
@@ -198,6 +193,26 @@ void main() {
 }
 )";
 
+// A flat shadow: the mesh squashed onto its ground plane by uShadow, in one colour. Nothing is
+// carried to the pixels, which keeps each of the many small triangles cheap to set up.
+const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat4 uShadow;
+void main() {
+  gl_Position = uViewProjection * (uShadow * (uModel * vec4(aPosition, 1.0)));
+}
+)";
+
+const char* kShadowFragment = R"(#version 330 core
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+  fragColor = uColor;
+}
+)";
+
 const char* kFxVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -253,6 +268,7 @@ SceneRenderer::~SceneRenderer() {
   if (ground_.id) glDeleteProgram(ground_.id);
   if (groundFlat_.id) glDeleteProgram(groundFlat_.id);
   if (fx_) glDeleteProgram(fx_);
+  if (shadow_.id) glDeleteProgram(shadow_.id);
 }
 
 bool SceneRenderer::Build(Program& p, bool ground, bool vertexLit) {
@@ -267,7 +283,6 @@ bool SceneRenderer::Build(Program& p, bool ground, bool vertexLit) {
   p.viewProjection = at("uViewProjection");
   p.model = at("uModel");
   p.normalMatrix = at("uNormalMatrix");
-  p.shadow = at("uShadow");
   p.look = at("uLook");
   p.baseColor = at("uBaseColor");
   p.emission = at("uEmission");
@@ -306,8 +321,6 @@ void SceneRenderer::Use(const Program& p) {
 void SceneRenderer::SetFrame(const Program& p, const SceneView& view, const glm::mat4& viewProjection) {
   Use(p);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  const glm::mat4 identity(1.0f);
-  glUniformMatrix4fv(p.shadow, 1, GL_FALSE, glm::value_ptr(identity));
   glUniform3f(p.eye, view.eye.x, view.eye.y, view.eye.z);
   glUniform3f(p.lightDir, view.lightDirection.x, view.lightDirection.y, view.lightDirection.z);
   Color3(p.lightColor, view.lightColor);
@@ -336,6 +349,12 @@ bool SceneRenderer::Initialize(GlTextures& textures) {
   if (!Build(lit_, false, false) || !Build(ground_, true, false) || !Build(groundFlat_, true, true) || !fx_) return false;
   fxViewProjection_ = glGetUniformLocation(fx_, "uViewProjection");
   fxTexture_ = glGetUniformLocation(fx_, "uTexture");
+  shadow_.id = LinkProgram(kShadowVertex, kShadowFragment, "Scene shadow");
+  if (!shadow_.id) return false;
+  shadow_.viewProjection = glGetUniformLocation(shadow_.id, "uViewProjection");
+  shadow_.model = glGetUniformLocation(shadow_.id, "uModel");
+  shadow_.plane = glGetUniformLocation(shadow_.id, "uShadow");
+  shadow_.color = glGetUniformLocation(shadow_.id, "uColor");
 
   box_ = Upload(UnitBoxVertices(), false);
   cylinder_ = Upload(UnitCylinderVertices(), false);
@@ -435,7 +454,7 @@ void SceneRenderer::BindTexture(int unit, GLuint texture) {
   glBindTexture(GL_TEXTURE_2D, texture ? texture : white_);
 }
 
-void SceneRenderer::SetItem(const SceneItem& item, bool shadow) {
+void SceneRenderer::SetItem(const SceneItem& item) {
   const Program& u = *current_;
   glUniformMatrix4fv(u.model, 1, GL_FALSE, glm::value_ptr(item.model));
   // The cofactor matrix: the inverse transpose up to scale, and defined for a flat part (a quad
@@ -443,7 +462,6 @@ void SceneRenderer::SetItem(const SceneItem& item, bool shadow) {
   const glm::mat3 m(item.model);
   const glm::mat3 normal(glm::cross(m[1], m[2]), glm::cross(m[2], m[0]), glm::cross(m[0], m[1]));
   glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-  if (shadow) return;
   glUniform1i(u.look, LookCodeOf(item));
   glUniform4f(u.baseColor, item.color.r, item.color.g, item.color.b, item.color.a);
   if (&u == &ground_ || &u == &groundFlat_) return;
@@ -503,7 +521,6 @@ void SceneRenderer::Draw(const SceneView& view) {
   }
   if (!lit_.id || !ground_.id || !groundFlat_.id || !fx_) return;
   const glm::mat4 viewProjection = view.projection * view.view;
-  const glm::mat4 identity(1.0f);
 
   // ---- the surfaces: the meshes near to far, then the ground behind them
   for (const Program* ground : {&ground_, &groundFlat_}) {
@@ -524,7 +541,7 @@ void SceneRenderer::Draw(const SceneView& view) {
   for (size_t i : order_) {
     const SceneItem& item = view.opaque[i];
     if (const GpuMesh* mesh = MeshFor(item)) {
-      SetItem(item, false);
+      SetItem(item);
       DrawMesh(*mesh);
     }
   }
@@ -543,7 +560,7 @@ void SceneRenderer::Draw(const SceneView& view) {
         } else {
           glDisable(GL_CULL_FACE);
         }
-        SetItem(item, false);
+        SetItem(item);
         DrawMesh(*mesh);
       }
     }
@@ -594,18 +611,19 @@ void SceneRenderer::Draw(const SceneView& view) {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_EQUAL, 0, 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    glUniform1i(lit_.look, kShadow);
-    glUniform4f(lit_.baseColor, 0, 0, 0, view.shadowStrength);
+    glUseProgram(shadow_.id);
+    glUniformMatrix4fv(shadow_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform4f(shadow_.color, 0, 0, 0, view.shadowStrength);
     for (const SceneItem& item : view.opaque) {
       if (item.shadowPlane < 0 || item.shadowPlane >= static_cast<int>(view.shadowPlanes.size())) continue;
       const GpuMesh* mesh = MeshFor(item);
       if (!mesh) continue;
-      glUniformMatrix4fv(lit_.shadow, 1, GL_FALSE,
+      glUniformMatrix4fv(shadow_.plane, 1, GL_FALSE,
                          glm::value_ptr(view.shadowPlanes[static_cast<size_t>(item.shadowPlane)]));
-      SetItem(item, true);
+      glUniformMatrix4fv(shadow_.model, 1, GL_FALSE, glm::value_ptr(item.model));
       DrawMesh(*mesh);
     }
-    glUniformMatrix4fv(lit_.shadow, 1, GL_FALSE, glm::value_ptr(identity));
+    Use(lit_);
     glDisable(GL_STENCIL_TEST);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -621,7 +639,7 @@ void SceneRenderer::Draw(const SceneView& view) {
     for (size_t k = i; k < end; ++k) {
       const SceneItem& item = view.transparent[k];
       if (const GpuMesh* mesh = MeshFor(item)) {
-        SetItem(item, false);
+        SetItem(item);
         DrawMesh(*mesh);
         --drawnItems_;
       }
@@ -632,7 +650,7 @@ void SceneRenderer::Draw(const SceneView& view) {
     for (size_t k = i; k < end; ++k) {
       const SceneItem& item = view.transparent[k];
       if (const GpuMesh* mesh = MeshFor(item)) {
-        SetItem(item, false);
+        SetItem(item);
         DrawMesh(*mesh);
       }
     }

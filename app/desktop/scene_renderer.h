@@ -63,7 +63,7 @@ class SceneRenderer {
   GpuMesh Upload(const std::vector<float>& vertices, bool model, const std::vector<uint32_t>* indices = nullptr);
   void Release(GpuMesh& mesh);
   const GpuMesh* MeshFor(const SceneItem& item);
-  void SetItem(const SceneItem& item, bool shadow);
+  void SetItem(const SceneItem& item);
   void DrawMesh(const GpuMesh& mesh);
   void DrawFx(const std::vector<float>& vertices, GLuint texture);
   void BindTexture(int unit, GLuint texture);
@@ -73,7 +73,7 @@ class SceneRenderer {
   // its corners.
   struct Program {
     GLuint id = 0;
-    GLint viewProjection, model, normalMatrix, shadow, look, baseColor, emission, smoothness, metallic, baseMap, hasBaseMap,
+    GLint viewProjection, model, normalMatrix, look, baseColor, emission, smoothness, metallic, baseMap, hasBaseMap,
         detail, detailSize, detailStrength, eye, lightDir, lightColor, ambient, sky, ground, pointCount, pointPos,
         pointColor, ghostTint, fresnelPower, lampSlot, lampsRed, lampsGo, lampOff, lampRed, lampGreen;
   };
@@ -84,6 +84,11 @@ class SceneRenderer {
   GlTextures* textures_ = nullptr;
   // The ground lit per pixel (where a point light reaches it) and at its corners (elsewhere).
   Program lit_, ground_, groundFlat_;
+  // The flat shadows' program.
+  struct ShadowProgram {
+    GLuint id = 0;
+    GLint viewProjection = -1, model = -1, plane = -1, color = -1;
+  } shadow_;
   const Program* current_ = nullptr;
   GLuint fx_ = 0;
   GLint fxViewProjection_ = -1, fxTexture_ = -1;
