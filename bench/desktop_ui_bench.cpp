@@ -12,10 +12,12 @@
 #include "app/desktop/desktop_presenter.h"
 #include "app/desktop/desktop_runner.h"
 #include "app/desktop/desktop_window.h"
+#include "app/desktop/glyph_atlas.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/render/material.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/font.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_factory.h"
 #include "race/start_judging.h"
@@ -72,5 +74,25 @@ void BM_DesktopUiFrame(benchmark::State& state) {
 }
 // Arg 0: the same frame with nothing on the canvas (clear, swap), to set the UI's part apart.
 BENCHMARK(BM_DesktopUiFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// Making one glyph's outline for the glyph cache (no display needed): "W" of the default face
+// rendered for 48 and 112 pixels a letter, ringed by an outline of 4 window pixels (32 copies),
+// as a HUD label and a banner's big letters first appear.
+void BM_OutlineGlyph(benchmark::State& state) {
+  const engine::FontFace* face = engine::Font::Find()->face(engine::Font::Bold);
+  if (!face) {
+    state.SkipWithError("no font");
+    return;
+  }
+  const float pixels = static_cast<float>(state.range(0));
+  const engine::GlyphBitmap glyph = face->Rasterize('W', pixels);
+  const std::vector<glm::vec2> ring = kolvex::app::GlyphAtlas::OutlineRing(4.0f);
+  for (auto _ : state) {
+    engine::GlyphBitmap outline = kolvex::app::GlyphAtlas::SpreadGlyph(glyph, ring);
+    benchmark::DoNotOptimize(outline.coverage.data());
+  }
+  state.counters["pixels"] = static_cast<double>(glyph.width * glyph.height);
+}
+BENCHMARK(BM_OutlineGlyph)->Arg(48)->Arg(112)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -160,29 +160,36 @@ engine::GlyphBitmap GlyphAtlas::SpreadGlyph(const engine::GlyphBitmap& glyph, co
   out.top = glyph.top - pad;
   // What each pixel still lets through of what lies under it.
   std::vector<float> through(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), 1.0f);
-  auto coverage = [&](int x, int y) -> float {
-    if (x < 0 || y < 0 || x >= glyph.width || y >= glyph.height) return 0.0f;
-    return glyph.coverage[static_cast<size_t>(y) * static_cast<size_t>(glyph.width) + static_cast<size_t>(x)] *
-           (1.0f / 255.0f);
-  };
+  // The glyph's coverage (0..1) with a ring of empty pixels round it, so every read of the
+  // filtering lands inside.
+  const int stride = glyph.width + 2;
+  std::vector<float> source(static_cast<size_t>(stride) * static_cast<size_t>(glyph.height + 2), 0.0f);
+  for (int y = 0; y < glyph.height; ++y) {
+    for (int x = 0; x < glyph.width; ++x) {
+      source[static_cast<size_t>((y + 1) * stride + x + 1)] =
+          glyph.coverage[static_cast<size_t>(y) * static_cast<size_t>(glyph.width) + static_cast<size_t>(x)] *
+          (1.0f / 255.0f);
+    }
+  }
   for (const glm::vec2& o : offsets) {
     // The copy's texel (i, j) centred at out pixel (pad + o + i + 0.5): out pixel (x, y) reads
-    // the glyph at (x - pad - o) between texels fx and fx + 1.
+    // the glyph at (x - pad - o), between texels x + ix and x + ix + 1 (fx of the way).
     const float sx = -static_cast<float>(pad) - o.x, sy = -static_cast<float>(pad) - o.y;
     const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
     const float fx = sx - static_cast<float>(ix), fy = sy - static_cast<float>(iy);
+    const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
     // Only the pixels the copy reaches: those reading a texel of the glyph.
     const int x0 = std::max(0, -ix - 1), x1 = std::min(out.width, glyph.width - ix);
     const int y0 = std::max(0, -iy - 1), y1 = std::min(out.height, glyph.height - iy);
     for (int y = y0; y < y1; ++y) {
-      const int gy = y + iy;
       float* row = through.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width);
-      for (int x = x0; x < x1; ++x) {
-        const int gx = x + ix;
-        const float top = coverage(gx, gy) * (1 - fx) + coverage(gx + 1, gy) * fx;
-        const float bottom = coverage(gx, gy + 1) * (1 - fx) + coverage(gx + 1, gy + 1) * fx;
-        const float a = top * (1 - fy) + bottom * fy;
-        row[x] *= 1.0f - a;
+      // Texel (x + ix, y + iy) of the glyph is source[(y + iy + 1) * stride + x + ix + 1].
+      const float* top = source.data() + (y + iy + 1) * stride + x0 + ix + 1;
+      const float* bottom = top + stride;
+      float* at = row + x0;
+      for (int i = 0, n = x1 - x0; i < n; ++i) {
+        const float a = w00 * top[i] + w10 * top[i + 1] + w01 * bottom[i] + w11 * bottom[i + 1];
+        at[i] *= 1.0f - a;
       }
     }
   }
