@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "app/desktop/gl_textures.h"
 #include "engine/render/texture.h"
@@ -52,6 +53,34 @@ int Utf8(uint32_t cp, char out[5]) {
 // the draw's state changes cost more than the blending.
 constexpr float kSolidArea = 256 * 256;
 
+// Whether an image's texture is drawn at least as big as it is: a plain picture (one quad
+// upright on the window, a texture of its own) whose texels are a pixel apart or more along both
+// axes. Anything else counts as minified.
+bool NotMinified(const UiItem& item) {
+  if (item.vertices.size() != 6 || item.renderTexture || !item.texture) return false;
+  const float tw = static_cast<float>(item.texture->width()), th = static_cast<float>(item.texture->height());
+  if (!(tw > 0) || !(th > 0)) return false;
+  glm::vec2 lo = item.vertices[0].position, hi = lo;
+  for (const UiVertex& v : item.vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  // Upright: every corner on the rectangle's corners, u following x alone and v y alone.
+  std::optional<float> u[2], t[2];
+  for (const UiVertex& v : item.vertices) {
+    const int x = v.position.x == lo.x ? 0 : v.position.x == hi.x ? 1 : -1;
+    const int y = v.position.y == lo.y ? 0 : v.position.y == hi.y ? 1 : -1;
+    if (x < 0 || y < 0) return false;
+    if (u[x] && *u[x] != v.uv.x) return false;
+    if (t[y] && *t[y] != v.uv.y) return false;
+    u[x] = v.uv.x;
+    t[y] = v.uv.y;
+  }
+  if (!u[0] || !u[1] || !t[0] || !t[1]) return false;
+  constexpr float kSlack = 1.001f;
+  return std::abs(*u[1] - *u[0]) * tw <= (hi.x - lo.x) * kSlack && std::abs(*t[1] - *t[0]) * th <= (hi.y - lo.y) * kSlack;
+}
+
 float Area(const UiItem& item) { return std::max(0.0f, item.max.x - item.min.x) * std::max(0.0f, item.max.y - item.min.y); }
 
 }  // namespace
@@ -63,7 +92,9 @@ UiRenderer::UiRenderer() {
   white_->Apply();
 }
 
-UiRenderer::~UiRenderer() = default;
+UiRenderer::~UiRenderer() {
+  if (linear_) glDeleteSamplers(1, &linear_);
+}
 
 void UiRenderer::LoadFont() {
   // Loads the default family now (a missing one is logged with every file tried), so the first
@@ -80,10 +111,28 @@ void UiRenderer::Draw(const std::vector<UiItem>& items, GlTextures& textures, Im
     } else {
       // A large opaque picture replaces what lies under it: drawn without blending, which
       // leaves the same pixels and spares reading the ones under it.
-      const bool solid = Area(item) >= kSolidArea && Opaque(item, textures);
+      // A large picture drawn no smaller than its texture reads its largest mipmap alone, as
+      // the texture's own filter does when magnifying, without working out a level per pixel.
+      const bool large = Area(item) >= kSolidArea;
+      const bool solid = large && Opaque(item, textures);
+      const bool sharp = large && !item.blur && NotMinified(item);
       if (solid) list.AddCallback([](const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }, nullptr);
+      if (sharp) {
+        if (!linear_) {
+          glGenSamplers(1, &linear_);
+          glSamplerParameteri(linear_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+          glSamplerParameteri(linear_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+          glSamplerParameteri(linear_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+          glSamplerParameteri(linear_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        list.AddCallback(
+            [](const ImDrawList*, const ImDrawCmd* cmd) {
+              glBindSampler(0, static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd->UserCallbackData)));
+            },
+            reinterpret_cast<void*>(static_cast<intptr_t>(linear_)));
+      }
       DrawImage(item, textures, list);
-      if (solid) list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+      if (solid || sharp) list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
     }
     list.PopClipRect();
   }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/desktop/gl.h"
 #include "app/desktop/glyph_atlas.h"
 #include "app/desktop/ui_view.h"
 
@@ -51,6 +52,8 @@ class UiRenderer {
   GlyphAtlas glyphs_;
   std::shared_ptr<engine::Texture2D> white_;
   ImFont* fallback_ = nullptr;
+  // Linear filtering without mipmaps, for large pictures drawn no smaller than their texture.
+  GLuint linear_ = 0;
 };
 
 }  // namespace kolvex::app
