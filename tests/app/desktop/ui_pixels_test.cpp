@@ -553,19 +553,20 @@ TEST_F(UiPixels, OnlyAnOpaquePictureOverTheWholeWindowHidesWhatIsUnderIt) {
 // A large picture drawn smaller than its texture is filtered through its mipmaps (a fine
 // checkerboard turns grey); drawn at its own size it shows every texel.
 TEST_F(UiPixels, APictureDrawnSmallerThanItsTextureIsFilteredAndAtItsSizeShowsEveryTexel) {
-  auto texture = engine::Texture2D::Create(512, 512);
-  for (int y = 0; y < 512; ++y) {
-    for (int x = 0; x < 512; ++x) texture->SetPixel(x, y, (x + y) % 2 ? Color::white : Color::black);
+  auto texture = engine::Texture2D::Create(768, 768);
+  for (int y = 0; y < 768; ++y) {
+    for (int x = 0; x < 768; ++x) texture->SetPixel(x, y, (x + y) % 2 ? Color::white : Color::black);
   }
   texture->Apply();
-  GameObject& small = At(UiFactory::Element(canvas->transform(), "Small", {0, 0}, {256, 256}), 0, 0);
+  // 2.56 texels a pixel: without the mipmaps the samples fall anywhere between black and white.
+  GameObject& small = At(UiFactory::Element(canvas->transform(), "Small", {0, 0}, {300, 300}), 0, 0);
   small.AddComponent<engine::RawImage>().SetTexture(texture);
-  GameObject& full = At(UiFactory::Element(canvas->transform(), "Full", {0, 0}, {512, 512}), 400, 100);
+  GameObject& full = At(UiFactory::Element(canvas->transform(), "Full", {0, 0}, {768, 768}), 400, 0);
   full.AddComponent<engine::RawImage>().SetTexture(texture);
   const RgbImage shot = Shot();
   int grey = 0, bright = 0, dark = 0;
-  for (int y = 64; y < 192; ++y) {
-    for (int x = 64; x < 192; ++x) grey += std::abs(At(shot, x, y).g - 128) < 40;
+  for (int y = 60; y < 240; ++y) {
+    for (int x = 60; x < 240; ++x) grey += std::abs(At(shot, x, y).g - 128) < 40;
   }
   for (int y = 200; y < 300; ++y) {
     for (int x = 500; x < 600; ++x) {
@@ -573,7 +574,7 @@ TEST_F(UiPixels, APictureDrawnSmallerThanItsTextureIsFilteredAndAtItsSizeShowsEv
       dark += At(shot, x, y).g < 55;
     }
   }
-  EXPECT_GT(grey, 128 * 128 * 9 / 10) << "the small one averages its texels";
+  EXPECT_GT(grey, 180 * 180 * 9 / 10) << "the small one averages its texels";
   EXPECT_GT(bright, 4000) << "the full-size one keeps them";
   EXPECT_GT(dark, 4000);
 }
