@@ -23,7 +23,17 @@ glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up) {
   return LookRotation(forward, up);
 }
 
+namespace {
+PoseSink g_poseSink = nullptr;
+}  // namespace
+
+void SetPoseSink(PoseSink sink) { g_poseSink = sink; }
+
 }  // namespace detail
+
+Transform::~Transform() {
+  if (poseWatchers_ && detail::g_poseSink) detail::g_poseSink(*this, true);
+}
 
 // Equal bits, not equal values: a write of -0 over +0 changes what the pose works out to.
 static bool SameBits(const glm::vec3& a, const glm::vec3& b) {
@@ -78,6 +88,7 @@ void Transform::MarkDirty() {
     // A clean world matrix or position can only change through here (a dirty one is worked out
     // again before it is read), so counting these turns tells every change apart.
     ++poseVersion_;
+    if (poseWatchers_ && detail::g_poseSink) detail::g_poseSink(*this, false);
     OnPoseChanged();
   }
   for (const auto& child : gameObject().children_) child->transform_->MarkDirty();
