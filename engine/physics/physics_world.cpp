@@ -196,7 +196,14 @@ void NoteTriggerFlagChange() { ++g_triggerFlags; }
 ColliderProxy::~ColliderProxy() = default;
 
 WorldImpl::WorldImpl() {
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Nothing here asks Bullet for contacts (no narrowphase pairs, no contact tests: the car makes
+  // its own), so its pools of contact manifolds and pair algorithms go unused; at their default
+  // sizes (4096 each) they cost megabytes cleared at every world's making. One element each, as
+  // a pool that runs out falls back to the heap.
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+  config = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   // No pairs are kept: the queries and the trigger step ask the tree themselves.
   pairCache = std::make_unique<btNullPairCache>();
