@@ -72,11 +72,6 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   SetLocalRotation(detail::EulerToQuat(degrees));
 }
 
-Transform* Transform::parent() const {
-  GameObject* p = gameObject().parent_;
-  return p ? p->transform_ : nullptr;
-}
-
 void Transform::MarkDirty() {
   hasChanged = true;
   // A dirty rotation means a dirty position and matrix, here and in every descendant: nothing

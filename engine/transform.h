@@ -76,7 +76,7 @@ class Transform : public Component {
   void LookAt(const Transform& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
   // Hierarchy.
-  Transform* parent() const;
+  Transform* parent() const { return parent_; }
   // Moves the object under a new parent (nullptr: to the root of its scene). With
   // worldPositionStays the world pose is kept, else the local pose.
   void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -139,6 +139,10 @@ class Transform : public Component {
   mutable bool inverseDirty_ = true;
   uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world matrix or position
   uint32_t poseWatchers_ = 0;
+  Transform* parent_ = nullptr;  // the parent object's, kept with the object's parent
+
+  friend class GameObject;
+  friend class World;
   mutable glm::mat4 world_{1.0f};
   mutable glm::mat4 inverseWorld_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
