@@ -86,7 +86,16 @@ void Transform::MarkDirty() {
     if (poseWatchers_ && detail::g_poseSink) detail::g_poseSink(*this, false);
     OnPoseChanged();
   }
-  for (const auto& child : gameObject().children_) child->transform_->MarkDirty();
+  for (const auto& child : gameObject().children_) {
+    // A child dirty already only takes the change flag (what its own MarkDirty would do), which
+    // spares the call on the many children of a car that nothing read since its last move.
+    Transform& t = *child->transform_;
+    if (t.rotationDirty_) {
+      t.hasChanged = true;
+    } else {
+      t.MarkDirty();
+    }
+  }
 }
 
 void Transform::UpdateRotation() const {
