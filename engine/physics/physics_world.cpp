@@ -1100,7 +1100,8 @@ void WorldImpl::TouchDown(const WheelProbe& probe, const RawHit& ground, float g
   wheel.hit_.point = ground.point;
   wheel.hit_.normal = ground.normal;
   wheel.hit_.force = force;
-  wheel.hit_.collider = ground.proxy->owner;
+  // The same ground as the last step keeps its handle: making one costs a shared count.
+  if (wheel.hit_.collider.get() != ground.proxy->owner) wheel.hit_.collider = ground.proxy->owner;
   wheel.hit_.forwardDir = forward;
   wheel.hit_.sidewaysDir = glm::cross(ground.normal, forward);
   wheel.hit_.forwardSlip = 0;
