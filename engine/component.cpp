@@ -6,8 +6,6 @@
 
 namespace engine {
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-
 const std::string& Component::name() const { return gameObject_->name(); }
 
 const std::string& Component::tag() const { return gameObject_->tag(); }

@@ -31,7 +31,8 @@ class Component : public Object {
   ~Component() override = default;
 
   GameObject& gameObject() const { return *gameObject_; }
-  Transform& transform() const;
+  // Inline: an object's Transform is fixed for its life, so each component keeps it.
+  Transform& transform() const { return *transform_; }
   const std::string& name() const override;
   const std::string& tag() const;
   bool CompareTag(std::string_view tag) const;
@@ -94,6 +95,7 @@ class Component : public Object {
   friend class World;
 
   GameObject* gameObject_ = nullptr;
+  Transform* transform_ = nullptr;  // gameObject_'s
   uint64_t serial_ = 0;
   uint32_t callbacks_ = 0;
   int order_ = 0;

@@ -13,6 +13,7 @@ GameObject::GameObject(std::string name, std::unique_ptr<Transform> transform)
     : name_(std::move(name)) {
   transform_ = transform.get();
   transform->gameObject_ = this;
+  transform->transform_ = transform_;
   transform->awoken_ = true;
   transform->started_ = true;
   components_.push_back(std::move(transform));
@@ -36,10 +37,12 @@ GameObject& GameObject::Adopt(std::unique_ptr<GameObject> object, Transform* par
   if (parent) {
     GameObject& p = parent->gameObject();
     ref.parent_ = &p;
+    ref.transform_->parent_ = p.transform_;
     scene = p.scene_;
     p.children_.push_back(std::move(object));
   } else {
     ref.parent_ = nullptr;
+    ref.transform_->parent_ = nullptr;
     scene = ref.scene_;
     if (!scene || !scene->isLoaded()) {
       scene = world.sceneBeingBuilt() ? world.sceneBeingBuilt() : &world.activeScene();
@@ -70,6 +73,7 @@ Component& GameObject::AttachComponent(std::unique_ptr<Component> component, uin
   if (isDestroyed()) throw NullReferenceError("AddComponent on a destroyed object");
   Component& c = *component;
   c.gameObject_ = this;
+  c.transform_ = transform_;
   c.callbacks_ = callbacks;
   c.order_ = c.executionOrder();
   components_.push_back(std::move(component));

@@ -23,7 +23,17 @@ glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up) {
   return LookRotation(forward, up);
 }
 
+namespace {
+PoseSink g_poseSink = nullptr;
+}  // namespace
+
+void SetPoseSink(PoseSink sink) { g_poseSink = sink; }
+
 }  // namespace detail
+
+Transform::~Transform() {
+  if (poseWatchers_ && detail::g_poseSink) detail::g_poseSink(*this, true);
+}
 
 // Equal bits, not equal values: a write of -0 over +0 changes what the pose works out to.
 static bool SameBits(const glm::vec3& a, const glm::vec3& b) {
@@ -62,11 +72,6 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   SetLocalRotation(detail::EulerToQuat(degrees));
 }
 
-Transform* Transform::parent() const {
-  GameObject* p = gameObject().parent_;
-  return p ? p->transform_ : nullptr;
-}
-
 void Transform::MarkDirty() {
   hasChanged = true;
   // A dirty rotation means a dirty position and matrix, here and in every descendant: nothing
@@ -78,9 +83,19 @@ void Transform::MarkDirty() {
     // A clean world matrix or position can only change through here (a dirty one is worked out
     // again before it is read), so counting these turns tells every change apart.
     ++poseVersion_;
+    if (poseWatchers_ && detail::g_poseSink) detail::g_poseSink(*this, false);
     OnPoseChanged();
   }
-  for (const auto& child : gameObject().children_) child->transform_->MarkDirty();
+  for (const auto& child : gameObject().children_) {
+    // A child dirty already only takes the change flag (what its own MarkDirty would do), which
+    // spares the call on the many children of a car that nothing read since its last move.
+    Transform& t = *child->transform_;
+    if (t.rotationDirty_) {
+      t.hasChanged = true;
+    } else {
+      t.MarkDirty();
+    }
+  }
 }
 
 void Transform::UpdateRotation() const {

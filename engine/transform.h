@@ -17,6 +17,7 @@ enum class Space { World, Self };
 class Transform : public Component {
  public:
   Transform() = default;
+  ~Transform() override;
 
   // Local pose (relative to the parent).
   const glm::vec3& localPosition() const { return localPosition_; }
@@ -75,7 +76,7 @@ class Transform : public Component {
   void LookAt(const Transform& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
 
   // Hierarchy.
-  Transform* parent() const;
+  Transform* parent() const { return parent_; }
   // Moves the object under a new parent (nullptr: to the root of its scene). With
   // worldPositionStays the world pose is kept, else the local pose.
   void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -100,6 +101,15 @@ class Transform : public Component {
   // matrix read then is still the one read now, so a cache of something derived from the world
   // pose can keep its copy without reading and comparing the matrix.
   uint64_t poseVersion() const { return poseVersion_; }
+
+  // Watchers of this pose (the physics world, for the colliders it keeps still): while there
+  // are any, each change of the world pose (each turn of poseVersion) is reported to the pose
+  // sink, so a watcher learns of the few poses that change instead of reading every one.
+  void AddPoseWatcher() { ++poseWatchers_; }
+  void RemovePoseWatcher() {
+    if (poseWatchers_ > 0) --poseWatchers_;
+  }
+  uint32_t poseWatchers() const { return poseWatchers_; }
 
  protected:
   // Called when the world pose of this transform (or an ancestor) changed.
@@ -128,6 +138,11 @@ class Transform : public Component {
   // The inverse of world_ for the inverse transforms, worked out on first use after world_ was.
   mutable bool inverseDirty_ = true;
   uint64_t poseVersion_ = 0;  // counts the clean-to-dirty turns of the world matrix or position
+  uint32_t poseWatchers_ = 0;
+  Transform* parent_ = nullptr;  // the parent object's, kept with the object's parent
+
+  friend class GameObject;
+  friend class World;
   mutable glm::mat4 world_{1.0f};
   mutable glm::mat4 inverseWorld_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
@@ -138,6 +153,10 @@ namespace detail {
 glm::quat EulerToQuat(const glm::vec3& degrees);
 glm::vec3 QuatToEuler(const glm::quat& q);
 glm::quat LookRotationQuat(const glm::vec3& forward, const glm::vec3& up);
+// Where the changes of watched poses are reported (one sink: the live physics world's), and a
+// watched transform's end (`gone`); null leaves them unreported.
+using PoseSink = void (*)(Transform& changed, bool gone);
+void SetPoseSink(PoseSink sink);
 }  // namespace detail
 
 }  // namespace engine

@@ -196,7 +196,14 @@ void NoteTriggerFlagChange() { ++g_triggerFlags; }
 ColliderProxy::~ColliderProxy() = default;
 
 WorldImpl::WorldImpl() {
-  config = std::make_unique<btDefaultCollisionConfiguration>();
+  // Nothing here asks Bullet for contacts (no narrowphase pairs, no contact tests: the car makes
+  // its own), so its pools of contact manifolds and pair algorithms go unused; at their default
+  // sizes (4096 each) they cost megabytes cleared at every world's making. One element each, as
+  // a pool that runs out falls back to the heap.
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+  config = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
   // No pairs are kept: the queries and the trigger step ask the tree themselves.
   pairCache = std::make_unique<btNullPairCache>();
@@ -208,6 +215,8 @@ WorldImpl::WorldImpl() {
 
 WorldImpl::~WorldImpl() {
   for (ColliderProxy* p : proxies) {
+    if (p->watched) p->transform->RemovePoseWatcher();
+    p->watched = false;
     if (p->inTree) world->removeCollisionObject(&p->object);
     p->inWorld = p->inTree = false;
     p->moverIndex = ColliderProxy::kNotMover;
@@ -237,6 +246,7 @@ void WorldImpl::Add(Collider& c) {
   p.poseKnown = false;
   p.shapeDirty = true;
   proxies.push_back(&p);
+  UpdateWatch(p);
   Sync(p);
 }
 
@@ -245,6 +255,7 @@ void WorldImpl::Remove(Collider& c) {
   ColliderProxy& p = *c.proxy_;
   Leave(p);
   p.registered = false;
+  UpdateWatch(p);
   ++treeVersion;
   const size_t i = p.index;
   if (i < proxies.size() && proxies[i] == &p) {
@@ -403,10 +414,14 @@ void WorldImpl::Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx
     if (p.moverIndex == ColliderProxy::kNotMover) {
       p.moverIndex = movers.size();
       movers.push_back(&p);
+      UpdateWatch(p);
     }
     return;
   }
-  LeaveMovers(p);
+  if (p.moverIndex != ColliderProxy::kNotMover) {
+    LeaveMovers(p);
+    UpdateWatch(p);
+  }
   if (!p.inTree) {
     world->addCollisionObject(&p.object);
     p.inTree = true;
@@ -421,11 +436,36 @@ void WorldImpl::Place(ColliderProxy& p, const btVector3& mn, const btVector3& mx
 
 void WorldImpl::Leave(ColliderProxy& p) {
   LeaveTree(p);
-  LeaveMovers(p);
+  if (p.moverIndex != ColliderProxy::kNotMover) {
+    LeaveMovers(p);
+    UpdateWatch(p);
+  }
   if (p.inWorld) {
     p.inWorld = false;
     ++treeVersion;
   }
+}
+
+void WorldImpl::ForgetTransform(Transform& t) {
+  for (ColliderProxy* p : proxies) {
+    if (p->transform == &t) p->watched = false;
+  }
+  std::erase(movedStill, &t);
+}
+
+void WorldImpl::UpdateWatch(ColliderProxy& p) {
+  const bool watch = p.registered && p.moverIndex == ColliderProxy::kNotMover;
+  if (watch == p.watched) return;
+  p.watched = watch;
+  Transform& t = *p.transform;
+  if (watch) {
+    t.AddPoseWatcher();
+    // Whatever the pose did unwatched, the next sync looks at it.
+    movedStill.push_back(&t);
+    return;
+  }
+  t.RemovePoseWatcher();
+  if (t.poseWatchers() == 0) std::erase(movedStill, &t);
 }
 
 void WorldImpl::Rehome(ColliderProxy& p) {
@@ -436,12 +476,26 @@ void WorldImpl::Rehome(ColliderProxy& p) {
 }
 
 void WorldImpl::SyncAll() {
-  for (size_t i = 0; i < proxies.size(); ++i) {
-    ColliderProxy& p = *proxies[i];
-    // Sync's first test, made here without the call: most colliders (the track's) never move.
-    if (!p.shapeDirty && p.poseKnown && p.transform->poseVersion() == p.syncedVersion) continue;
-    Sync(p);
+  // The movers, each looked at: they move with their bodies. A sync that takes one out of the
+  // movers brings the last one into its place, which is looked at next.
+  for (size_t i = 0; i < movers.size();) {
+    ColliderProxy& p = *movers[i];
+    // Sync's first test, made here without the call.
+    if (p.shapeDirty || !p.poseKnown || p.transform->poseVersion() != p.syncedVersion) Sync(p);
+    if (i < movers.size() && movers[i] == &p) ++i;
   }
+  // The others (the track's colliders) only where a pose was reported changed.
+  if (movedStill.empty()) return;
+  syncMoved.swap(movedStill);
+  for (Transform* t : syncMoved) {
+    syncColliders.clear();
+    t->gameObject().GetComponents(syncColliders);
+    for (Collider* c : syncColliders) {
+      ColliderProxy* p = c->proxy_.get();
+      if (p && p->watched && &c->transform() == t) Sync(*p);
+    }
+  }
+  syncMoved.clear();
 }
 
 void WorldImpl::PrepareQueries() {
@@ -1046,7 +1100,8 @@ void WorldImpl::TouchDown(const WheelProbe& probe, const RawHit& ground, float g
   wheel.hit_.point = ground.point;
   wheel.hit_.normal = ground.normal;
   wheel.hit_.force = force;
-  wheel.hit_.collider = ground.proxy->owner;
+  // The same ground as the last step keeps its handle: making one costs a shared count.
+  if (wheel.hit_.collider.get() != ground.proxy->owner) wheel.hit_.collider = ground.proxy->owner;
   wheel.hit_.forwardDir = forward;
   wheel.hit_.sidewaysDir = glm::cross(ground.normal, forward);
   wheel.hit_.forwardSlip = 0;
@@ -1207,9 +1262,20 @@ PhysicsWorld* g_physicsWorld = nullptr;
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_internal::WorldImpl>()) {
   g_physicsWorld = this;
+  detail::SetPoseSink([](Transform& t, bool gone) {
+    if (!g_physicsWorld) return;
+    if (gone) {
+      g_physicsWorld->impl().ForgetTransform(t);
+    } else {
+      g_physicsWorld->impl().NotePoseChange(t);
+    }
+  });
 }
 PhysicsWorld::~PhysicsWorld() {
-  if (g_physicsWorld == this) g_physicsWorld = nullptr;
+  if (g_physicsWorld == this) {
+    g_physicsWorld = nullptr;
+    detail::SetPoseSink(nullptr);
+  }
 }
 
 PhysicsWorld& PhysicsWorld::Get() { return Application::Current().GetSystem<PhysicsWorld>(); }

@@ -273,6 +273,31 @@ TEST_F(TransformTest, RewritingTheLocalPositionChangesThePoseOnlyWhenABitDiffers
   }
 }
 
+// A move reaches every child: one whose pose was read since the last move turns dirty (a new
+// pose version, the right pose at the next read), one not read since is flagged changed again.
+TEST_F(TransformTest, AMoveReachesTheChildrenReadOrNotSinceTheLastOne) {
+  auto& parent = GameObject::Create("parent");
+  auto& read = GameObject::Create("read", parent.transform());
+  auto& unread = GameObject::Create("unread", parent.transform());
+  auto& below = GameObject::Create("below", read.transform());
+  read.transform().SetLocalPosition({0, 1, 0});
+  unread.transform().SetLocalPosition({0, 0, 1});
+  below.transform().SetLocalPosition({1, 0, 0});
+  parent.transform().SetPosition({5, 0, 0});
+  (void)below.transform().position();
+  const uint64_t readVersion = read.transform().poseVersion();
+  const uint64_t belowVersion = below.transform().poseVersion();
+  for (GameObject* o : {&read, &unread, &below}) o->transform().hasChanged = false;
+  parent.transform().SetPosition({7, 0, 0});
+  EXPECT_TRUE(read.transform().hasChanged);
+  EXPECT_TRUE(unread.transform().hasChanged);
+  EXPECT_TRUE(below.transform().hasChanged);
+  EXPECT_NE(read.transform().poseVersion(), readVersion);
+  EXPECT_NE(below.transform().poseVersion(), belowVersion);
+  ExpectVec(below.transform().position(), {8, 1, 0});
+  ExpectVec(unread.transform().position(), {7, 0, 1});
+}
+
 TEST_F(TransformTest, SetParentKeepsWorldPoseOrLocalPose) {
   auto& a = GameObject::Create("a");
   a.transform().SetPosition({1, 2, 3});

@@ -76,6 +76,8 @@ struct ColliderProxy {
   static constexpr size_t kNotMover = ~size_t{0};
   bool shapeDirty = true;
   bool poseKnown = false;
+  // Whether the world watches the transform's pose (see WorldImpl::UpdateWatch).
+  bool watched = false;
   bool hasShape = false;
   size_t index = 0;
   uint64_t attachEpoch = 0;
@@ -181,6 +183,14 @@ struct WorldImpl {
   }
   // After the collider's body changed: moves it between the tree and the movers.
   void Rehome(ColliderProxy& p);
+  // A registered collider out of the movers (static, or out of reach) is synced when its pose
+  // is reported changed, a mover at every step: this keeps the proxy's transform watched
+  // exactly while it is the former.
+  void UpdateWatch(ColliderProxy& p);
+  // Notes a watched pose's change for the next sync.
+  void NotePoseChange(Transform& t) { movedStill.push_back(&t); }
+  // A watched transform dies before its colliders left: they hold it no longer.
+  void ForgetTransform(Transform& t);
   void SyncAll();
   void ResolveBody(ColliderProxy& p);
   void BuildShape(ColliderProxy& p);
@@ -261,6 +271,11 @@ struct WorldImpl {
   // them from this short list instead (so the tree holds the track only, and moving cars never
   // rebuild it).
   std::vector<ColliderProxy*> movers;
+  // The watched transforms whose pose changed since the last sync (an entry may repeat); an entry
+  // goes when its transform's last watch ends.
+  std::vector<Transform*> movedStill;
+  std::vector<Transform*> syncMoved;  // scratch of SyncAll
+  std::vector<Collider*> syncColliders;  // scratch of SyncAll
   // The triggers among the colliders in reach, kept while none comes, goes or changes its flag.
   std::vector<ColliderProxy*> triggerList;
   uint64_t triggerListTree = 0, triggerListFlags = 0;

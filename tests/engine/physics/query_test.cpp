@@ -232,11 +232,17 @@ TEST_F(QueryTest, QueriesSeeMovedCollidersAfterTheStepAndDisabledOnesNever) {
   DestroyImmediate(box.gameObject());
   app.Frame(0.02f);
   EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, hit, 20));
+  // Moved, then gone before the step that would have looked at the move.
+  BoxCollider& other = StaticBox("Other", {0, 0, 10}, {2, 2, 2});
+  other.transform().SetPosition({0, 0, 12});
+  DestroyImmediate(other.gameObject());
+  app.Frame(0.02f);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, hit, 20));
 }
 
 // The step skips colliders whose pose has not changed since their last sync: whatever moves a
 // collider that has sat still for a while (an ancestor moved, scaled, a new parent, a pose set
-// away and straight back) is still seen at the next step.
+// away and straight back, a body that carried it gone) is still seen at the next step.
 TEST_F(QueryTest, CollidersThatSatStillAreSeenWhereverTheyAreMovedTo) {
   GameObject& holder = GameObject::Create("Holder");
   GameObject& elsewhere = GameObject::Create("Elsewhere");
@@ -245,6 +251,7 @@ TEST_F(QueryTest, CollidersThatSatStillAreSeenWhereverTheyAreMovedTo) {
   auto& box = object.AddComponent<BoxCollider>();
   box.SetSize({2, 2, 2});
   Transform& t = object.transform();
+  Rigidbody* body = nullptr;
   struct Case {
     const char* what;
     std::function<void()> change;
@@ -264,6 +271,20 @@ TEST_F(QueryTest, CollidersThatSatStillAreSeenWhereverTheyAreMovedTo) {
        },
        39},
       {"to the root", [&] { t.SetParent(nullptr, true); }, 39},
+      {"carried by a body",
+       [&] {
+         body = &object.AddComponent<Rigidbody>();
+         body->SetIsKinematic(true);
+         t.SetPosition({0, 0, 20});
+       },
+       19},
+      {"its body gone, then moved",
+       [&] {
+         body->SetEnabled(false);
+         app.Frame(0.02f);
+         t.SetPosition({0, 0, 25});
+       },
+       24},
       {"off the ray", [&] { t.SetPosition({50, 0, 40}); }, -1},
   };
   for (const Case& c : cases) {
