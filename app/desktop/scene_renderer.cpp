@@ -213,6 +213,24 @@ void main() {
 }
 )";
 
+// A transparent object's depth pass: its place alone, worked out with the surface program's
+// very expression (both invariant), so its colour pass meets it exactly; nothing carried to
+// the pixels.
+const char* kDepthVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+invariant gl_Position;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* kDepthFragment = R"(#version 330 core
+void main() {}
+)";
+
 const char* kFxVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -269,6 +287,7 @@ SceneRenderer::~SceneRenderer() {
   if (groundFlat_.id) glDeleteProgram(groundFlat_.id);
   if (fx_) glDeleteProgram(fx_);
   if (shadow_.id) glDeleteProgram(shadow_.id);
+  if (depth_.id) glDeleteProgram(depth_.id);
 }
 
 bool SceneRenderer::Build(Program& p, bool ground, bool vertexLit) {
@@ -355,6 +374,10 @@ bool SceneRenderer::Initialize(GlTextures& textures) {
   shadow_.model = glGetUniformLocation(shadow_.id, "uModel");
   shadow_.plane = glGetUniformLocation(shadow_.id, "uShadow");
   shadow_.color = glGetUniformLocation(shadow_.id, "uColor");
+  depth_.id = LinkProgram(kDepthVertex, kDepthFragment, "Scene depth");
+  if (!depth_.id) return false;
+  depth_.viewProjection = glGetUniformLocation(depth_.id, "uViewProjection");
+  depth_.model = glGetUniformLocation(depth_.id, "uModel");
 
   box_ = Upload(UnitBoxVertices(), false);
   cylinder_ = Upload(UnitCylinderVertices(), false);
@@ -636,14 +659,17 @@ void SceneRenderer::Draw(const SceneView& view) {
     while (group != 0 && end < view.transparent.size() && view.transparent[end].group == group) ++end;
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glDepthMask(GL_TRUE);
+    glUseProgram(depth_.id);
+    glUniformMatrix4fv(depth_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     for (size_t k = i; k < end; ++k) {
       const SceneItem& item = view.transparent[k];
       if (const GpuMesh* mesh = MeshFor(item)) {
-        SetItem(item);
+        glUniformMatrix4fv(depth_.model, 1, GL_FALSE, glm::value_ptr(item.model));
         DrawMesh(*mesh);
-        --drawnItems_;
+        --drawnItems_;  // counted once, in its colour pass
       }
     }
+    Use(lit_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_EQUAL);

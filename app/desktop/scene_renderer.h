@@ -89,6 +89,11 @@ class SceneRenderer {
     GLuint id = 0;
     GLint viewProjection = -1, model = -1, plane = -1, color = -1;
   } shadow_;
+  // The transparent objects' depth pass.
+  struct DepthProgram {
+    GLuint id = 0;
+    GLint viewProjection = -1, model = -1;
+  } depth_;
   const Program* current_ = nullptr;
   GLuint fx_ = 0;
   GLint fxViewProjection_ = -1, fxTexture_ = -1;
