@@ -53,32 +53,60 @@ int Utf8(uint32_t cp, char out[5]) {
 // the draw's state changes cost more than the blending.
 constexpr float kSolidArea = 256 * 256;
 
-// Whether an image's texture is drawn at least as big as it is: a plain picture (one quad
-// upright on the window, a texture of its own) whose texels are a pixel apart or more along both
-// axes. Anything else counts as minified.
-bool NotMinified(const UiItem& item) {
-  if (item.vertices.size() != 6 || item.renderTexture || !item.texture) return false;
-  const float tw = static_cast<float>(item.texture->width()), th = static_cast<float>(item.texture->height());
-  if (!(tw > 0) || !(th > 0)) return false;
-  glm::vec2 lo = item.vertices[0].position, hi = lo;
+// An image drawn as one upright rectangle: its bounds on the window and the texture places of
+// its left and right (u) and top and bottom (v) edges.
+struct UprightQuad {
+  glm::vec2 lo{0.0f}, hi{0.0f};
+  float u[2] = {0, 0}, v[2] = {0, 0};
+};
+
+// The rectangle when the item's six corners all lie on its bounds' corners, u follows x alone and
+// v y alone, and its two triangles fill it (each leaves one corner out, the two opposite ones).
+std::optional<UprightQuad> Upright(const UiItem& item) {
+  if (item.kind != UiItem::Kind::Image || item.vertices.size() != 6) return std::nullopt;
+  UprightQuad q;
+  q.lo = q.hi = item.vertices[0].position;
   for (const UiVertex& v : item.vertices) {
-    lo = glm::min(lo, v.position);
-    hi = glm::max(hi, v.position);
+    q.lo = glm::min(q.lo, v.position);
+    q.hi = glm::max(q.hi, v.position);
   }
-  // Upright: every corner on the rectangle's corners, u following x alone and v y alone.
   std::optional<float> u[2], t[2];
-  for (const UiVertex& v : item.vertices) {
-    const int x = v.position.x == lo.x ? 0 : v.position.x == hi.x ? 1 : -1;
-    const int y = v.position.y == lo.y ? 0 : v.position.y == hi.y ? 1 : -1;
-    if (x < 0 || y < 0) return false;
-    if (u[x] && *u[x] != v.uv.x) return false;
-    if (t[y] && *t[y] != v.uv.y) return false;
-    u[x] = v.uv.x;
-    t[y] = v.uv.y;
+  int missing[2] = {0, 0};
+  for (int triangle = 0; triangle < 2; ++triangle) {
+    unsigned seen = 0;  // corner bits: 1 right, 2 bottom
+    for (int k = 0; k < 3; ++k) {
+      const UiVertex& v = item.vertices[static_cast<size_t>(triangle * 3 + k)];
+      const int x = v.position.x == q.lo.x ? 0 : v.position.x == q.hi.x ? 1 : -1;
+      const int y = v.position.y == q.lo.y ? 0 : v.position.y == q.hi.y ? 1 : -1;
+      if (x < 0 || y < 0) return std::nullopt;
+      if ((u[x] && *u[x] != v.uv.x) || (t[y] && *t[y] != v.uv.y)) return std::nullopt;
+      u[x] = v.uv.x;
+      t[y] = v.uv.y;
+      seen |= 1u << (x | (y << 1));
+    }
+    if (std::popcount(seen) != 3) return std::nullopt;
+    missing[triangle] = std::countr_zero(~seen & 0xFu);
   }
-  if (!u[0] || !u[1] || !t[0] || !t[1]) return false;
+  // Opposite corners differ in both bits.
+  if ((missing[0] ^ missing[1]) != 3 || !u[0] || !u[1] || !t[0] || !t[1]) return std::nullopt;
+  q.u[0] = *u[0];
+  q.u[1] = *u[1];
+  q.v[0] = *t[0];
+  q.v[1] = *t[1];
+  return q;
+}
+
+// Whether an image's texture is drawn at least as big as it is: a plain picture (one upright
+// quad, a texture of its own) whose texels are a pixel apart or more along both axes. Anything
+// else counts as minified.
+bool NotMinified(const UiItem& item) {
+  if (item.renderTexture || !item.texture) return false;
+  const float tw = static_cast<float>(item.texture->width()), th = static_cast<float>(item.texture->height());
+  const std::optional<UprightQuad> q = Upright(item);
+  if (!q || !(tw > 0) || !(th > 0)) return false;
   constexpr float kSlack = 1.001f;
-  return std::abs(*u[1] - *u[0]) * tw <= (hi.x - lo.x) * kSlack && std::abs(*t[1] - *t[0]) * th <= (hi.y - lo.y) * kSlack;
+  return std::abs(q->u[1] - q->u[0]) * tw <= (q->hi.x - q->lo.x) * kSlack &&
+         std::abs(q->v[1] - q->v[0]) * th <= (q->hi.y - q->lo.y) * kSlack;
 }
 
 float Area(const UiItem& item) { return std::max(0.0f, item.max.x - item.min.x) * std::max(0.0f, item.max.y - item.min.y); }
@@ -110,9 +138,9 @@ void UiRenderer::Draw(const std::vector<UiItem>& items, GlTextures& textures, Im
       DrawText(item, list);
     } else {
       // A large opaque picture replaces what lies under it: drawn without blending, which
-      // leaves the same pixels and spares reading the ones under it.
-      // A large picture drawn no smaller than its texture reads its largest mipmap alone, as
-      // the texture's own filter does when magnifying, without working out a level per pixel.
+      // leaves the same pixels and spares reading the ones under it. A large picture drawn no
+      // smaller than its texture reads its largest mipmap alone, as the texture's own filter
+      // does when magnifying, without working out a level per pixel.
       const bool large = Area(item) >= kSolidArea;
       const bool solid = large && Opaque(item, textures);
       const bool sharp = large && !item.blur && NotMinified(item);
@@ -152,38 +180,10 @@ bool UiRenderer::Opaque(const UiItem& item, GlTextures& textures) {
 std::optional<size_t> UiRenderer::LastCover(const std::vector<UiItem>& items, glm::vec2 size, GlTextures& textures) {
   for (size_t i = items.size(); i-- > 0;) {
     const UiItem& item = items[i];
-    // Two triangles over one rectangle, no mask cutting it.
-    if (item.kind != UiItem::Kind::Image || item.vertices.size() != 6) continue;
+    // One rectangle over the whole window, no mask cutting it.
     if (item.clipMin.x > 0 || item.clipMin.y > 0 || item.clipMax.x < size.x || item.clipMax.y < size.y) continue;
-    glm::vec2 lo = item.vertices[0].position, hi = lo;
-    for (const UiVertex& v : item.vertices) {
-      lo = glm::min(lo, v.position);
-      hi = glm::max(hi, v.position);
-    }
-    if (lo.x > 0 || lo.y > 0 || hi.x < size.x || hi.y < size.y) continue;
-    // Each vertex on a corner; each triangle leaves one corner out, and the two leave out
-    // opposite ones, so together they fill the rectangle.
-    int missing[2] = {-1, -1};
-    bool corners = true;
-    for (int t = 0; t < 2 && corners; ++t) {
-      int seen = 0;
-      for (int k = 0; k < 3; ++k) {
-        const glm::vec2 p = item.vertices[static_cast<size_t>(t * 3 + k)].position;
-        const bool left = p.x == lo.x, right = p.x == hi.x, top = p.y == lo.y, bottom = p.y == hi.y;
-        if (!(left || right) || !(top || bottom)) {
-          corners = false;
-          break;
-        }
-        seen |= 1 << ((right ? 1 : 0) | (bottom ? 2 : 0));
-      }
-      if (!corners || std::popcount(static_cast<unsigned>(seen)) != 3) {
-        corners = false;
-        break;
-      }
-      missing[t] = std::countr_zero(static_cast<unsigned>(~seen & 0xF));
-    }
-    // Corner bits: 1 right, 2 bottom; opposite corners differ in both.
-    if (!corners || (missing[0] ^ missing[1]) != 3) continue;
+    const std::optional<UprightQuad> q = Upright(item);
+    if (!q || q->lo.x > 0 || q->lo.y > 0 || q->hi.x < size.x || q->hi.y < size.y) continue;
     if (Opaque(item, textures)) return i;
   }
   return std::nullopt;
