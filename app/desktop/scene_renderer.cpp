@@ -362,22 +362,26 @@ void SceneRenderer::SetFrame(const Program& p, const SceneView& view, const glm:
   glUniform1f(p.detailStrength, 0);
 }
 
+bool SceneRenderer::PlaceProgram::Link(const char* vertex, const char* fragment, const char* what) {
+  id = LinkProgram(vertex, fragment, what);
+  if (!id) return false;
+  viewProjection = glGetUniformLocation(id, "uViewProjection");
+  model = glGetUniformLocation(id, "uModel");
+  plane = glGetUniformLocation(id, "uShadow");
+  color = glGetUniformLocation(id, "uColor");
+  return true;
+}
+
 bool SceneRenderer::Initialize(GlTextures& textures) {
   textures_ = &textures;
   fx_ = Link(kFxVertex, kFxFragment);
   if (!Build(lit_, false, false) || !Build(ground_, true, false) || !Build(groundFlat_, true, true) || !fx_) return false;
   fxViewProjection_ = glGetUniformLocation(fx_, "uViewProjection");
   fxTexture_ = glGetUniformLocation(fx_, "uTexture");
-  shadow_.id = LinkProgram(kShadowVertex, kShadowFragment, "Scene shadow");
-  if (!shadow_.id) return false;
-  shadow_.viewProjection = glGetUniformLocation(shadow_.id, "uViewProjection");
-  shadow_.model = glGetUniformLocation(shadow_.id, "uModel");
-  shadow_.plane = glGetUniformLocation(shadow_.id, "uShadow");
-  shadow_.color = glGetUniformLocation(shadow_.id, "uColor");
-  depth_.id = LinkProgram(kDepthVertex, kDepthFragment, "Scene depth");
-  if (!depth_.id) return false;
-  depth_.viewProjection = glGetUniformLocation(depth_.id, "uViewProjection");
-  depth_.model = glGetUniformLocation(depth_.id, "uModel");
+  if (!shadow_.Link(kShadowVertex, kShadowFragment, "Scene shadow") ||
+      !depth_.Link(kDepthVertex, kDepthFragment, "Scene depth")) {
+    return false;
+  }
 
   box_ = Upload(UnitBoxVertices(), false);
   cylinder_ = Upload(UnitCylinderVertices(), false);

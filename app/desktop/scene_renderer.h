@@ -84,16 +84,14 @@ class SceneRenderer {
   GlTextures* textures_ = nullptr;
   // The ground lit per pixel (where a point light reaches it) and at its corners (elsewhere).
   Program lit_, ground_, groundFlat_;
-  // The flat shadows' program.
-  struct ShadowProgram {
+  // The programs that draw places alone: the flat shadows' (in one colour, through a ground
+  // plane) and the transparent objects' depth pass. A uniform a program lacks stays -1.
+  struct PlaceProgram {
     GLuint id = 0;
     GLint viewProjection = -1, model = -1, plane = -1, color = -1;
-  } shadow_;
-  // The transparent objects' depth pass.
-  struct DepthProgram {
-    GLuint id = 0;
-    GLint viewProjection = -1, model = -1;
-  } depth_;
+    bool Link(const char* vertex, const char* fragment, const char* what);
+  };
+  PlaceProgram shadow_, depth_;
   const Program* current_ = nullptr;
   GLuint fx_ = 0;
   GLint fxViewProjection_ = -1, fxTexture_ = -1;
