@@ -11,6 +11,14 @@ namespace {
 
 constexpr std::array<float, 21> kBuckets = {8,  10, 12, 14, 16, 18,  20,  24,  28,  32, 40,
                                             48, 56, 64, 80, 96, 112, 128, 160, 192, 256};
+// How many copies an outline `width` pixels wide puts round its circle, and whether a second
+// circle at half its radius is drawn.
+struct RingShape {
+  int steps;
+  bool inner;
+};
+RingShape RingShapeFor(float width) { return {width > 2.5f ? 16 : 8, width > 1.5f}; }
+
 // Empty pixels kept around every glyph, so linear filtering never reads a neighbour.
 constexpr int kPadding = 2;
 
@@ -89,7 +97,8 @@ const GlyphAtlas::Glyph* GlyphAtlas::GetOutline(const engine::FontFace& face, ui
   // The ring in bucket pixels (the glyph is drawn scaled by pixels / bucket), to an eighth of a
   // pixel: a text whose size moves a little keeps its outline.
   const uint32_t eighths = std::clamp(static_cast<uint32_t>(std::lround(width * bucket / pixels * 8)), 1u, 1u << 20);
-  const uint32_t shape = (width > 2.5f ? 2u : 0u) | (width > 1.5f ? 1u : 0u);
+  const RingShape ring = RingShapeFor(width);
+  const uint32_t shape = (ring.steps == 16 ? 2u : 0u) | (ring.inner ? 1u : 0u);
   const Key key{face.id(), codepoint, static_cast<uint32_t>(bucket), (eighths << 2) | shape | (1u << 31)};
   if (auto it = glyphs_.find(key); it != glyphs_.end()) {
     return it->second.texture ? &it->second : nullptr;
@@ -130,8 +139,7 @@ std::vector<glm::vec2> GlyphAtlas::OutlineRing(float width, float radius) {
   std::vector<glm::vec2> ring;
   if (!(width > 0)) return ring;
   if (!(radius > 0)) radius = width;
-  const int steps = width > 2.5f ? 16 : 8;
-  const bool inner = width > 1.5f;
+  const auto [steps, inner] = RingShapeFor(width);
   ring.reserve(static_cast<size_t>(steps) * (inner ? 2 : 1));
   for (int circle = 0; circle < (inner ? 2 : 1); ++circle) {
     const float r = circle == 0 ? radius : radius * 0.5f;
