@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include "core/project_settings.h"
+#include "core/stored_settings.h"
 #include "engine/log.h"
+#include "engine/paths.h"
+#include "race/duel_session.h"
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer's options for this program: the suppressions of the libraries' known false
@@ -15,6 +18,22 @@
 #define KOLVEX_TSAN_OPTIONS "suppressions=" KOLVEX_TEST_FIXTURES "/../tsan.supp"
 extern "C" const char* __tsan_default_options() { return KOLVEX_TSAN_OPTIONS; }
 #endif
+
+namespace {
+
+// What a test leaves in the process (a data folder of its own, renamed layers, a logged-in player
+// in the duel session) would reach the tests after it: each starts from the game's own settings
+// and no player again, as it does when it runs alone.
+class ProcessStateReset : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    engine::Paths::SetDataFolder({});
+    kolvex::StoredSettings::ResetCache();
+    kolvex::ApplyProjectSettings();
+    kolvex::DuelSession::Instance().SetUser(nullptr);
+  }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(__SANITIZE_THREAD__)
@@ -35,6 +54,7 @@ int main(int argc, char** argv) {
   // The game's data folder name and layer names, given to the engine as the game does it.
   kolvex::ApplyProjectSettings();
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
   const int rc = RUN_ALL_TESTS();
   std::error_code ec;
   std::filesystem::remove_all(home, ec);

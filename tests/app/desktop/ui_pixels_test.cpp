@@ -35,6 +35,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/text.h"
 #include "engine/ui/ui_factory.h"
+#include "race/duel_session.h"
 #include "race/screens/duel_screen.h"
 #include "race/start_judging.h"
 #include "support/scratch_folder.h"
@@ -435,6 +436,8 @@ TEST_F(UiPixels, TheDuelButtonsAndStartBannersAreReadable) {
   struct Unregister {
     ~Unregister() { UnregisterGameScenes(); }
   } unregister;
+  // No opponent yet (none left by an earlier test either): the screen waits for one.
+  DuelSession::Instance().opponent.reset();
   engine::SceneManager::LoadScene("Duel");
   session->Step();
   session->Step();  // the screen starts: its bottom bar waits for the opponent, hidden
