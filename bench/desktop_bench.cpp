@@ -3,7 +3,9 @@
 // player, the opponent, the ghost and their three tilt-rig twins; the HUD), then timed frame by
 // frame at render scale 1 in a 1280 x 720 window: the frame (game, drawing, UI), the swap and
 // the GPU's finish. /meshes draws the cars and the gantry with their OBJ meshes, /boxes the same
-// scene with the look's stand-in boxes.
+// scene with the look's stand-in boxes. BM_DesktopSmokeFrame adds a burnout's cloud at the player
+// car's rear wheels (the asphalt smoke's size and lifetime, 8 puffs a frame: about 750 alive) and draws it unthinned
+// (/fill:0) or within the look's budget of screens of puffs.
 //
 // Needs a display: run under `xvfb-run -a -s "-screen 0 1280x720x24"` (with Mesa's llvmpipe,
 // LP_NUM_THREADS=4 for comparable figures); without one the benchmarks are skipped.
@@ -26,9 +28,13 @@
 #include "engine/application.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "engine/game_object.h"
+#include "engine/render/particle_system.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/screen.h"
+#include "race/race.h"
 #include "race/race_timer.h"
+#include "vehicle/car_movement.h"
 
 namespace {
 
@@ -49,7 +55,8 @@ struct DesktopRace {
   std::unique_ptr<kolvex::app::AutoplayPilot> pilot;
   std::string error;
 
-  DesktopRace(bool meshes, float renderScale) {
+  // `fill` < 0: the look's own budget of screens of puffs.
+  DesktopRace(bool meshes, float renderScale, float fill = -1) {
     engine::Log::SetConsoleEnabled(false);
     data = fs::temp_directory_path() / ("kolvex-desktop-bench-" + std::to_string(::getpid()));
     fs::remove_all(data);
@@ -67,7 +74,9 @@ struct DesktopRace {
     options.headless = false;
     app = std::make_unique<engine::Application>(std::move(options));
     presenter = &app->GetSystem<DesktopPresenter>();
-    if (!presenter->Attach(*window, kolvex::app::DesktopLook::Load())) {
+    kolvex::app::DesktopLook look = kolvex::app::DesktopLook::Load();
+    if (fill >= 0) look.particleFill = fill;
+    if (!presenter->Attach(*window, look)) {
       error = "the scene programs do not build";
       return;
     }
@@ -142,5 +151,43 @@ BENCHMARK(BM_DesktopRaceFrame)
     ->Args({1, 50})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(240);
+
+void BM_DesktopSmokeFrame(benchmark::State& state) {
+  if (!kolvex::app::DisplayAvailable()) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  DesktopRace race(true, 0.5f, static_cast<float>(state.range(0)));
+  const kolvex::Race* controller = kolvex::Race::Latest();
+  kolvex::CarMovement* car = controller ? controller->car.get() : nullptr;
+  if (!race.error.empty() || !car) {
+    state.SkipWithError(race.error.empty() ? "no player car" : race.error.c_str());
+    return;
+  }
+  engine::GameObject& cloud = engine::GameObject::Create("SmokeAsphalt");
+  cloud.transform().SetParent(&car->transform(), false);
+  cloud.transform().SetLocalPosition({0, 0.1f, -1.4f});
+  auto& smoke = cloud.AddComponent<engine::ParticleSystem>();
+  smoke.emission.rateOverTime = 0;
+  smoke.main.startLifetime = 1.6f;
+  smoke.main.startSize = 1.4f;
+  // The cloud up to its steady size before the timing.
+  for (int i = 0; i < 100; ++i) {
+    smoke.Emit(8);
+    race.pilot->Step();
+    race.Step();
+  }
+  for (auto _ : state) {
+    smoke.Emit(8);
+    race.pilot->Step();
+    race.Step();
+  }
+  const kolvex::app::ParticleField& field = race.presenter->sceneAssets().particles;
+  state.counters["puffs"] = static_cast<double>(field.liveCount());
+  state.counters["screens"] = field.lastCoverage();
+  state.counters["kept"] = field.lastKept();
+}
+
+BENCHMARK(BM_DesktopSmokeFrame)->ArgNames({"fill"})->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(240);
 
 }  // namespace

@@ -194,6 +194,7 @@ DesktopLook DesktopLook::Load(const std::filesystem::path& fileOrName) {
     const TuningReader p = r.Child("particles");
     p.Optional("max", look.maxParticles);
     if (look.maxParticles < 0) p.Fail("max", "expected 0 or more");
+    NotNegative(p, "fill", look.particleFill);
     p.Optional("texture", look.particleTexture);
     if (p.Has("default")) look.defaultParticles = ReadParticles(p.Child("default"), look.defaultParticles);
     if (p.Has("emitters")) {

@@ -107,8 +107,10 @@ struct DesktopLook {
   };
   LampState LampsFor(float value, float counting, float go) const;
 
-  // Particles: the most alive at once, their picture, the look per emitter name.
+  // Particles: the most alive at once, the most screens of puffs a camera draws (a deeper cloud
+  // is thinned; 0: never), their picture, the look per emitter name.
   int maxParticles = 2000;
+  float particleFill = 4.0f;
   std::string particleTexture = "textures/SmokePuff";
   ParticleLook defaultParticles;
   std::map<std::string, ParticleLook, std::less<>> particles;

@@ -203,6 +203,22 @@ const std::shared_ptr<engine::Texture2D>& EffectTextures::Get(const std::string&
 
 // ------------------------------------------------------------------------------ particles
 
+namespace {
+
+// An even spread over 0..1 from a particle's birth number (its own sequence, so the random
+// numbers of the particles' motion stay as they were).
+float KeepValue(uint32_t n) {
+  uint32_t x = n * 0x9E3779B1u;
+  x ^= x >> 16;
+  x *= 0x85EBCA6Bu;
+  x ^= x >> 13;
+  x *= 0xC2B2AE35u;
+  x ^= x >> 16;
+  return static_cast<float>(x >> 8) / static_cast<float>(1u << 24);
+}
+
+}  // namespace
+
 float ParticleField::Random01() {
   random_ ^= random_ << 13;
   random_ ^= random_ >> 17;
@@ -267,6 +283,7 @@ void ParticleField::Step(float dt, const DesktopLook& look) {
       p.drag = pl.drag;
       p.spin = Random01() * 2 * std::numbers::pi_v<float>;
       p.color = engine::Color(pl.color.r * start.r, pl.color.g * start.g, pl.color.b * start.b, pl.color.a * start.a);
+      p.keep = KeepValue(born_++);
       if (p.color.a <= 0) continue;
       particles_.push_back(p);
       layers_.push_back(e.layer);
@@ -284,8 +301,10 @@ void ParticleField::Step(float dt, const DesktopLook& look) {
   }
 }
 
-void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out) const {
+void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out, float fillScreens) const {
   out.clear();
+  lastCoverage_ = 0;
+  lastKept_ = 1;
   if (particles_.empty()) return;
   const engine::Transform& ct = camera.transform();
   const glm::vec3 eye = ct.position();
@@ -302,7 +321,19 @@ void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out)
     order.emplace_back(depth, i);
   }
   std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  out.reserve(order.size() * 6 * kFxVertexFloats);
+
+  // Each puff's colour and size this frame, and the share of the view it covers (at most the
+  // whole view: the rest of a quad falls outside it).
+  struct Puff {
+    size_t index;
+    engine::Color color;
+    float half, t;
+  };
+  std::vector<Puff> puffs;
+  puffs.reserve(order.size());
+  const float aspect = std::max(1e-3f, camera.aspect());
+  const float tanHalf = std::tan(glm::radians(camera.fieldOfView()) * 0.5f);
+  float coverage = 0;
   for (const auto& [depth, i] : order) {
     const Particle& p = particles_[i];
     const float t = p.age / p.lifetime;
@@ -315,7 +346,37 @@ void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out)
     c.a *= std::clamp(fade, 0.0f, 1.0f) * nearFade;
     if (c.a <= 0.002f) continue;
     const float half = 0.5f * p.size * (1 + p.grow * t);
-    const float cs = std::cos(p.spin + t), sn = std::sin(p.spin + t);
+    // Half the view's height at the puff's depth; a puff wholly beside the view is not drawn.
+    const float viewHalf = camera.orthographic ? std::max(1e-3f, camera.orthographicSize)
+                                               : std::max(depth, 1e-3f) * std::max(tanHalf, 1e-3f);
+    const glm::vec3 offset = p.position + glm::vec3(0, half * 0.8f, 0) - eye;
+    // The quad turns with its spin: its corners reach up to sqrt(2) half-sizes out.
+    const float reach = half * 1.4143f;
+    if (std::abs(glm::dot(offset, right)) - reach > viewHalf * aspect ||
+        std::abs(glm::dot(offset, up)) - reach > viewHalf) {
+      continue;
+    }
+    const float h = half / viewHalf;
+    coverage += std::min(1.0f, h * h / aspect);
+    puffs.push_back({i, c, half, t});
+  }
+  lastCoverage_ = coverage;
+  // Deeper than the budget: a share of the puffs, each as much more opaque as keeps what the
+  // whole cloud lets through (n layers of a let (1 - a)^n through; n * share layers of a' the
+  // same when 1 - a' = (1 - a)^(1 / share)).
+  const float share = fillScreens > 0 && coverage > fillScreens ? fillScreens / coverage : 1.0f;
+  lastKept_ = share;
+
+  out.reserve(puffs.size() * 6 * kFxVertexFloats);
+  for (const Puff& puff : puffs) {
+    const Particle& p = particles_[puff.index];
+    engine::Color c = puff.color;
+    if (share < 1) {
+      if (p.keep >= share) continue;
+      c.a = 1 - std::pow(1 - std::min(c.a, 1.0f), 1 / share);
+    }
+    const float half = puff.half;
+    const float cs = std::cos(p.spin + puff.t), sn = std::sin(p.spin + puff.t);
     const glm::vec3 a = (right * cs + up * sn) * half, b = (up * cs - right * sn) * half;
     // A puff rests on the point it was born at (a wheel's contact with the ground) rather than
     // sinking half into the ground.

@@ -8,7 +8,10 @@
 //   emits; each frame the field spawns as many particles as the count grew (spread along the
 //   path the emitter moved), moves and ages them with the game's time, and drops them at the end
 //   of their lifetime. At most `maxParticles` live: a new one replaces the oldest. Its random
-//   numbers are its own, so the game's stay as they are headless.
+//   numbers are its own, so the game's stay as they are headless. A camera draws at most
+//   `particleFill` screens of puffs: a cloud deeper than that is thinned to a share of its puffs
+//   (the same ones frame after frame), each made as much more opaque as leaves the cloud's
+//   look, so a thick cloud right behind the chase camera costs no more to draw than a thin one.
 // - MarkStrips: a strip of quads per TireMarks, one quad from each mark to the mark before it,
 //   its intensity as alpha, built again only when the marks' change count moved.
 
@@ -64,6 +67,7 @@ class ParticleField {
     float drag = 0;
     float spin = 0;
     engine::Color color = engine::Color::white;
+    float keep = 0;  // 0..1, fixed at birth: a thinned cloud keeps the puffs below its share
   };
 
   // Ages and moves the particles by `dt` (game seconds), then spawns what every enabled emitter
@@ -71,8 +75,12 @@ class ParticleField {
   void Step(float dt, const DesktopLook& look);
   const std::vector<Particle>& particles() const { return particles_; }
   size_t liveCount() const { return particles_.size(); }
-  // Camera-facing quads of the particles the camera sees (its layers), far to near, into `out`.
-  void Build(const engine::Camera& camera, std::vector<float>& out) const;
+  // Camera-facing quads of the particles the camera sees (its layers), far to near, into `out`;
+  // thinned to about `fillScreens` screens of puffs when there are more (0: never thinned).
+  void Build(const engine::Camera& camera, std::vector<float>& out, float fillScreens = 0) const;
+  // The screens of puffs the last Build would have drawn unthinned, and the share it kept.
+  float lastCoverage() const { return lastCoverage_; }
+  float lastKept() const { return lastKept_; }
 
  private:
   struct Emitter {
@@ -88,6 +96,9 @@ class ParticleField {
   std::unordered_map<uint64_t, Emitter> emitters_;
   uint64_t step_ = 0;
   uint32_t random_ = 0x9E3779B9u;
+  uint32_t born_ = 0;
+  mutable float lastCoverage_ = 0;
+  mutable float lastKept_ = 1;
 };
 
 class MarkStrips {

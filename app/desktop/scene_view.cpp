@@ -536,7 +536,7 @@ void BuildSceneView(const engine::Camera& camera, const DesktopLook& look, float
         out.marks.push_back({id, strip.changeCount, &strip.vertices});
       }
     }
-    assets->particles.Build(camera, out.particles.vertices);
+    assets->particles.Build(camera, out.particles.vertices, look.particleFill);
     out.particles.texture = assets->textures.Get(look.particleTexture);
     if (look.groundDetailStrength > 0) {
       out.groundDetail = assets->textures.Get(look.groundDetailTexture);

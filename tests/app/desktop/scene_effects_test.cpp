@@ -117,6 +117,75 @@ TEST_F(SceneEffectsTest, ParticlesFollowTheEmittersPathAndTheCameraSeesThemFarTo
   EXPECT_TRUE(quads.empty()) << "a camera that does not see the emitter's layer";
 }
 
+// What a cloud of `count` puffs at `z` in front of the camera lets through where they all overlap,
+// and how many quads are drawn, for a fill budget.
+struct CloudShot {
+  size_t quads = 0;
+  float through = 1;  // the product of (1 - alpha) over the quads drawn
+  float coverage = 0;
+  float kept = 1;
+};
+
+TEST_F(SceneEffectsTest, ACloudDeeperThanTheFillBudgetIsThinnedToItKeepingItsLookAndItsPuffs) {
+  look.defaultParticles.spread = 0;
+  look.defaultParticles.rise = 0;
+  look.defaultParticles.grow = 0;
+  engine::ParticleSystem& smoke = Emitter("SmokeAsphalt", {0, 0, 6});
+  smoke.main.startLifetime = 100;
+  smoke.main.startSize = 2;
+  smoke.main.startColor = Color(1, 1, 1, 0.3f);
+  app.Frame(0.02f);
+  field.Step(0.02f, look);
+  smoke.Emit(400);
+  field.Step(0.0f, look);
+  field.Step(1.0f, look);  // past their fade-in, all at one age
+  GameObject& cam = GameObject::Create("Camera");
+  auto& camera = cam.AddComponent<engine::Camera>();
+  auto shot = [&](float budget) {
+    std::vector<float> quads;
+    field.Build(camera, quads, budget);
+    CloudShot s;
+    s.quads = quads.size() / (6 * kFxVertexFloats);
+    for (size_t q = 0; q < s.quads; ++q) s.through *= 1 - quads[q * 6 * kFxVertexFloats + 8];
+    s.coverage = field.lastCoverage();
+    s.kept = field.lastKept();
+    return s;
+  };
+  const CloudShot full = shot(0);
+  ASSERT_EQ(full.quads, 400u);
+  // A 2 m puff 6 m away covers about a twentieth of a 16:9 view: the cloud is some nineteen views
+  // deep.
+  EXPECT_GT(full.coverage, 15);
+  // Within a budget it covers: drawn as it is.
+  const CloudShot roomy = shot(1000);
+  EXPECT_EQ(roomy.quads, 400u);
+  EXPECT_FLOAT_EQ(roomy.through, full.through);
+  // Over a budget of 4 views: about 4 views' worth of puffs, the cloud letting the same through.
+  const CloudShot thin = shot(4);
+  EXPECT_NEAR(thin.kept, 4 / full.coverage, 1e-4f);
+  EXPECT_NEAR(static_cast<float>(thin.quads), 400 * thin.kept, 400 * thin.kept * 0.35f);
+  EXPECT_LT(thin.quads, 100u);
+  EXPECT_NEAR(std::log(thin.through), std::log(full.through), std::abs(std::log(full.through)) * 0.35f);
+  // The same puffs frame after frame; a bigger share keeps those and adds more.
+  std::vector<float> a, b;
+  field.Build(camera, a, 4);
+  field.Build(camera, b, 4);
+  EXPECT_EQ(a, b);
+  EXPECT_GE(shot(8).quads, thin.quads);
+
+  // Puffs wholly beside the view are neither drawn nor counted.
+  smoke.Clear();
+  field.Step(200.0f, look);
+  smoke.transform().SetPosition({40, 0, 6});
+  field.Step(0.0f, look);
+  smoke.Emit(50);
+  field.Step(1.0f, look);
+  ASSERT_EQ(field.liveCount(), 50u);
+  const CloudShot beside = shot(4);
+  EXPECT_EQ(beside.quads, 0u);
+  EXPECT_EQ(beside.coverage, 0.0f);
+}
+
 TEST_F(SceneEffectsTest, MarkStripsLinkEachMarkToTheOneBeforeAndRebuildOnlyOnChange) {
   GameObject& o = GameObject::Create("SkidMarks");
   auto& marks = o.AddComponent<engine::TireMarks>(64);
