@@ -35,6 +35,26 @@ void SetFiltering(const engine::Texture& texture, bool mipmaps) {
 
 }  // namespace
 
+void GlTextures::HalveRgba(const std::vector<uint8_t>& source, int width, int height, std::vector<uint8_t>& out) {
+  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
+  out.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  const size_t row = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < h; ++y) {
+    // A side of one texel has no second row or column to take: it takes its own twice.
+    const uint8_t* a = source.data() + row * static_cast<size_t>(std::min(2 * y, height - 1));
+    const uint8_t* b = source.data() + row * static_cast<size_t>(std::min(2 * y + 1, height - 1));
+    uint8_t* o = out.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
+    for (int x = 0; x < w; ++x) {
+      const size_t left = static_cast<size_t>(std::min(2 * x, width - 1)) * 4;
+      const size_t right = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * 4;
+      for (int c = 0; c < 4; ++c) {
+        const unsigned sum = a[left + c] + a[right + c] + b[left + c] + b[right + c];
+        o[x * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+    }
+  }
+}
+
 GlTextures::~GlTextures() {
   for (auto& [id, copy] : textures_) Free(copy);
   for (auto& [id, target] : targets_) Free(target);
@@ -123,7 +143,19 @@ void GlTextures::Upload(Copy& copy, const engine::Texture2D& texture) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
   const bool mipmaps = texture.filterMode != engine::FilterMode::Point;
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  if (mipmaps) {
+    // The smaller levels worked out here: the GL's own generation runs as a draw through a program
+    // that software GL compiles when it first meets the texture's kind (60-80 ms in a frame).
+    std::vector<uint8_t> level = std::move(rgba), next;
+    int lw = w, lh = h;
+    for (int n = 1; lw > 1 || lh > 1; ++n) {
+      HalveRgba(level, lw, lh, next);
+      lw = std::max(1, lw / 2);
+      lh = std::max(1, lh / 2);
+      glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+      level.swap(next);
+    }
+  }
   SetFiltering(texture, mipmaps);
   glBindTexture(GL_TEXTURE_2D, 0);
 }

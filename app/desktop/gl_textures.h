@@ -2,7 +2,9 @@
 // The GPU copies of the engine's textures, shared by the scene and the UI renderers.
 //
 // A Texture2D made in code is uploaded from its pixels and again whenever its Apply count moves;
-// one loaded from a resource file (pixels never written) is decoded from that file once. A
+// one loaded from a resource file (pixels never written) is decoded from that file once. Unless it
+// is point-filtered, its smaller levels are made here, each the average of the 2 x 2 texels under
+// it (`HalveRgba`). A
 // RenderTexture gets a colour texture and a depth-stencil buffer in a framebuffer of its size,
 // made on first use (which creates the texture) and made again when its size or anti-aliasing
 // changes; with `antiAliasing` above 1 a camera draws into a multisampled framebuffer beside it
@@ -15,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "app/desktop/gl.h"
 #include "app/desktop/texture_blur.h"
@@ -53,6 +56,10 @@ class GlTextures {
   // What `texture` shows, blurred by `radius` pixels of it (TextureBlur); 0 when it shows
   // nothing or can't be blurred.
   GLuint Blurred(const std::shared_ptr<engine::Texture>& texture, float radius);
+
+  // The next smaller level of an RGBA picture (half each side, rounded down, at least 1): each
+  // texel the rounded average of the 2 x 2 under it; an odd last row or column is left out.
+  static void HalveRgba(const std::vector<uint8_t>& source, int width, int height, std::vector<uint8_t>& out);
 
   // Frees the copies of textures nobody holds any more. Returns how many were freed.
   int Collect();

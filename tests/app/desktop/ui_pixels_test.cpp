@@ -20,6 +20,7 @@
 #include "app/desktop/desktop_runner.h"
 #include "app/desktop/desktop_window.h"
 #include "app/desktop/gl.h"
+#include "app/desktop/gl_textures.h"
 #include "app/desktop/ui_renderer.h"
 #include "app/desktop/ui_view.h"
 #include "app/game_scenes.h"
@@ -580,6 +581,43 @@ TEST_F(UiPixels, APictureDrawnSmallerThanItsTextureIsFilteredAndAtItsSizeShowsEv
   EXPECT_GT(grey, 180 * 180 * 9 / 10) << "the small one averages its texels";
   EXPECT_GT(bright, 4000) << "the full-size one keeps them";
   EXPECT_GT(dark, 4000);
+}
+
+// The smaller levels of a texture's copy are the averages of the 2 x 2 texels under each, down
+// to one texel; an odd last column is left out, a single row is taken twice.
+TEST_F(UiPixels, ATexturesSmallerLevelsAverageTheTexelsUnderThem) {
+  auto texture = engine::Texture2D::Create(5, 2);
+  const uint8_t red[2][5] = {{0, 40, 200, 100, 255}, {20, 60, 0, 56, 255}};
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 5; ++x) texture->SetPixel(x, y, engine::Color32(red[y][x], 10, 250, 255));
+  }
+  texture->Apply();
+  GlTextures textures;
+  const GLuint name = textures.Get(texture);
+  ASSERT_NE(name, 0u);
+  glBindTexture(GL_TEXTURE_2D, name);
+  GLint levels[3][2] = {};
+  for (int level = 0; level < 3; ++level) {
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &levels[level][0]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &levels[level][1]);
+  }
+  EXPECT_EQ(levels[1][0], 2);
+  EXPECT_EQ(levels[1][1], 1);
+  EXPECT_EQ(levels[2][0], 1);
+  EXPECT_EQ(levels[2][1], 1);
+  std::vector<uint8_t> one(2 * 4), two(4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, one.data());
+  glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, two.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  // (0 + 40 + 20 + 60) / 4 = 30; (200 + 100 + 0 + 56) / 4 = 89; the fifth column is left out.
+  EXPECT_EQ(one[0], 30);
+  EXPECT_EQ(one[4], 89);
+  EXPECT_EQ(one[1], 10);
+  EXPECT_EQ(one[2], 250);
+  EXPECT_EQ(one[3], 255);
+  // One row left: (30 + 89 + 30 + 89 + 2) / 4 = 60.
+  EXPECT_EQ(two[0], 60);
 }
 
 }  // namespace
