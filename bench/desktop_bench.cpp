@@ -4,8 +4,9 @@
 // frame at render scale 1 in a 1280 x 720 window: the frame (game, drawing, UI), the swap and
 // the GPU's finish. /meshes draws the cars and the gantry with their OBJ meshes, /boxes the same
 // scene with the look's stand-in boxes. BM_DesktopSmokeFrame adds a burnout's cloud at the player
-// car's rear wheels (the asphalt smoke's size and lifetime, 8 puffs a frame: about 750 alive) and draws it unthinned
-// (/fill:0) or within the look's budget of screens of puffs.
+// car's rear wheels (the asphalt smoke's size and lifetime, 16 puffs a frame: about 1,500 alive,
+// some 18 screens deep) at render scale 0.5, drawn unthinned (/fill:0) or within the look's
+// budget of screens of puffs.
 //
 // Needs a display: run under `xvfb-run -a -s "-screen 0 1280x720x24"` (with Mesa's llvmpipe,
 // LP_NUM_THREADS=4 for comparable figures); without one the benchmarks are skipped.
@@ -173,12 +174,12 @@ void BM_DesktopSmokeFrame(benchmark::State& state) {
   smoke.main.startSize = 1.4f;
   // The cloud up to its steady size before the timing.
   for (int i = 0; i < 100; ++i) {
-    smoke.Emit(8);
+    smoke.Emit(16);
     race.pilot->Step();
     race.Step();
   }
   for (auto _ : state) {
-    smoke.Emit(8);
+    smoke.Emit(16);
     race.pilot->Step();
     race.Step();
   }
