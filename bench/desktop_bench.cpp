@@ -30,6 +30,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/game_object.h"
+#include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/screen.h"
@@ -183,10 +184,15 @@ void BM_DesktopSmokeFrame(benchmark::State& state) {
     race.pilot->Step();
     race.Step();
   }
+  // The cloud as the race camera last saw it.
   const kolvex::app::ParticleField& field = race.presenter->sceneAssets().particles;
+  std::vector<float> quads;
+  const engine::Camera* camera = engine::Camera::main();
+  const kolvex::app::ParticleField::Cloud seen =
+      camera ? field.Build(*camera, quads, race.presenter->look().particleFill) : kolvex::app::ParticleField::Cloud{};
   state.counters["puffs"] = static_cast<double>(field.liveCount());
-  state.counters["screens"] = field.lastCoverage();
-  state.counters["kept"] = field.lastKept();
+  state.counters["screens"] = seen.screens;
+  state.counters["kept"] = seen.kept;
 }
 
 BENCHMARK(BM_DesktopSmokeFrame)->ArgNames({"fill"})->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(240);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -25,12 +26,17 @@ namespace {
 // in the duel session) would reach the tests after it: each starts from the game's own settings
 // and no player again, as it does when it runs alone.
 class ProcessStateReset : public ::testing::EmptyTestEventListener {
+ public:
+  explicit ProcessStateReset(kolvex::ProjectSettings game) : game_(std::move(game)) {}
+
+ private:
   void OnTestEnd(const ::testing::TestInfo&) override {
     engine::Paths::SetDataFolder({});
     kolvex::StoredSettings::ResetCache();
-    kolvex::ApplyProjectSettings();
+    game_.Apply();
     kolvex::DuelSession::Instance().SetUser(nullptr);
   }
+  const kolvex::ProjectSettings game_;  // read once, at the start
 };
 
 }  // namespace
@@ -52,9 +58,10 @@ int main(int argc, char** argv) {
   // it themselves).
   setenv("KOLVEX_CREDENTIAL_STORE", "file", 0);
   // The game's data folder name and layer names, given to the engine as the game does it.
-  kolvex::ApplyProjectSettings();
+  const kolvex::ProjectSettings game = kolvex::ProjectSettings::Load(engine::Paths::ResourcePath("ProjectSettings.json"));
+  game.Apply();
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset(game));
   const int rc = RUN_ALL_TESTS();
   std::error_code ec;
   std::filesystem::remove_all(home, ec);

@@ -301,11 +301,10 @@ void ParticleField::Step(float dt, const DesktopLook& look) {
   }
 }
 
-void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out, float fillScreens) const {
+ParticleField::Cloud ParticleField::Build(const engine::Camera& camera, std::vector<float>& out,
+                                          float fillScreens) const {
   out.clear();
-  lastCoverage_ = 0;
-  lastKept_ = 1;
-  if (particles_.empty()) return;
+  if (particles_.empty()) return {};
   const engine::Transform& ct = camera.transform();
   const glm::vec3 eye = ct.position();
   const glm::vec3 forward = ct.forward();
@@ -360,12 +359,10 @@ void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out,
     coverage += std::min(1.0f, h * h / aspect);
     puffs.push_back({i, c, half, t});
   }
-  lastCoverage_ = coverage;
   // Deeper than the budget: a share of the puffs, each as much more opaque as keeps what the
   // whole cloud lets through (n layers of a let (1 - a)^n through; n * share layers of a' the
   // same when 1 - a' = (1 - a)^(1 / share)).
   const float share = fillScreens > 0 && coverage > fillScreens ? fillScreens / coverage : 1.0f;
-  lastKept_ = share;
 
   out.reserve(puffs.size() * 6 * kFxVertexFloats);
   for (const Puff& puff : puffs) {
@@ -384,6 +381,7 @@ void ParticleField::Build(const engine::Camera& camera, std::vector<float>& out,
     const glm::vec3 corners[4] = {centre - a - b, centre + a - b, centre + a + b, centre - a + b};
     PushFxQuad(out, corners, c);
   }
+  return {coverage, share};
 }
 
 // ------------------------------------------------------------------------------ skid marks

@@ -75,12 +75,14 @@ class ParticleField {
   void Step(float dt, const DesktopLook& look);
   const std::vector<Particle>& particles() const { return particles_; }
   size_t liveCount() const { return particles_.size(); }
+  // How deep a built cloud was: the screens of puffs it covered unthinned, the share drawn.
+  struct Cloud {
+    float screens = 0;
+    float kept = 1;
+  };
   // Camera-facing quads of the particles the camera sees (its layers), far to near, into `out`;
   // thinned to about `fillScreens` screens of puffs when there are more (0: never thinned).
-  void Build(const engine::Camera& camera, std::vector<float>& out, float fillScreens = 0) const;
-  // The screens of puffs the last Build would have drawn unthinned, and the share it kept.
-  float lastCoverage() const { return lastCoverage_; }
-  float lastKept() const { return lastKept_; }
+  Cloud Build(const engine::Camera& camera, std::vector<float>& out, float fillScreens = 0) const;
 
  private:
   struct Emitter {
@@ -97,8 +99,6 @@ class ParticleField {
   uint64_t step_ = 0;
   uint32_t random_ = 0x9E3779B9u;
   uint32_t born_ = 0;
-  mutable float lastCoverage_ = 0;
-  mutable float lastKept_ = 1;
 };
 
 class MarkStrips {

@@ -143,12 +143,12 @@ TEST_F(SceneEffectsTest, ACloudDeeperThanTheFillBudgetIsThinnedToItKeepingItsLoo
   auto& camera = cam.AddComponent<engine::Camera>();
   auto shot = [&](float budget) {
     std::vector<float> quads;
-    field.Build(camera, quads, budget);
+    const ParticleField::Cloud cloud = field.Build(camera, quads, budget);
     CloudShot s;
     s.quads = quads.size() / (6 * kFxVertexFloats);
     for (size_t q = 0; q < s.quads; ++q) s.through *= 1 - quads[q * 6 * kFxVertexFloats + 8];
-    s.coverage = field.lastCoverage();
-    s.kept = field.lastKept();
+    s.coverage = cloud.screens;
+    s.kept = cloud.kept;
     return s;
   };
   const CloudShot full = shot(0);
