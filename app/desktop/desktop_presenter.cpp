@@ -112,6 +112,8 @@ void DesktopPresenter::Present() {
   const glm::vec2 size = window_->drawableSize();
   const int w = static_cast<int>(size.x), h = static_cast<int>(size.y);
 
+  // Pictures loaded since the last frame start decoding before anything draws them.
+  textures_.Prefetch();
   // The effects move with the game's time, once a frame whatever the cameras.
   assets_.particles.Step(engine::Time::deltaTime(), look_);
   assets_.marks.Update(look_);

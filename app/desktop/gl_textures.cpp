@@ -5,7 +5,7 @@
 
 #include "engine/log.h"
 #include "engine/paths.h"
-#include "engine/render/image_file.h"
+#include "engine/render/render_system.h"
 
 namespace kolvex::app {
 
@@ -34,26 +34,6 @@ void SetFiltering(const engine::Texture& texture, bool mipmaps) {
 }
 
 }  // namespace
-
-void GlTextures::HalveRgba(const std::vector<uint8_t>& source, int width, int height, std::vector<uint8_t>& out) {
-  const int w = std::max(1, width / 2), h = std::max(1, height / 2);
-  out.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  const size_t row = static_cast<size_t>(width) * 4;
-  for (int y = 0; y < h; ++y) {
-    // A side of one texel has no second row or column to take: it takes its own twice.
-    const uint8_t* a = source.data() + row * static_cast<size_t>(std::min(2 * y, height - 1));
-    const uint8_t* b = source.data() + row * static_cast<size_t>(std::min(2 * y + 1, height - 1));
-    uint8_t* o = out.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
-    for (int x = 0; x < w; ++x) {
-      const size_t left = static_cast<size_t>(std::min(2 * x, width - 1)) * 4;
-      const size_t right = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * 4;
-      for (int c = 0; c < 4; ++c) {
-        const unsigned sum = a[left + c] + a[right + c] + b[left + c] + b[right + c];
-        o[x * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
-      }
-    }
-  }
-}
 
 GlTextures::~GlTextures() {
   for (auto& [id, copy] : textures_) Free(copy);
@@ -95,66 +75,71 @@ bool Complete(GLuint framebuffer, const engine::RenderTexture& texture, const ch
 
 }  // namespace
 
+std::filesystem::path GlTextures::FileOf(const engine::Texture2D& texture) {
+  return engine::Paths::ResourcePath(texture.resourcePath() + ".png");
+}
+
+void GlTextures::Prefetch() {
+  const engine::RenderSystem* rs = engine::RenderSystem::Find();
+  if (!rs || rs->textureLoads == seenLoads_) return;
+  seenLoads_ = rs->textureLoads;
+  for (const auto& [path, texture] : rs->textures) {
+    if (!texture || !texture->pixelData().empty() || prefetched_.contains(texture->id())) continue;
+    if (const auto it = textures_.find(texture->id()); it != textures_.end() && (it->second.name || it->second.failed)) {
+      continue;
+    }
+    // Over the budget it is decoded when drawn (and asked again at the next loads).
+    const bool mipmaps = texture->filterMode != engine::FilterMode::Point;
+    if (decoder_.Request(texture->id(), FileOf(*texture), texture->width(), texture->height(), mipmaps)) {
+      prefetched_.emplace(texture->id(), texture);
+    }
+  }
+}
+
 void GlTextures::Upload(Copy& copy, const engine::Texture2D& texture) {
   const int w = texture.width(), h = texture.height();
-  std::vector<uint8_t> rgba;
+  const bool mipmaps = texture.filterMode != engine::FilterMode::Point;
+  const bool requested = prefetched_.erase(texture.id()) > 0;
+  PictureLevels picture;
   const std::vector<engine::Color32>& written = texture.pixelData();
   if (!written.empty()) {
+    if (requested) decoder_.Forget(texture.id());  // its file no longer shows
     // Pixel (x, y) of the texture is row y of the upload: GL's rows count from the bottom too.
-    rgba.resize(written.size() * 4);
+    std::vector<uint8_t> rgba(written.size() * 4);
     for (size_t i = 0; i < written.size(); ++i) {
       rgba[i * 4 + 0] = written[i].r;
       rgba[i * 4 + 1] = written[i].g;
       rgba[i * 4 + 2] = written[i].b;
       rgba[i * 4 + 3] = written[i].a;
     }
+    picture = MakeLevels(std::move(rgba), w, h, mipmaps);
   } else if (!texture.resourcePath().empty()) {
     if (copy.name) return;  // a file's picture does not change
-    std::string error;
-    const std::filesystem::path file = engine::Paths::ResourcePath(texture.resourcePath() + ".png");
-    std::optional<engine::RgbaImage> image = engine::ReadImageFile(file, &error);
-    if (!image || image->width != w || image->height != h) {
-      if (!copy.failed) {
-        engine::Log::Error("Texture {} can't be drawn: {}", texture.resourcePath(),
-                           image ? "its size changed since it was loaded" : error);
-      }
+    std::optional<PictureLevels> ready = requested ? decoder_.Take(texture.id()) : std::nullopt;
+    picture = ready ? std::move(*ready) : DecodeLevels(FileOf(texture), w, h, mipmaps);
+    if (!picture.error.empty()) {
+      if (!copy.failed) engine::Log::Error("Texture {} can't be drawn: {}", texture.resourcePath(), picture.error);
       copy.failed = true;
       return;
-    }
-    // The file's rows run from the top; the engine's (and GL's) from the bottom.
-    const size_t row = static_cast<size_t>(w) * 4;
-    rgba.resize(image->pixels.size());
-    for (int y = 0; y < h; ++y) {
-      std::copy_n(image->pixels.data() + row * (h - 1 - y), row, rgba.data() + row * y);
     }
   } else {
     return;  // nothing written yet: nothing to show
   }
-  if (w <= 0 || h <= 0) return;
-  copy.opaque = true;
-  for (size_t i = 3; i < rgba.size(); i += 4) {
-    if (rgba[i] != 255) {
-      copy.opaque = false;
-      break;
-    }
+  if (w <= 0 || h <= 0 || picture.levels.empty()) return;
+  // Asked for without its smaller levels (point-filtered then), now filtered smoothly.
+  if (mipmaps && picture.levels.size() == 1 && (w > 1 || h > 1)) {
+    picture = MakeLevels(std::move(picture.levels[0]), w, h, true);
   }
+  copy.opaque = picture.opaque;
   if (!copy.name) glGenTextures(1, &copy.name);
   glBindTexture(GL_TEXTURE_2D, copy.name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-  const bool mipmaps = texture.filterMode != engine::FilterMode::Point;
-  if (mipmaps) {
-    // The smaller levels worked out here: the GL's own generation runs as a draw through a program
-    // that software GL compiles when it first meets the texture's kind (60-80 ms in a frame).
-    std::vector<uint8_t> level = std::move(rgba), next;
-    int lw = w, lh = h;
-    for (int n = 1; lw > 1 || lh > 1; ++n) {
-      HalveRgba(level, lw, lh, next);
-      lw = std::max(1, lw / 2);
-      lh = std::max(1, lh / 2);
-      glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, lw, lh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
-      level.swap(next);
-    }
+  // The smaller levels come from the CPU: the GL's own generation runs as a draw through a
+  // program that software GL compiles when it first meets the texture's kind (60-80 ms a frame).
+  const size_t levels = mipmaps ? picture.levels.size() : 1;
+  for (size_t n = 0; n < levels; ++n) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(n), GL_RGBA8, std::max(1, w >> n), std::max(1, h >> n), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, picture.levels[n].data());
   }
   SetFiltering(texture, mipmaps);
   glBindTexture(GL_TEXTURE_2D, 0);
@@ -307,6 +292,14 @@ GLuint GlTextures::Blurred(const std::shared_ptr<engine::Texture>& texture, floa
 
 int GlTextures::Collect() {
   int freed = blur_.Collect();
+  for (auto it = prefetched_.begin(); it != prefetched_.end();) {
+    if (it->second.expired()) {
+      decoder_.Forget(it->first);
+      it = prefetched_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.source.expired()) {
       Free(it->second);

@@ -2,9 +2,11 @@
 // The GPU copies of the engine's textures, shared by the scene and the UI renderers.
 //
 // A Texture2D made in code is uploaded from its pixels and again whenever its Apply count moves;
-// one loaded from a resource file (pixels never written) is decoded from that file once. Unless it
-// is point-filtered, its smaller levels are made here, each the average of the 2 x 2 texels under
-// it (`HalveRgba`). A
+// one loaded from a resource file (pixels never written) is decoded from that file once: the
+// pictures loaded since the last `Prefetch` (the presenter calls it every frame) are decoded on
+// the decoder's threads (picture_decoder.h), so a screen's pictures are mostly ready before they
+// are first drawn; one drawn before its turn is decoded then. Unless it is point-filtered, its
+// smaller levels are made on the CPU too (`MakeLevels`). A
 // RenderTexture gets a colour texture and a depth-stencil buffer in a framebuffer of its size,
 // made on first use (which creates the texture) and made again when its size or anti-aliasing
 // changes; with `antiAliasing` above 1 a camera draws into a multisampled framebuffer beside it
@@ -15,11 +17,13 @@
 // Needs the window's GL context current for every call.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "app/desktop/gl.h"
+#include "app/desktop/picture_decoder.h"
 #include "app/desktop/texture_blur.h"
 #include "engine/render/texture.h"
 
@@ -57,9 +61,10 @@ class GlTextures {
   // nothing or can't be blurred.
   GLuint Blurred(const std::shared_ptr<engine::Texture>& texture, float radius);
 
-  // The next smaller level of an RGBA picture (half each side, rounded down, at least 1): each
-  // texel the rounded average of the 2 x 2 under it; an odd last row or column is left out.
-  static void HalveRgba(const std::vector<uint8_t>& source, int width, int height, std::vector<uint8_t>& out);
+  // Queues the resource pictures loaded since the last call for decoding.
+  void Prefetch();
+  // Pictures queued or decoded ahead of their first draw.
+  const PictureDecoder& decoder() const { return decoder_; }
 
   // Frees the copies of textures nobody holds any more. Returns how many were freed.
   int Collect();
@@ -90,6 +95,7 @@ class GlTextures {
     uint64_t draws = 0;
   };
   void Upload(Copy& copy, const engine::Texture2D& texture);
+  static std::filesystem::path FileOf(const engine::Texture2D& texture);
   Target& TargetFor(const std::shared_ptr<engine::RenderTexture>& texture);
   static void Free(Copy& copy);
   static void Free(Target& target);
@@ -98,6 +104,10 @@ class GlTextures {
   std::unordered_map<uint64_t, Target> targets_;
   int maxSamples_ = 0;  // the GL's most samples a pixel, asked once
   TextureBlur blur_;
+  PictureDecoder decoder_;
+  // The textures whose pictures were requested from the decoder and not yet uploaded.
+  std::unordered_map<uint64_t, std::weak_ptr<engine::Texture2D>> prefetched_;
+  uint64_t seenLoads_ = ~uint64_t{0};  // the render system's texture loads at the last Prefetch
 };
 
 }  // namespace kolvex::app

@@ -53,6 +53,8 @@ class RenderSystem : public System {
   std::shared_ptr<RenderTexture> activeRenderTexture;
   // Built-in textures by resource path.
   std::map<std::string, std::shared_ptr<Texture2D>, std::less<>> textures;
+  // How many textures were loaded into `textures` so far (a drawing backend sees new ones).
+  uint64_t textureLoads = 0;
   // Another sweep of unused assets is due once this frame's destroyed objects are gone.
   bool unloadRequested = false;
   void EndFrame() override;

@@ -201,6 +201,7 @@ std::shared_ptr<Texture2D> Resources::LoadTexture(std::string_view path) {
   }
   texture->resourcePath_ = std::string(path);
   rs.textures.emplace(std::string(path), texture);
+  ++rs.textureLoads;
   return texture;
 }
 

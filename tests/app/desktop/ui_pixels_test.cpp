@@ -8,12 +8,14 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/desktop/desktop_presenter.h"
@@ -25,6 +27,7 @@
 #include "app/desktop/ui_view.h"
 #include "app/game_scenes.h"
 #include "engine/game_object.h"
+#include "engine/paths.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/resources.h"
@@ -618,6 +621,46 @@ TEST_F(UiPixels, ATexturesSmallerLevelsAverageTheTexelsUnderThem) {
   EXPECT_EQ(one[3], 255);
   // One row left: (30 + 89 + 30 + 89 + 2) / 4 = 60.
   EXPECT_EQ(two[0], 60);
+}
+
+// A picture loaded from the resources is decoded by the decoder's threads from the next
+// Prefetch, asked for once, and its first draw uploads what they made; one that goes before any
+// draw takes its request with it.
+TEST_F(UiPixels, ALoadedPictureIsDecodedAheadOfItsFirstDraw) {
+  std::shared_ptr<engine::Texture2D> picture = engine::Resources::LoadTexture("TrackImages/001");
+  ASSERT_TRUE(picture);
+  GlTextures textures;
+  textures.Prefetch();
+  EXPECT_EQ(textures.decoder().held(), 1u);
+  textures.Prefetch();
+  EXPECT_EQ(textures.decoder().held(), 1u) << "asked for once";
+  const GLuint name = textures.Get(picture);
+  ASSERT_NE(name, 0u);
+  EXPECT_EQ(textures.decoder().held(), 0u);
+  EXPECT_TRUE(textures.Opaque(*picture));
+  const PictureLevels file = DecodeLevels(engine::Paths::ResourcePath("TrackImages/001.png"), 1920, 1080, true);
+  ASSERT_TRUE(file.error.empty()) << file.error;
+  std::vector<uint8_t> level(static_cast<size_t>(picture->width()) * picture->height() * 4);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+  EXPECT_TRUE(level == file.levels[0]) << "the file's picture, rows from the bottom";
+  GLint smallest = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 10, GL_TEXTURE_WIDTH, &smallest);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(smallest, 1) << "with its smaller levels";
+
+  std::shared_ptr<engine::Texture2D> other = engine::Resources::LoadTexture("TrackImages/002");
+  ASSERT_TRUE(other);
+  textures.Prefetch();
+  EXPECT_EQ(textures.decoder().held(), 1u);
+  other.reset();
+  engine::Resources::UnloadUnusedAssets();
+  textures.Collect();
+  for (int wait = 0; wait < 400 && textures.decoder().held() > 0; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(textures.decoder().held(), 0u);
 }
 
 }  // namespace
