@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "app/desktop/png_image.h"
+#include "gradient_image.h"
 #include "support/scratch_folder.h"
 
 namespace kolvex::app {
 namespace {
 
-// A picture whose every texel differs from its neighbours: (x * 7, y * 11, x + y), rows from the top.
-RgbImage Gradient(int w, int h) {
-  RgbImage image;
-  image.width = w;
-  image.height = h;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
-                                               static_cast<uint8_t>((x + y) & 0xFF)});
-    }
-  }
-  return image;
-}
+using testing_pictures::Gradient;
 
 std::filesystem::path Write(const kolvex_test::ScratchFolder& dir, const std::string& name, const RgbImage& image) {
   const std::filesystem::path file = dir.path() / name;

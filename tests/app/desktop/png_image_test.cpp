@@ -5,23 +5,13 @@
 #include <fstream>
 #include <iterator>
 
+#include "gradient_image.h"
 #include "support/scratch_folder.h"
 
 namespace kolvex::app {
 namespace {
 
-RgbImage Gradient(int w, int h) {
-  RgbImage image;
-  image.width = w;
-  image.height = h;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 11),
-                                               static_cast<uint8_t>((x + y) & 0xFF)});
-    }
-  }
-  return image;
-}
+using testing_pictures::Gradient;
 
 std::vector<char> Bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
