@@ -2,6 +2,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,57 @@ void SceneRenderer::DrawFx(const std::vector<float>& vertices, GLuint texture) {
   ++drawnItems_;
 }
 
+void SceneRenderer::WarmUp(const SceneView& view, const glm::mat4& viewProjection) {
+  // Software GL makes a program's code for each drawing state (blending, depth, offsets, the kind
+  // of each picture sampled, the target's pixels) when a draw first uses it: 3-8 ms. The passes
+  // that a race meets only later (its first skid mark, see-through object, smoke and flame) meet
+  // theirs here, in the first frame drawn into a target, with a triangle of no area that covers
+  // no pixel.
+  const std::vector<float> nothing(3 * kFxVertexFloats, 0.0f);
+  glBindVertexArray(fxVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, fxVbo_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(nothing.size() * sizeof(float)), nothing.data(), GL_STREAM_DRAW);
+  std::vector<GLuint> pictures{white_};
+  if (view.particles.texture) pictures.push_back(textures_->Get(view.particles.texture));
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glUseProgram(fx_);
+  glUniformMatrix4fv(fxViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform1i(fxTexture_, 0);
+  for (const bool marks : {true, false}) {
+    if (marks) glEnable(GL_POLYGON_OFFSET_FILL);
+    for (const bool additive : {false, true}) {
+      if (marks && additive) continue;
+      if (additive) {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      } else {
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      }
+      for (const GLuint picture : pictures) {
+        BindTexture(0, picture);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+      }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  // A see-through object's depth pass, then its colour where it is nearest.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_TRUE);
+  glUseProgram(depth_.id);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_EQUAL);
+  Use(lit_);
+  BindTexture(0, 0);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  // Back to the state the passes after the ground start from.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
 void SceneRenderer::Draw(const SceneView& view) {
   ++frame_;
   drawnItems_ = 0;
@@ -594,6 +646,14 @@ void SceneRenderer::Draw(const SceneView& view) {
   }
   glDisable(GL_CULL_FACE);
   Use(lit_);
+  // Once for each kind of target (its code depends on the target's pixel format and samples):
+  // by framebuffer, and again only where one was made anew.
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  if (std::find(warmedTargets_.begin(), warmedTargets_.end(), static_cast<GLuint>(target)) == warmedTargets_.end()) {
+    warmedTargets_.push_back(static_cast<GLuint>(target));
+    WarmUp(view, viewProjection);
+  }
 
   // ---- skid marks, lying on the ground
   glEnable(GL_BLEND);

@@ -67,6 +67,7 @@ class SceneRenderer {
   void DrawMesh(const GpuMesh& mesh);
   void DrawFx(const std::vector<float>& vertices, GLuint texture);
   void BindTexture(int unit, GLuint texture);
+  void WarmUp(const SceneView& view, const glm::mat4& viewProjection);
 
   // The surface program, full (meshes) or for the track's matte ground (diffuse light and the
   // ground's detail only: most of the picture's pixels), which no point light reaches is lit at
@@ -103,6 +104,8 @@ class SceneRenderer {
   GLuint white_ = 0;
   std::vector<size_t> order_;
   uint64_t frame_ = 0;
+  // The framebuffers whose later passes' drawing states were met once (WarmUp).
+  std::vector<GLuint> warmedTargets_;
   int drawnItems_ = 0;
   uint64_t markUploads_ = 0;
 };
