@@ -59,8 +59,10 @@ void ProjectSettings::Apply() const {
   for (const auto& [layer, name] : layers) engine::LayerMask::SetLayerName(layer, name);
 }
 
-void ApplyProjectSettings() {
-  ProjectSettings::Load(engine::Paths::ResourcePath("ProjectSettings.json")).Apply();
+ProjectSettings ApplyProjectSettings() {
+  ProjectSettings settings = ProjectSettings::Load(engine::Paths::ResourcePath("ProjectSettings.json"));
+  settings.Apply();
+  return settings;
 }
 
 }  // namespace kolvex

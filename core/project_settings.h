@@ -23,7 +23,8 @@ struct ProjectSettings {
   void Apply() const;
 };
 
-// Loads resources/ProjectSettings.json and applies it; throws engine::TuningError.
-void ApplyProjectSettings();
+// Loads resources/ProjectSettings.json and applies it; throws engine::TuningError. Returns what it
+// applied (to apply again later).
+ProjectSettings ApplyProjectSettings();
 
 }  // namespace kolvex

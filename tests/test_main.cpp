@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
   // it themselves).
   setenv("KOLVEX_CREDENTIAL_STORE", "file", 0);
   // The game's data folder name and layer names, given to the engine as the game does it.
-  const kolvex::ProjectSettings game = kolvex::ProjectSettings::Load(engine::Paths::ResourcePath("ProjectSettings.json"));
-  game.Apply();
+  const kolvex::ProjectSettings game = kolvex::ApplyProjectSettings();
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateReset(game));
   const int rc = RUN_ALL_TESTS();

@@ -11,6 +11,9 @@ namespace kolvex::app {
 
 namespace {
 
+// A texture drawn smaller than it is reads its smaller levels unless it is point-filtered.
+bool HasMipmaps(const engine::Texture& texture) { return texture.filterMode != engine::FilterMode::Point; }
+
 void SetFiltering(const engine::Texture& texture, bool mipmaps) {
   GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
   switch (texture.filterMode) {
@@ -89,8 +92,7 @@ void GlTextures::Prefetch() {
       continue;
     }
     // Over the budget it is decoded when drawn (and asked again at the next loads).
-    const bool mipmaps = texture->filterMode != engine::FilterMode::Point;
-    if (decoder_.Request(texture->id(), FileOf(*texture), texture->width(), texture->height(), mipmaps)) {
+    if (decoder_.Request(texture->id(), FileOf(*texture), texture->width(), texture->height(), HasMipmaps(*texture))) {
       prefetched_.emplace(texture->id(), texture);
     }
   }
@@ -98,7 +100,7 @@ void GlTextures::Prefetch() {
 
 void GlTextures::Upload(Copy& copy, const engine::Texture2D& texture) {
   const int w = texture.width(), h = texture.height();
-  const bool mipmaps = texture.filterMode != engine::FilterMode::Point;
+  const bool mipmaps = HasMipmaps(texture);
   const bool requested = prefetched_.erase(texture.id()) > 0;
   PictureLevels picture;
   const std::vector<engine::Color32>& written = texture.pixelData();

@@ -528,49 +528,67 @@ void SceneRenderer::DrawFx(const std::vector<float>& vertices, GLuint texture) {
   ++drawnItems_;
 }
 
+void SceneRenderer::BlendOver() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA); }
+
+void SceneRenderer::BlendAdd() { glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE); }
+
+void SceneRenderer::BeginDecals() {
+  glEnable(GL_BLEND);
+  BlendOver();
+  glDepthMask(GL_FALSE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
+}
+
+void SceneRenderer::UseFx(const glm::mat4& viewProjection) {
+  glUseProgram(fx_);
+  glUniformMatrix4fv(fxViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform1i(fxTexture_, 0);
+}
+
+void SceneRenderer::BeginDepthOnly(const glm::mat4& viewProjection) {
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthMask(GL_TRUE);
+  glUseProgram(depth_.id);
+  glUniformMatrix4fv(depth_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+}
+
+void SceneRenderer::BeginNearestColour() {
+  Use(lit_);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_EQUAL);
+}
+
 void SceneRenderer::WarmUp(const SceneView& view, const glm::mat4& viewProjection) {
   // Software GL makes a program's code for each drawing state (blending, depth, offsets, the kind
   // of each picture sampled, the target's pixels) when a draw first uses it: 3-8 ms. The passes
   // that a race meets only later (its first skid mark, see-through object, smoke and flame) meet
   // theirs here, in the first frame drawn into a target, with a triangle of no area that covers
-  // no pixel.
+  // no pixel, in the states those passes set.
   const std::vector<float> nothing(3 * kFxVertexFloats, 0.0f);
   glBindVertexArray(fxVao_);
   glBindBuffer(GL_ARRAY_BUFFER, fxVbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(nothing.size() * sizeof(float)), nothing.data(), GL_STREAM_DRAW);
   std::vector<GLuint> pictures{white_};
   if (view.particles.texture) pictures.push_back(textures_->Get(view.particles.texture));
-  glEnable(GL_BLEND);
-  glDepthMask(GL_FALSE);
-  glUseProgram(fx_);
-  glUniformMatrix4fv(fxViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform1i(fxTexture_, 0);
-  for (const bool marks : {true, false}) {
-    if (marks) glEnable(GL_POLYGON_OFFSET_FILL);
-    for (const bool additive : {false, true}) {
-      if (marks && additive) continue;
-      if (additive) {
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-      } else {
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      }
-      for (const GLuint picture : pictures) {
-        BindTexture(0, picture);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-      }
+  auto drawEach = [&] {
+    for (const GLuint picture : pictures) {
+      BindTexture(0, picture);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
     }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
-  // A see-through object's depth pass, then its colour where it is nearest.
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-  glDepthMask(GL_TRUE);
-  glUseProgram(depth_.id);
+  };
+  BeginDecals();  // skid marks
+  UseFx(viewProjection);
+  drawEach();
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  drawEach();  // particles and sprites, laid over
+  BlendAdd();
+  drawEach();  // and added
+  BlendOver();
+  BeginDepthOnly(viewProjection);  // a see-through object
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_FALSE);
-  glDepthFunc(GL_EQUAL);
-  Use(lit_);
+  BeginNearestColour();
   BindTexture(0, 0);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   // Back to the state the passes after the ground start from.
@@ -656,15 +674,9 @@ void SceneRenderer::Draw(const SceneView& view) {
   }
 
   // ---- skid marks, lying on the ground
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(-1.0f, -2.0f);
+  BeginDecals();
   if (!view.marks.empty()) {
-    glUseProgram(fx_);
-    glUniformMatrix4fv(fxViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform1i(fxTexture_, 0);
+    UseFx(viewProjection);
     BindTexture(0, 0);
     for (const SceneView::Marks& m : view.marks) {
       GpuMesh& strip = marks_[m.key];
@@ -721,10 +733,7 @@ void SceneRenderer::Draw(const SceneView& view) {
     size_t end = i + 1;
     const uint64_t group = view.transparent[i].group;
     while (group != 0 && end < view.transparent.size() && view.transparent[end].group == group) ++end;
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDepthMask(GL_TRUE);
-    glUseProgram(depth_.id);
-    glUniformMatrix4fv(depth_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    BeginDepthOnly(viewProjection);
     for (size_t k = i; k < end; ++k) {
       const SceneItem& item = view.transparent[k];
       if (const GpuMesh* mesh = MeshFor(item)) {
@@ -733,10 +742,7 @@ void SceneRenderer::Draw(const SceneView& view) {
         --drawnItems_;  // counted once, in its colour pass
       }
     }
-    Use(lit_);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_FALSE);
-    glDepthFunc(GL_EQUAL);
+    BeginNearestColour();
     for (size_t k = i; k < end; ++k) {
       const SceneItem& item = view.transparent[k];
       if (const GpuMesh* mesh = MeshFor(item)) {
@@ -749,17 +755,15 @@ void SceneRenderer::Draw(const SceneView& view) {
   }
 
   // ---- particles and sprites
-  glUseProgram(fx_);
-  glUniformMatrix4fv(fxViewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform1i(fxTexture_, 0);
+  UseFx(viewProjection);
   glDepthMask(GL_FALSE);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  BlendOver();
   DrawFx(view.particles.vertices, view.particles.texture ? textures_->Get(view.particles.texture) : 0);
   for (const FxBatch& batch : view.sprites) {
     if (batch.additive) continue;
     DrawFx(batch.vertices, batch.texture ? textures_->Get(batch.texture) : 0);
   }
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+  BlendAdd();
   for (const FxBatch& batch : view.sprites) {
     if (!batch.additive) continue;
     DrawFx(batch.vertices, batch.texture ? textures_->Get(batch.texture) : 0);
@@ -767,7 +771,7 @@ void SceneRenderer::Draw(const SceneView& view) {
 
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  BlendOver();
   glBindVertexArray(0);
   glUseProgram(0);
   glActiveTexture(GL_TEXTURE1);

@@ -67,6 +67,16 @@ class SceneRenderer {
   void DrawMesh(const GpuMesh& mesh);
   void DrawFx(const std::vector<float>& vertices, GLuint texture);
   void BindTexture(int unit, GLuint texture);
+  // The drawing states of the passes after the ground, set alike by each pass and by WarmUp:
+  // blending over or adding; the decals' (skid marks, shadows: blended over, depth kept, pulled
+  // towards the eye); the effects program; a see-through object's depth alone, then its colour
+  // where it is nearest.
+  static void BlendOver();
+  static void BlendAdd();
+  static void BeginDecals();
+  void UseFx(const glm::mat4& viewProjection);
+  void BeginDepthOnly(const glm::mat4& viewProjection);
+  void BeginNearestColour();
   void WarmUp(const SceneView& view, const glm::mat4& viewProjection);
 
   // The surface program, full (meshes) or for the track's matte ground (diffuse light and the
