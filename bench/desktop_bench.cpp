@@ -34,6 +34,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/screen.h"
+#include "platform/services.h"
 #include "race/race.h"
 #include "race/race_timer.h"
 #include "vehicle/car_movement.h"
@@ -115,6 +116,9 @@ struct DesktopRace {
     pilot.reset();
     app.reset();
     window.reset();
+    // The device services made on the way (the credential file, analytics) belong to the folder
+    // that goes now: the benchmarks after this one make their own.
+    platform::Services::Reset();
     std::error_code ec;
     fs::remove_all(data, ec);
   }

@@ -59,7 +59,11 @@ struct BoardScreen {
     }
     for (int i = 0; i < 5; ++i) app.Frame(1.0f / 30);
   }
-  ~BoardScreen() { kolvex::ApiClient::Configure({}); }
+  // The backend and the player go with the screen: the benchmarks after it start without them.
+  ~BoardScreen() {
+    kolvex::ApiClient::Configure({});
+    kolvex::DuelSession::Instance().SetUser(nullptr);
+  }
 
   engine::Application app{engine::ApplicationOptions::InFolder(fs::temp_directory_path())};
   kolvex::LeaderboardDto page = Page(100);

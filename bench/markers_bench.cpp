@@ -104,6 +104,7 @@ void BM_RaceFrame(benchmark::State& state) {
   kolvex::StoredSettings::SetGameMode(kolvex::kServerMode);
   kolvex::DuelSession& duel = kolvex::DuelSession::Instance();
   duel.ResetDuel();
+  duel.SetUser(nullptr);  // no player: no tutorial lessons
   duel.playerLeads = duel.playerLeadsFirst = false;
   auto opponent = std::make_shared<kolvex::OpponentDto>();
   opponent->set_playername("Ronja");
@@ -122,7 +123,12 @@ void BM_RaceFrame(benchmark::State& state) {
   }
   kolvex::Race& race = *kolvex::Race::Latest();
   if (racing) {
-    while (!timer->raceStarted) app->Frame(kFrame);
+    // The countdown takes a few seconds; a race that has not started in a minute never will.
+    for (int i = 0; !timer->raceStarted && i < 1800; ++i) app->Frame(kFrame);
+    if (!timer->raceStarted) {
+      state.SkipWithError("the race did not start");
+      return;
+    }
     for (int i = 0; i < 60; ++i) app->Frame(kFrame);  // the opponent is on its way
     race.followCamera->SetEnabled(false);
     engine::Transform& camera = race.followCamera->transform();

@@ -109,13 +109,10 @@ class StartUpBench {
   std::unique_ptr<engine::Application> app_;
 };
 
-StartUpBench& Bench() {
-  static StartUpBench bench;
-  return bench;
-}
-
 void BM_LoginAndShopBare(benchmark::State& state) {
-  StartUpBench& bench = Bench();
+  // Its own application, gone with it: only one may exist at a time, and the benchmarks after
+  // this one make theirs.
+  StartUpBench bench;
   kolvex::DuelSession& session = kolvex::DuelSession::Instance();
   int64_t frames = 0;
   for (auto _ : state) {
@@ -140,7 +137,7 @@ BENCHMARK(BM_LoginAndShopBare)->Unit(benchmark::kMillisecond)->UseRealTime();
 constexpr const char* kNothing = "BenchNothing";
 
 void BM_InitialToMainMenu(benchmark::State& state) {
-  StartUpBench& bench = Bench();
+  StartUpBench bench;
   engine::SceneRegistry::Register("scenes/BenchNothing.scene", [](engine::Scene&) {});
   // The scene's name is looked at first, so the waits do not search the screens' objects each frame.
   const auto sceneIs = [](std::string_view name) { return engine::SceneManager::GetActiveScene().name() == name; };
