@@ -234,7 +234,7 @@ void DesktopPresenter::RenderToTexture(engine::Camera& camera, const std::shared
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, target->width(), target->height());
   BuildSceneView(camera, look_, camera.aspect(), view_, &assets_);
-  scene_.Draw(view_);
+  scene_.Draw(view_, SceneRenderer::Target::Snapshot);
   DrawCapturedUi(camera, target->width(), target->height());
   textures_.Resolve(target);
   textures_.MarkDrawn(target);

@@ -1,6 +1,7 @@
 #include "app/desktop/gl_textures.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/log.h"
@@ -41,6 +42,7 @@ void SetFiltering(const engine::Texture& texture, bool mipmaps) {
 GlTextures::~GlTextures() {
   for (auto& [id, copy] : textures_) Free(copy);
   for (auto& [id, target] : targets_) Free(target);
+  for (Target& spare : spares_) Free(spare);
 }
 
 void GlTextures::Free(Copy& copy) {
@@ -185,6 +187,12 @@ GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTe
   target.samples = samples;
   target.depthBits = texture->depth();
   if (w <= 0 || h <= 0) return target;
+  if (TakeSpare(target)) {
+    glBindTexture(GL_TEXTURE_2D, target.color);
+    SetFiltering(*texture, false);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return target;
+  }
   glGenTextures(1, &target.color);
   glBindTexture(GL_TEXTURE_2D, target.color);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -231,6 +239,82 @@ GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTe
     Free(target);
   }
   return target;
+}
+
+size_t GlTextures::Bytes(const Target& t) {
+  const size_t pixels = static_cast<size_t>(t.width) * static_cast<size_t>(t.height);
+  const size_t depth = t.depthBits > 0 ? (t.depthBits >= 32 ? 8 : 4) : 0;
+  const size_t samples = static_cast<size_t>(t.samples);
+  return pixels * 4 + (t.samples > 1 ? pixels * samples * (4 + depth) : pixels * depth);
+}
+
+void GlTextures::MoveBuffers(Target& from, Target& to) {
+  to.framebuffer = std::exchange(from.framebuffer, 0);
+  to.color = std::exchange(from.color, 0);
+  to.depth = std::exchange(from.depth, 0);
+  to.msFramebuffer = std::exchange(from.msFramebuffer, 0);
+  to.msColor = std::exchange(from.msColor, 0);
+  to.msDepth = std::exchange(from.msDepth, 0);
+}
+
+void GlTextures::KeepSpare(Target& target) {
+  if (!target.framebuffer || Bytes(target) > spareBudget_) {
+    Free(target);
+    return;
+  }
+  Target spare;
+  spare.width = target.width;
+  spare.height = target.height;
+  spare.samples = target.samples;
+  spare.depthBits = target.depthBits;
+  MoveBuffers(target, spare);
+  spareBytes_ += Bytes(spare);
+  spares_.push_back(spare);
+  TrimSpares();
+}
+
+void GlTextures::TrimSpares() {
+  // The oldest go first.
+  while (spareBytes_ > spareBudget_ && !spares_.empty()) {
+    spareBytes_ -= Bytes(spares_.front());
+    Free(spares_.front());
+    spares_.erase(spares_.begin());
+  }
+}
+
+bool GlTextures::TakeSpare(Target& target) {
+  const auto same = [&](const Target& spare) {
+    return spare.width == target.width && spare.height == target.height && spare.samples == target.samples &&
+           spare.depthBits == target.depthBits;
+  };
+  const auto latest = std::find_if(spares_.rbegin(), spares_.rend(), same);
+  if (latest == spares_.rend()) return false;
+  MoveBuffers(*latest, target);
+  spareBytes_ -= Bytes(*latest);
+  spares_.erase(std::next(latest).base());
+  // What the last texture showed does not show through: nothing drawn yet reads as clear, as in
+  // a framebuffer made anew.
+  GLint previous = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
+  for (const GLuint framebuffer : {target.framebuffer, target.msFramebuffer}) {
+    if (!framebuffer) continue;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return true;
+}
+
+void GlTextures::SetSpareBudget(size_t bytes) {
+  spareBudget_ = bytes;
+  TrimSpares();
 }
 
 GLuint GlTextures::Get(const std::shared_ptr<engine::RenderTexture>& texture) {
@@ -314,7 +398,7 @@ int GlTextures::Collect() {
   for (auto it = targets_.begin(); it != targets_.end();) {
     const std::shared_ptr<engine::RenderTexture> source = it->second.source.lock();
     if (!source || !source->IsCreated()) {
-      Free(it->second);
+      KeepSpare(it->second);
       it = targets_.erase(it);
       ++freed;
     } else {

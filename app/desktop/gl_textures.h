@@ -11,11 +11,15 @@
 // made on first use (which creates the texture) and made again when its size or anti-aliasing
 // changes; with `antiAliasing` above 1 a camera draws into a multisampled framebuffer beside it
 // that `Resolve` blends down into the colour texture. Copies whose texture died, and the
-// framebuffers of render textures released since, are freed at `Collect`, which the presenter
-// calls once a frame; so are blurred copies (texture_blur.h) not drawn since the last one.
+// framebuffers of render textures released since, are let go at `Collect`, which the presenter
+// calls once a frame; so are blurred copies (texture_blur.h) not drawn since the last one. A
+// released render texture's buffers are kept a while as a spare, and a new render texture of the
+// same size, samples and depth takes them over, cleared: software GL takes about a millisecond a
+// megabyte to make them (a full-window two-sample snapshot, some 30 ms).
 //
 // Needs the window's GL context current for every call.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -69,6 +73,11 @@ class GlTextures {
   // Frees the copies of textures nobody holds any more. Returns how many were freed.
   int Collect();
   size_t size() const { return textures_.size() + targets_.size(); }
+  // The buffers of released render textures kept for new ones of the same size and kind (a
+  // snapshot taken again, the next duel screen's car stands): at most this many bytes, 64 MB
+  // unless set.
+  void SetSpareBudget(size_t bytes);
+  size_t spareBytes() const { return spareBytes_; }
 
  private:
   struct Copy {
@@ -97,11 +106,26 @@ class GlTextures {
   void Upload(Copy& copy, const engine::Texture2D& texture);
   static std::filesystem::path FileOf(const engine::Texture2D& texture);
   Target& TargetFor(const std::shared_ptr<engine::RenderTexture>& texture);
+  // The GL storage a target holds.
+  static size_t Bytes(const Target& target);
+  // Hands over the GL objects, leaving none in `from`.
+  static void MoveBuffers(Target& from, Target& to);
+  // A target whose texture went: its buffers kept as a spare (the oldest spares freed beyond the
+  // budget), or freed.
+  void KeepSpare(Target& target);
+  void TrimSpares();
+  // Hands `target` (sized, nothing made yet) the buffers of the latest spare of its size,
+  // samples and depth, cleared; false when there is none.
+  bool TakeSpare(Target& target);
   static void Free(Copy& copy);
   static void Free(Target& target);
 
   std::unordered_map<uint64_t, Copy> textures_;
   std::unordered_map<uint64_t, Target> targets_;
+  // Released targets' buffers, oldest first, and what they hold.
+  std::vector<Target> spares_;
+  size_t spareBytes_ = 0;
+  size_t spareBudget_ = size_t{64} << 20;
   int maxSamples_ = 0;  // the GL's most samples a pixel, asked once
   TextureBlur blur_;
   PictureDecoder decoder_;

@@ -597,7 +597,7 @@ void SceneRenderer::WarmUp(const SceneView& view, const glm::mat4& viewProjectio
   glDisable(GL_BLEND);
 }
 
-void SceneRenderer::Draw(const SceneView& view) {
+void SceneRenderer::Draw(const SceneView& view, Target kind) {
   ++frame_;
   drawnItems_ = 0;
   glDisable(GL_SCISSOR_TEST);
@@ -665,10 +665,12 @@ void SceneRenderer::Draw(const SceneView& view) {
   glDisable(GL_CULL_FACE);
   Use(lit_);
   // Once for each kind of target (its code depends on the target's pixel format and samples):
-  // by framebuffer, and again only where one was made anew.
+  // by framebuffer, and again only where one was made anew. Not for a snapshot: it is drawn once,
+  // and the states it never meets would only cost it their code.
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
-  if (std::find(warmedTargets_.begin(), warmedTargets_.end(), static_cast<GLuint>(target)) == warmedTargets_.end()) {
+  if (kind == Target::Frame &&
+      std::find(warmedTargets_.begin(), warmedTargets_.end(), static_cast<GLuint>(target)) == warmedTargets_.end()) {
     warmedTargets_.push_back(static_cast<GLuint>(target));
     WarmUp(view, viewProjection);
   }

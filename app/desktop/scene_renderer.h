@@ -42,8 +42,11 @@ class SceneRenderer {
   // Needs a current GL 3.3 context; false (logged) when a program does not build. Pictures are
   // uploaded through `textures`, which must outlive the renderer.
   bool Initialize(GlTextures& textures);
-  // Clears (as the view says) and draws into the current viewport.
-  void Draw(const SceneView& view);
+  // Clears (as the view says) and draws into the current viewport. The first frame drawn into a
+  // framebuffer also meets the drawing states its later passes will need (WarmUp); a camera's
+  // one-off render into a texture (`Snapshot`) leaves that out.
+  enum class Target { Frame, Snapshot };
+  void Draw(const SceneView& view, Target target = Target::Frame);
   // Items (meshes, strips, sprite and particle batches) drawn in the last Draw.
   int drawnItems() const { return drawnItems_; }
   // Times a skid-mark strip went to the GPU (for tests and figures).

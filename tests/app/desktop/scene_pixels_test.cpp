@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "app/desktop/desktop_presenter.h"
 #include "app/desktop/window_test.h"
@@ -416,6 +418,108 @@ TEST_F(ScenePixelsTest, ACameraRendersIntoItsTextureAtOnceAndReadPixelsGetsTheDr
   EXPECT_EQ(engine::Color32(seeThrough->GetPixel(32, 16)).a, 255) << "the panel covers it";
   // The window's frame is unchanged by the snapshot.
   stand.SetTargetTexture(nullptr);
+  stand.SetEnabled(false);
+  Draw();
+  ExpectNear(Pixel(width / 2, height / 2), {255, 128, 0}, 2, "the screen camera's frame");
+}
+
+// A snapshot taken again (a new render texture of the same size and kind in place of a released
+// one: the settings' showroom, the duel screen's car stands) gets the GL buffers the last one
+// left, and shows nothing of it.
+TEST_F(ScenePixelsTest, ANewRenderTextureTakesOverTheBuffersOfAReleasedOneOfItsKindCleared) {
+  if (!InWindow()) return;
+  SetUpScene();
+  Renderer("Panel", {0, 0, 10}, {4, 4, 1}, Lit(Color(1, 0.5f, 0, 1)));
+  Draw();
+  GameObject& standObject = GameObject::Create("StandCamera");
+  auto& stand = standObject.AddComponent<engine::Camera>();
+  stand.clearFlags = engine::CameraClearFlags::SolidColor;
+  stand.backgroundColor = Color(0, 0, 1, 1);
+  GlTextures& textures = presenter->textures();
+  const auto read = [](const std::shared_ptr<engine::RenderTexture>& rt) {
+    engine::RenderTexture::SetActive(rt);
+    auto shot = engine::Texture2D::Create(rt->width(), rt->height());
+    shot->ReadPixels(engine::Rect(0, 0, static_cast<float>(rt->width()), static_cast<float>(rt->height())), 0, 0);
+    engine::RenderTexture::SetActive(nullptr);
+    return shot;
+  };
+  const auto snapshot = [&](const std::shared_ptr<engine::RenderTexture>& rt) {
+    stand.SetTargetTexture(rt);
+    stand.Render();
+    stand.SetTargetTexture(nullptr);
+    return read(rt);
+  };
+  const auto make = [](int w, int h, int aa) {
+    auto rt = engine::RenderTexture::Create(w, h, 32);
+    rt->antiAliasing = aa;
+    return rt;
+  };
+  // No spares but this test's.
+  const auto noSpares = [&] {
+    textures.Collect();
+    textures.SetSpareBudget(0);
+    textures.SetSpareBudget(size_t{64} << 20);
+  };
+  for (const int aa : {1, 2}) {
+    SCOPED_TRACE("anti-aliasing " + std::to_string(aa));
+    noSpares();
+    auto first = make(64, 32, aa);
+    snapshot(first);
+    const GLuint firstColour = textures.Get(first);
+    ASSERT_NE(firstColour, 0u);
+    const size_t held = textures.size();
+    // Released and let go (a frame's end), then made again.
+    if (aa == 1) {
+      first.reset();
+    } else {
+      first->Release();
+    }
+    EXPECT_EQ(textures.Collect(), 1);
+    EXPECT_EQ(textures.size(), held - 1);
+    EXPECT_GT(textures.spareBytes(), 0u);
+    auto second = make(64, 32, aa);
+    const GLuint secondColour = textures.Get(second);
+    EXPECT_EQ(secondColour, firstColour) << "the released texture's colour buffer, taken over";
+    EXPECT_EQ(textures.spareBytes(), 0u);
+    // Read before anything draws into it: clear, as one made anew.
+    auto unseen = read(second);
+    const engine::Color32 corner(unseen->GetPixel(1, 1)), middle(unseen->GetPixel(32, 16));
+    EXPECT_EQ(corner.b, 0) << "the last snapshot's clear colour does not show";
+    EXPECT_EQ(middle.r, 0) << "nor its panel";
+    EXPECT_EQ(corner.a, 0);
+    // Drawn into, it is the new snapshot alone.
+    stand.backgroundColor = Color(0, 1, 0, 1);
+    auto shot = snapshot(second);
+    const engine::Color32 clear(shot->GetPixel(1, 1)), panel(shot->GetPixel(32, 16));
+    ExpectNear({clear.r, clear.g, clear.b}, {0, 255, 0}, 0, "the new clear colour");
+    ExpectNear({panel.r, panel.g, panel.b}, {255, 128, 0}, 1, "the panel");
+    stand.backgroundColor = Color(0, 0, 1, 1);
+    // One of another size or kind makes its own.
+    second.reset();
+    textures.Collect();
+    auto other = make(64, 32, aa == 1 ? 2 : 1);
+    EXPECT_NE(textures.Get(other), secondColour);
+    auto bigger = make(128, 32, aa);
+    EXPECT_NE(textures.Get(bigger), secondColour);
+    auto same = make(64, 32, aa);
+    EXPECT_EQ(textures.Get(same), secondColour);
+  }
+  // The spares stay within their budget, the oldest going first.
+  noSpares();
+  EXPECT_EQ(textures.spareBytes(), 0u);
+  const size_t one = 64 * 32 * 4 * 3;  // colour, and a depth-stencil of 32-bit depth
+  textures.SetSpareBudget(2 * one);
+  std::vector<std::shared_ptr<engine::RenderTexture>> three = {make(64, 32, 1), make(64, 32, 1), make(64, 32, 1)};
+  std::vector<GLuint> colours;
+  for (const auto& rt : three) colours.push_back(textures.Get(rt));
+  for (auto& rt : three) {
+    rt.reset();
+    textures.Collect();
+  }
+  EXPECT_EQ(textures.spareBytes(), 2 * one) << "the oldest freed";
+  auto newest = make(64, 32, 1);
+  EXPECT_EQ(textures.Get(newest), colours[2]) << "the latest spare first";
+  textures.SetSpareBudget(size_t{64} << 20);
   stand.SetEnabled(false);
   Draw();
   ExpectNear(Pixel(width / 2, height / 2), {255, 128, 0}, 2, "the screen camera's frame");
