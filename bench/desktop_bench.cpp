@@ -10,9 +10,12 @@
 //
 // Needs a display: run under `xvfb-run -a -s "-screen 0 1280x720x24"` (with Mesa's llvmpipe,
 // LP_NUM_THREADS=4 for comparable figures); without one the benchmarks are skipped.
+//
+// BM_DesktopSnapshot times a window-sized two-sample snapshot of that race (see below).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "app/desktop/desktop_presenter.h"
 #include "app/desktop/desktop_window.h"
 #include "app/desktop/gl.h"
+#include "app/desktop/gl_textures.h"
 #include "app/game_scenes.h"
 #include "engine/application.h"
 #include "engine/log.h"
@@ -34,6 +38,7 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/quality_settings.h"
 #include "engine/render/screen.h"
+#include "engine/render/texture.h"
 #include "platform/services.h"
 #include "race/race.h"
 #include "race/race_timer.h"
@@ -200,5 +205,48 @@ void BM_DesktopSmokeFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DesktopSmokeFrame)->ArgNames({"fill"})->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(240);
+
+// A snapshot as the settings screen takes its showroom's: the race camera rendered once into a
+// new window-sized, two-sample render texture with 32-bit depth, read back into a new texture,
+// the render texture then released, and a frame drawn (which lets its buffers go). /spares:1 as
+// the window does (the next snapshot takes over the last one's buffers), /spares:0 with no
+// spares kept, as each snapshot was before.
+void BM_DesktopSnapshot(benchmark::State& state) {
+  if (!kolvex::app::DisplayAvailable()) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  DesktopRace race(true, 0.5f);
+  engine::Camera* camera = engine::Camera::main();
+  if (!race.error.empty() || !camera) {
+    state.SkipWithError(race.error.empty() ? "no race camera" : race.error.c_str());
+    return;
+  }
+  kolvex::app::GlTextures& textures = race.presenter->textures();
+  if (state.range(0) == 0) textures.SetSpareBudget(0);
+  double snapshotSeconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto texture = engine::RenderTexture::Create(kWidth, kHeight, 32, engine::RenderTextureFormat::ARGB32);
+    texture->antiAliasing = 2;
+    texture->Create();
+    const std::shared_ptr<engine::RenderTexture> previous = camera->targetTexture();
+    camera->SetTargetTexture(texture);
+    camera->Render();
+    camera->SetTargetTexture(previous);
+    engine::RenderTexture::SetActive(texture);
+    auto still = engine::Texture2D::Create(kWidth, kHeight);
+    still->ReadPixels(engine::Rect(0, 0, kWidth, kHeight), 0, 0);
+    still->Apply();
+    engine::RenderTexture::SetActive(nullptr);
+    snapshotSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    texture->Release();
+    race.Step();
+  }
+  state.counters["snapshot_ms"] = benchmark::Counter(snapshotSeconds * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["spare_mb"] = static_cast<double>(textures.spareBytes()) / (1 << 20);
+}
+
+BENCHMARK(BM_DesktopSnapshot)->ArgNames({"spares"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
