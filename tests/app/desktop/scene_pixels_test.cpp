@@ -100,6 +100,19 @@ class ScenePixelsTest : public kolvex_test::WindowTest {
     return Pixel(p[0], p[1]);
   }
 
+  // An orange panel before the screen camera, drawn once, and a stand camera beside it that
+  // clears to blue, for the renders into textures.
+  engine::Camera& PanelAndStandCamera() {
+    SetUpScene();
+    Renderer("Panel", {0, 0, 10}, {4, 4, 1}, Lit(Color(1, 0.5f, 0, 1)));
+    Draw();
+    GameObject& standObject = GameObject::Create("StandCamera");
+    auto& stand = standObject.AddComponent<engine::Camera>();
+    stand.clearFlags = engine::CameraClearFlags::SolidColor;
+    stand.backgroundColor = Color(0, 0, 1, 1);
+    return stand;
+  }
+
   engine::Camera* camera = nullptr;
 };
 
@@ -382,13 +395,7 @@ TEST_F(ScenePixelsTest, ConfettiIsDrawnOverTheScreenInItsCanvas) {
 
 TEST_F(ScenePixelsTest, ACameraRendersIntoItsTextureAtOnceAndReadPixelsGetsTheDrawing) {
   if (!InWindow()) return;
-  SetUpScene();
-  Renderer("Panel", {0, 0, 10}, {4, 4, 1}, Lit(Color(1, 0.5f, 0, 1)));
-  Draw();
-  GameObject& standObject = GameObject::Create("StandCamera");
-  auto& stand = standObject.AddComponent<engine::Camera>();
-  stand.clearFlags = engine::CameraClearFlags::SolidColor;
-  stand.backgroundColor = Color(0, 0, 1, 1);
+  engine::Camera& stand = PanelAndStandCamera();
   for (int aa : {1, 4}) {
     auto rt = engine::RenderTexture::Create(64, 32, 24);
     rt->antiAliasing = aa;
@@ -428,13 +435,7 @@ TEST_F(ScenePixelsTest, ACameraRendersIntoItsTextureAtOnceAndReadPixelsGetsTheDr
 // left, and shows nothing of it.
 TEST_F(ScenePixelsTest, ANewRenderTextureTakesOverTheBuffersOfAReleasedOneOfItsKindCleared) {
   if (!InWindow()) return;
-  SetUpScene();
-  Renderer("Panel", {0, 0, 10}, {4, 4, 1}, Lit(Color(1, 0.5f, 0, 1)));
-  Draw();
-  GameObject& standObject = GameObject::Create("StandCamera");
-  auto& stand = standObject.AddComponent<engine::Camera>();
-  stand.clearFlags = engine::CameraClearFlags::SolidColor;
-  stand.backgroundColor = Color(0, 0, 1, 1);
+  engine::Camera& stand = PanelAndStandCamera();
   GlTextures& textures = presenter->textures();
   const auto read = [](const std::shared_ptr<engine::RenderTexture>& rt) {
     engine::RenderTexture::SetActive(rt);
