@@ -70,7 +70,8 @@ class GlTextures {
   // Pictures queued or decoded ahead of their first draw.
   const PictureDecoder& decoder() const { return decoder_; }
 
-  // Frees the copies of textures nobody holds any more. Returns how many were freed.
+  // Lets go of the copies of textures nobody holds any more (a render texture's buffers may stay
+  // as a spare). Returns how many went.
   int Collect();
   size_t size() const { return textures_.size() + targets_.size(); }
   // The buffers of released render textures kept for new ones of the same size and kind (a
