@@ -67,15 +67,14 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
       return;
     }
   }
-  const Color c = from->contentColor();
-  for (int y = 0; y < h; ++y) {
-    const int srcY = sy + y;
-    if (srcY < 0 || srcY >= from->height()) continue;
-    for (int x = 0; x < w; ++x) {
-      const int srcX = sx + x;
-      if (srcX < 0 || srcX >= from->width()) continue;
-      SetPixel(destX + x, destY + y, c);
-    }
+  // Without a backend the render texture holds the colour it was last cleared to: the same part,
+  // filled with it row by row (a window-sized snapshot is close to a million pixels).
+  const Color32 c(from->contentColor());
+  if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32());
+  for (int y = y0; y < y1; ++y) {
+    const size_t dest = static_cast<size_t>(destY + (y - sy)) * static_cast<size_t>(width_) +
+                        static_cast<size_t>(destX + (x0 - sx));
+    std::fill_n(pixels_.data() + dest, x1 - x0, c);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -20,6 +19,22 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<uint64_t> g_nextFaceId{1};
+
+// Whether the table directory at `offset` and every table it lists lie inside the file: the font
+// reader trusts them, so a file cut short would be read past its end.
+bool TablesInside(const std::vector<unsigned char>& b, int offset) {
+  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(b[at]) << 8 | b[at + 1]; };
+  const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+  const size_t base = static_cast<size_t>(offset);
+  if (offset < 0 || base + 12 > b.size()) return false;
+  const size_t tables = u16(base + 4);
+  if (base + 12 + 16 * tables > b.size()) return false;
+  for (size_t i = 0; i < tables; ++i) {
+    const size_t entry = base + 12 + 16 * i;
+    if (uint64_t{u32(entry + 8)} + u32(entry + 12) > b.size()) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -40,15 +55,25 @@ struct FontFace::Impl {
 FontFace::~FontFace() = default;
 
 std::shared_ptr<FontFace> FontFace::Load(const fs::path& file, std::string* error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  // The whole file in one read (a face is hundreds of kilobytes).
+  std::error_code ec;
+  const bool regular = fs::is_regular_file(file, ec);
+  const uintmax_t size = regular ? fs::file_size(file, ec) : 0;
+  std::ifstream in;
+  if (regular && !ec) in.open(file, std::ios::binary);
+  auto impl = std::make_unique<Impl>();
+  if (in.is_open()) {
+    impl->bytes.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(impl->bytes.data()), static_cast<std::streamsize>(size));
+  }
+  if (!in.is_open() || !in) {
     if (error) *error = file.string() + ": can't be read";
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
-  impl->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  const int offset = stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0);
-  if (impl->bytes.size() < 12 || offset < 0 || !stbtt_InitFont(&impl->info, impl->bytes.data(), offset)) {
+  // A font's table directory with a single table is 28 bytes (a collection's header, 16): anything
+  // shorter is not looked into.
+  const int offset = impl->bytes.size() < 28 ? -1 : stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0);
+  if (!TablesInside(impl->bytes, offset) || !stbtt_InitFont(&impl->info, impl->bytes.data(), offset)) {
     if (error) *error = file.string() + ": not a TrueType font";
     return nullptr;
   }

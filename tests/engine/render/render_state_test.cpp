@@ -132,6 +132,14 @@ TEST_F(RenderStateTest, CameraSnapshotIntoRenderTextureReadsBack) {
   small->ReadPixels(Rect(60, 28, 100, 100), 0, 0);
   EXPECT_EQ(small->GetPixel(3, 3), Color(0, 0, 1, 1));
   EXPECT_EQ(small->GetPixel(4, 4), Color::clear);
+  // Read at an offset: the part inside both textures, moved by it (as with a backend, below).
+  auto offset = Texture2D::Create(8, 8);
+  offset->ReadPixels(Rect(60, 20, 10, 10), 2, 1);
+  EXPECT_EQ(offset->GetPixel(2, 1), Color(0, 0, 1, 1));
+  EXPECT_EQ(offset->GetPixel(5, 7), Color(0, 0, 1, 1));
+  EXPECT_EQ(offset->GetPixel(1, 1), Color::clear) << "left of the destination";
+  EXPECT_EQ(offset->GetPixel(6, 1), Color::clear) << "past the source's right edge";
+  EXPECT_EQ(offset->GetPixel(2, 0), Color::clear) << "above the destination";
 }
 
 // A drawing backend that "draws" a texture as a gradient: pixel (x, y) holds (x, y, 7, 255).

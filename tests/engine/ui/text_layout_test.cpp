@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -138,6 +144,36 @@ TEST(TextLayout, AFamilyWithoutFilesSaysWhichItTriedAndStillMeasures) {
   const TextLayout layout = LayoutText("abc", s);
   EXPECT_NEAR(layout.size.x, 3 * Font::kFallbackAdvance * 40, 1e-3f);
   EXPECT_EQ(layout.glyphs.size(), 3u);
+}
+
+// Files that are not whole fonts are refused with their name, never read past their end: empty,
+// shorter than a font's table directory, cut after it, cut in half, a folder, missing.
+TEST(TextLayout, AFaceFileThatIsNoFontIsRefusedWithItsName) {
+  kolvex_test::ScratchFolder dir;
+  std::vector<char> real;
+  {
+    const std::shared_ptr<FontFace> face = FontFace::Load(Regular().file(), nullptr);
+    ASSERT_TRUE(face) << "the installed face loads";
+    std::ifstream in(Regular().file(), std::ios::binary);
+    real.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const auto write = [&](const char* name, size_t bytes) {
+    std::ofstream(dir / name, std::ios::binary).write(real.data(), static_cast<std::streamsize>(bytes));
+    return dir / name;
+  };
+  std::filesystem::create_directory(dir / "folder.ttf");
+  struct Case {
+    std::filesystem::path file;
+    const char* says;
+  };
+  for (const Case& c : {Case{write("empty.ttf", 0), "not a TrueType font"}, Case{write("three.ttf", 3), "not a TrueType font"},
+                        Case{write("head.ttf", 12), "not a TrueType font"},
+                        Case{write("half.ttf", real.size() / 2), "not a TrueType font"}, Case{dir / "folder.ttf", "can't be read"},
+                        Case{dir / "missing.ttf", "can't be read"}}) {
+    std::string error;
+    EXPECT_EQ(FontFace::Load(c.file, &error), nullptr) << c.file;
+    EXPECT_EQ(error, c.file.string() + ": " + c.says);
+  }
 }
 
 TEST(TextLayout, Utf8IsReadByCodePointAndBrokenBytesShowAsReplacements) {
