@@ -66,6 +66,41 @@ namespace {
 // Depth with a stencil (the scene's shadows count with it): 24 bits, or 32 when asked for.
 GLenum DepthFormat(int bits) { return bits >= 32 ? GL_DEPTH32F_STENCIL8 : GL_DEPTH24_STENCIL8; }
 
+// Nothing drawn yet reads as clear, as headless: `buffers` of the framebuffer cleared to nothing
+// (transparent black, the far depth, stencil 0) whatever the masks and scissor are, and those
+// left as they were (a texture can be first used in the middle of a pass).
+void ClearToNothing(GLuint framebuffer, GLbitfield buffers) {
+  GLint previous = 0, stencilMask = 0, stencil = 0;
+  GLboolean colorMask[4] = {}, depthMask = GL_TRUE;
+  GLfloat color[4] = {};
+  GLfloat depth = 1;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilMask);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, color);
+  glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+  glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &stencil);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glDisable(GL_SCISSOR_TEST);
+  glClear(buffers);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  glClearColor(color[0], color[1], color[2], color[3]);
+  glClearDepth(depth);
+  glClearStencil(stencil);
+  glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
+  glDepthMask(depthMask);
+  glStencilMask(static_cast<GLuint>(stencilMask));
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
 bool Complete(GLuint framebuffer, const engine::RenderTexture& texture, const char* what) {
   GLint previous = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
@@ -213,9 +248,8 @@ GlTextures::Target& GlTextures::TargetFor(const std::shared_ptr<engine::RenderTe
   if (target.depth) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, target.depth);
   }
-  // Nothing drawn yet reads as clear, as headless.
-  glClearColor(0, 0, 0, 0);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  ClearToNothing(target.framebuffer, GL_COLOR_BUFFER_BIT);
   if (samples > 1) {
     glGenRenderbuffers(1, &target.msColor);
     glBindRenderbuffer(GL_RENDERBUFFER, target.msColor);
@@ -268,15 +302,19 @@ void GlTextures::KeepSpare(Target& target) {
   spare.samples = target.samples;
   spare.depthBits = target.depthBits;
   MoveBuffers(target, spare);
-  spareBytes_ += Bytes(spare);
   spares_.push_back(spare);
   TrimSpares();
 }
 
+size_t GlTextures::spareBytes() const {
+  size_t bytes = 0;
+  for (const Target& spare : spares_) bytes += Bytes(spare);
+  return bytes;
+}
+
 void GlTextures::TrimSpares() {
   // The oldest go first.
-  while (spareBytes_ > spareBudget_ && !spares_.empty()) {
-    spareBytes_ -= Bytes(spares_.front());
+  while (!spares_.empty() && spareBytes() > spareBudget_) {
     Free(spares_.front());
     spares_.erase(spares_.begin());
   }
@@ -290,25 +328,11 @@ bool GlTextures::TakeSpare(Target& target) {
   const auto latest = std::find_if(spares_.rbegin(), spares_.rend(), same);
   if (latest == spares_.rend()) return false;
   MoveBuffers(*latest, target);
-  spareBytes_ -= Bytes(*latest);
   spares_.erase(std::next(latest).base());
-  // What the last texture showed does not show through: nothing drawn yet reads as clear, as in
-  // a framebuffer made anew.
-  GLint previous = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-  glClearColor(0, 0, 0, 0);
-  glClearDepth(1.0);
-  glClearStencil(0);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDisable(GL_SCISSOR_TEST);
-  for (const GLuint framebuffer : {target.framebuffer, target.msFramebuffer}) {
-    if (!framebuffer) continue;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  }
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  // What the last texture showed does not show through, in either framebuffer.
+  constexpr GLbitfield kAll = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  ClearToNothing(target.framebuffer, kAll);
+  if (target.msFramebuffer) ClearToNothing(target.msFramebuffer, kAll);
   return true;
 }
 

@@ -78,7 +78,7 @@ class GlTextures {
   // snapshot taken again, the next duel screen's car stands): at most this many bytes, 64 MB
   // unless set.
   void SetSpareBudget(size_t bytes);
-  size_t spareBytes() const { return spareBytes_; }
+  size_t spareBytes() const;
 
  private:
   struct Copy {
@@ -123,9 +123,8 @@ class GlTextures {
 
   std::unordered_map<uint64_t, Copy> textures_;
   std::unordered_map<uint64_t, Target> targets_;
-  // Released targets' buffers, oldest first, and what they hold.
+  // Released targets' buffers, oldest first.
   std::vector<Target> spares_;
-  size_t spareBytes_ = 0;
   size_t spareBudget_ = size_t{64} << 20;
   int maxSamples_ = 0;  // the GL's most samples a pixel, asked once
   TextureBlur blur_;

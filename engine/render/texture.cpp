@@ -70,11 +70,6 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY) {
   // Without a backend the render texture holds the colour it was last cleared to: the same part,
   // filled with it row by row (a window-sized snapshot is close to a million pixels).
   const Color32 c(from->contentColor());
-  const bool whole = destX + (x0 - sx) == 0 && destY + (y0 - sy) == 0 && x1 - x0 == width_ && y1 - y0 == height_;
-  if (whole) {
-    pixels_.assign(static_cast<size_t>(width_) * height_, c);
-    return;
-  }
   if (pixels_.empty()) pixels_.assign(static_cast<size_t>(width_) * height_, Color32());
   for (int y = y0; y < y1; ++y) {
     const size_t dest = static_cast<size_t>(destY + (y - sy)) * static_cast<size_t>(width_) +

@@ -5,10 +5,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "engine/file_util.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 
@@ -22,8 +25,10 @@ std::atomic<uint64_t> g_nextFaceId{1};
 
 // Whether the table directory at `offset` and every table it lists lie inside the file: the font
 // reader trusts them, so a file cut short would be read past its end.
-bool TablesInside(const std::vector<unsigned char>& b, int offset) {
-  const auto u16 = [&](size_t at) { return static_cast<uint32_t>(b[at]) << 8 | b[at + 1]; };
+bool TablesInside(std::string_view b, int offset) {
+  const auto u16 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) << 8 | static_cast<unsigned char>(b[at + 1]);
+  };
   const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
   const size_t base = static_cast<size_t>(offset);
   if (offset < 0 || base + 12 > b.size()) return false;
@@ -39,7 +44,7 @@ bool TablesInside(const std::vector<unsigned char>& b, int offset) {
 }  // namespace
 
 struct FontFace::Impl {
-  std::vector<unsigned char> bytes;
+  std::string bytes;  // the file; the font reader keeps pointers into it
   stbtt_fontinfo info{};
   float emScale = 1;  // font units to ems
   // Glyph indices and advances (ems) of the first 256 code points, looked up once.
@@ -55,25 +60,18 @@ struct FontFace::Impl {
 FontFace::~FontFace() = default;
 
 std::shared_ptr<FontFace> FontFace::Load(const fs::path& file, std::string* error) {
-  // The whole file in one read (a face is hundreds of kilobytes).
-  std::error_code ec;
-  const bool regular = fs::is_regular_file(file, ec);
-  const uintmax_t size = regular ? fs::file_size(file, ec) : 0;
-  std::ifstream in;
-  if (regular && !ec) in.open(file, std::ios::binary);
-  auto impl = std::make_unique<Impl>();
-  if (in.is_open()) {
-    impl->bytes.resize(static_cast<size_t>(size));
-    in.read(reinterpret_cast<char*>(impl->bytes.data()), static_cast<std::streamsize>(size));
-  }
-  if (!in.is_open() || !in) {
+  std::optional<std::string> bytes = ReadFile(file);
+  if (!bytes) {
     if (error) *error = file.string() + ": can't be read";
     return nullptr;
   }
+  auto impl = std::make_unique<Impl>();
+  impl->bytes = std::move(*bytes);
+  const auto* data = reinterpret_cast<const unsigned char*>(impl->bytes.data());
   // A font's table directory with a single table is 28 bytes (a collection's header, 16): anything
   // shorter is not looked into.
-  const int offset = impl->bytes.size() < 28 ? -1 : stbtt_GetFontOffsetForIndex(impl->bytes.data(), 0);
-  if (!TablesInside(impl->bytes, offset) || !stbtt_InitFont(&impl->info, impl->bytes.data(), offset)) {
+  const int offset = impl->bytes.size() < 28 ? -1 : stbtt_GetFontOffsetForIndex(data, 0);
+  if (!TablesInside(impl->bytes, offset) || !stbtt_InitFont(&impl->info, data, offset)) {
     if (error) *error = file.string() + ": not a TrueType font";
     return nullptr;
   }

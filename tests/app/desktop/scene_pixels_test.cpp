@@ -520,6 +520,24 @@ TEST_F(ScenePixelsTest, ANewRenderTextureTakesOverTheBuffersOfAReleasedOneOfItsK
   EXPECT_EQ(textures.spareBytes(), 2 * one) << "the oldest freed";
   auto newest = make(64, 32, 1);
   EXPECT_EQ(textures.Get(newest), colours[2]) << "the latest spare first";
+  // A texture first used in the middle of a pass (a see-through object's colour pass, which
+  // writes no depth) leaves the pass's drawing state as it was, made anew or from a spare.
+  glDepthMask(GL_FALSE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+  glEnable(GL_SCISSOR_TEST);
+  auto fresh = make(32, 16, 2);
+  EXPECT_NE(textures.Get(fresh), 0u);
+  auto fromSpare = make(64, 32, 1);
+  EXPECT_EQ(textures.Get(fromSpare), colours[1]);
+  GLboolean depthMask = GL_TRUE, colorMask[4] = {};
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+  glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
+  EXPECT_EQ(depthMask, GL_FALSE);
+  EXPECT_EQ(colorMask[3], GL_FALSE);
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
   textures.SetSpareBudget(size_t{64} << 20);
   stand.SetEnabled(false);
   Draw();
