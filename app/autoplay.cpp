@@ -751,8 +751,10 @@ bool Autoplay::DuelScreenStep() {
   auto text = [&shown](const char* path) { return shown(path) ? engine::UiDriver::TextOf(path) : std::string(); };
   if (shown("errorOverlay")) {
     // A player reads the message, then presses Retry; after the last try the duel is given up.
+    // On the wall clock, headless too: what the player waits for (a server coming back) takes
+    // real time, however fast the frames run.
     const std::string message = text("errorOverlay/Message");
-    const double now = engine::Time::realtimeSinceStartupAsDouble();
+    const auto now = std::chrono::steady_clock::now();
     if (!errorShownAt_) {
       if (retried_ >= options_.retries) {
         failure_ = "the duel screen stopped: " + message;
@@ -761,10 +763,14 @@ bool Autoplay::DuelScreenStep() {
       out_ << "Duel screen: " << message << " Retry" << std::endl;
       errorShownAt_ = now;
     }
-    if (now - *errorShownAt_ >= options_.errorReadSeconds) {
+    if (now - *errorShownAt_ >= std::chrono::duration<double>(options_.errorReadSeconds)) {
       ++retried_;
       errorShownAt_.reset();
       Tap("errorOverlay/Retry");
+    } else if (!stepper_) {
+      // Headless frames would otherwise run flat out through the read, hundreds of seconds of
+      // game time a second: while it lasts they run at the speed a window's would.
+      std::this_thread::sleep_for(std::chrono::duration<double>(FrameSeconds()));
     }
     return true;
   }

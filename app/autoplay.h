@@ -27,6 +27,7 @@
 // duel's outcome and rewards, and what the duel results screen showed; then it presses Rewards
 // there, as a player does, and ends once the rewards pages are open.
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <iosfwd>
@@ -128,8 +129,8 @@ struct AutoplayOptions {
   Tutorial tutorial = Tutorial::Play;
   // Real seconds a balloon is read before its "GotIt" is pressed.
   double balloonReadSeconds = 0.5;
-  // The duel screen's error overlay: real seconds its message is read before Retry is pressed,
-  // and how many times Retry is pressed before the autoplay gives up.
+  // The duel screen's error overlay: seconds of wall-clock time (headless too) its message is read
+  // before Retry is pressed, and how many times Retry is pressed before the autoplay gives up.
   double errorReadSeconds = 1.0;
   int retries = 3;
 };
@@ -269,7 +270,7 @@ class Autoplay {
   bool readyPressed_ = false;
   // The error overlay: the Retry presses so far, and since when (real time) it has been shown.
   int retried_ = 0;
-  std::optional<double> errorShownAt_;
+  std::optional<std::chrono::steady_clock::time_point> errorShownAt_;
   bool tapDown_ = false;
   // The start-up scene: the name typed, the login printed, its error view retried.
   bool nameEntered_ = false;

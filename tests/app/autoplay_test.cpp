@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -494,6 +496,34 @@ void ExpectRetriesThenFailure(engine::Application& app, testsupport::FaultServer
 
 TEST_F(AutoplayRetryTest, PressesRetryOnceThenFails) { ExpectRetriesThenFailure(*app, server, 1); }
 TEST_F(AutoplayRetryTest, PressesRetryTwiceThenFails) { ExpectRetriesThenFailure(*app, server, 2); }
+
+// The message is read on the wall clock, however fast headless frames run (a server that is
+// coming back takes real time), and the frames are paced while it is read, so that the read
+// does not run through minutes of game time.
+TEST_F(AutoplayRetryTest, TheMessageIsReadOnTheWallClockWithTheFramesPaced) {
+  using Clock = std::chrono::steady_clock;
+  std::mutex mutex;
+  std::vector<Clock::time_point> asked;
+  server.Handle("GET", "v2/race/1", [&](const testsupport::RecordedRequest&, int) {
+    std::lock_guard lock(mutex);
+    asked.push_back(Clock::now());
+    return testsupport::Answer::Status(404);
+  });
+  std::ostringstream out;
+  app::AutoplayOptions options;
+  options.mode = "Server";
+  options.retries = 1;
+  options.errorReadSeconds = 0.4;
+  app::Autoplay autoplay(*app, options, out);
+  EXPECT_EQ(autoplay.Run(), 1);
+  EXPECT_EQ(autoplay.failure(), "the duel screen stopped: No opponent was found (NotFound).") << out.str();
+  std::lock_guard lock(mutex);
+  const size_t tries = ApiClient::maxRetries + 1;
+  ASSERT_EQ(asked.size(), 2 * tries);
+  EXPECT_GE(asked[tries] - asked[tries - 1], std::chrono::milliseconds(400));
+  // 0.4 s of frames a thirtieth of a second long is a dozen; flat out it was thousands.
+  EXPECT_LT(autoplay.frames(), 400) << out.str();
+}
 
 struct CommandRun {
   bool exited = false;
