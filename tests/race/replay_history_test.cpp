@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "backend/backend_test_support.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -67,25 +69,27 @@ class ReplayHistoryTest : public kolvex_test::ScreenTest {
     *list.add_replaydto() = Dto("r2", "999", 29.0f, false, false);
     *list.add_replaydto() = Dto("r3", "001", 40.0f, false, false);
     server.Always("GET", "replay", Answer::Ok(Bytes(list)));
-    Download("r1", Dto("r1", "002", 31.456f, true));
-    Download("r3", Dto("r3", "001", 40.0f, false));
+    // The server's threads read the runs on offer while the test may change them.
+    server.Handle("POST", "replay/download", [this](const testsupport::RecordedRequest& request, int) {
+      GetReplaysRequestDto ids;
+      ids.ParseFromString(request.body);
+      ReplayDtoList answer;
+      std::lock_guard lock(downloadsMutex);
+      for (const auto& [known, run] : downloads) {
+        if (ids.replayids_size() > 0 && ids.replayids(0) == known) *answer.add_replaydto() = run;
+      }
+      return answer.replaydto_size() > 0 ? Answer::Ok(Bytes(answer)) : Answer::Status(404);
+    });
+    Offer("r1", Dto("r1", "002", 31.456f, true));
+    Offer("r3", Dto("r3", "001", 40.0f, false));
     // Something that is no run: a previous duel's state, which a watch must not inherit.
     DuelSession& session = DuelSession::Instance();
     session.opponent = std::make_shared<OpponentDto>();
     session.tourState = TourSelectionState::TourSelected;
   }
-  void Download(const std::string& id, const ReplayDto& dto) {
-    server.Handle("POST", "replay/download",
-                  [this, id, dto](const testsupport::RecordedRequest& request, int) {
-                    GetReplaysRequestDto ids;
-                    ids.ParseFromString(request.body);
-                    ReplayDtoList answer;
-                    for (const auto& [known, run] : downloads) {
-                      if (ids.replayids_size() > 0 && ids.replayids(0) == known)
-                        *answer.add_replaydto() = run;
-                    }
-                    return answer.replaydto_size() > 0 ? Answer::Ok(Bytes(answer)) : Answer::Status(404);
-                  });
+  // Offers a run for download under its id.
+  void Offer(const std::string& id, const ReplayDto& dto) {
+    std::lock_guard lock(downloadsMutex);
     downloads.emplace_back(id, dto);
   }
   void OpenHistory() {
@@ -99,8 +103,10 @@ class ReplayHistoryTest : public kolvex_test::ScreenTest {
     ui.Click("Row" + std::to_string(row) + "/Watch");
   }
 
+  std::mutex downloadsMutex;
+  std::vector<std::pair<std::string, ReplayDto>> downloads;  // guarded by downloadsMutex
+  // Last, so that it stops answering before the runs it offers are gone.
   FaultServer server;
-  std::vector<std::pair<std::string, ReplayDto>> downloads;
 };
 
 TEST_F(ReplayHistoryTest, EachRunIsARowNumberedFromOne) {
@@ -139,7 +145,10 @@ TEST_F(ReplayHistoryTest, ARunOfATrackTheGameDoesNotHaveLoadsNothing) {
 TEST_F(ReplayHistoryTest, ADownloadedRunThatCannotBeReadLoadsNothing) {
   ReplayDto broken = Dto("r1", "002", 31.456f, true);
   broken.set_data("no replay body");
-  downloads.front().second = broken;
+  {
+    std::lock_guard lock(downloadsMutex);
+    downloads.front().second = broken;
+  }
   OpenHistory();
   engine::LogCapture log;
   Watch(0);
