@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -502,11 +503,15 @@ TEST_F(AutoplayRetryTest, PressesRetryTwiceThenFails) { ExpectRetriesThenFailure
 // does not run through minutes of game time.
 TEST_F(AutoplayRetryTest, TheMessageIsReadOnTheWallClockWithTheFramesPaced) {
   using Clock = std::chrono::steady_clock;
-  std::mutex mutex;
-  std::vector<Clock::time_point> asked;
-  server.Handle("GET", "v2/race/1", [&](const testsupport::RecordedRequest&, int) {
-    std::lock_guard lock(mutex);
-    asked.push_back(Clock::now());
+  // Shared with the server's threads, which outlive this test's body.
+  struct Asked {
+    std::mutex mutex;
+    std::vector<Clock::time_point> times;
+  };
+  const auto asked = std::make_shared<Asked>();
+  server.Handle("GET", "v2/race/1", [asked](const testsupport::RecordedRequest&, int) {
+    std::lock_guard lock(asked->mutex);
+    asked->times.push_back(Clock::now());
     return testsupport::Answer::Status(404);
   });
   std::ostringstream out;
@@ -517,10 +522,10 @@ TEST_F(AutoplayRetryTest, TheMessageIsReadOnTheWallClockWithTheFramesPaced) {
   app::Autoplay autoplay(*app, options, out);
   EXPECT_EQ(autoplay.Run(), 1);
   EXPECT_EQ(autoplay.failure(), "the duel screen stopped: No opponent was found (NotFound).") << out.str();
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(asked->mutex);
   const size_t tries = ApiClient::maxRetries + 1;
-  ASSERT_EQ(asked.size(), 2 * tries);
-  EXPECT_GE(asked[tries] - asked[tries - 1], std::chrono::milliseconds(400));
+  ASSERT_EQ(asked->times.size(), 2 * tries);
+  EXPECT_GE(asked->times[tries] - asked->times[tries - 1], std::chrono::milliseconds(400));
   // 0.4 s of frames a thirtieth of a second long is a dozen; flat out it was thousands.
   EXPECT_LT(autoplay.frames(), 400) << out.str();
 }
