@@ -55,6 +55,9 @@ inline void PrepareSeedDuel() {
   kolvex::StoredSettings::ResetCache();
   kolvex::StoredSettings::SetGameMode(kolvex::kServerMode);
   kolvex::DuelSession& session = kolvex::DuelSession::Instance();
+  // Every duel the same one: the player leads race 1 (a finished duel leaves the other role to
+  // the next, so the duels of one process would alternate).
+  session.playerLeads = true;
   session.ResetDuel();
   kolvex::OpponentDto opponent;
   opponent.set_playername("Ronja");
