@@ -29,6 +29,7 @@ namespace {
 
 using kolvex_test::FindOnPath;
 using kolvex_test::RunProcess;
+using kolvex_test::XvfbRun;
 
 namespace fs = std::filesystem;
 
@@ -41,8 +42,10 @@ struct Child {
 
 // Starts the game in a window on a virtual display, its audio going to `stream`.
 Child StartGame(const std::string& xvfb, const fs::path& data, const fs::path& stream, const fs::path& log) {
-  std::vector<std::string> args = {xvfb, "-a", "-s", "-screen 0 640x360x24", std::string(KOLVEX_BINARY_DIR) + "/kolvex",
-                                   "--data-dir", data.string(), "--track", "051", "--autoplay", "--frames", "480"};
+  std::vector<std::string> args =
+      XvfbRun(xvfb, "640x360x24",
+              {std::string(KOLVEX_BINARY_DIR) + "/kolvex", "--data-dir", data.string(), "--track", "051", "--autoplay",
+               "--frames", "480"});
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;

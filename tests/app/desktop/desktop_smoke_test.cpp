@@ -27,6 +27,7 @@ namespace {
 
 using kolvex_test::FindOnPath;
 using kolvex_test::RunProcess;
+using kolvex_test::XvfbRun;
 
 
 
@@ -42,10 +43,11 @@ TEST(DesktopSmoke, AWindowedRunDrawsTheTrackTheCarsAndTheHud) {
   const std::filesystem::path shot = dir.path() / "shot.png";
   const std::filesystem::path log = dir.path() / "run.log";
   const std::filesystem::path shots = dir.path() / "shots";
-  const int code = RunProcess({xvfb, "-a", "-s", "-screen 0 1280x720x24", std::string(KOLVEX_BINARY_DIR) + "/kolvex",
-                        "--data-dir", (dir.path() / "data").string(), "--autoplay", "--track", "051", "--frames", "300",
-                        "--screenshot", shot.string(), "--screenshots", shots.string()},
-                       log);
+  const int code = RunProcess(XvfbRun(xvfb, "1280x720x24",
+                                      {std::string(KOLVEX_BINARY_DIR) + "/kolvex", "--data-dir",
+                                       (dir.path() / "data").string(), "--autoplay", "--track", "051", "--frames",
+                                       "300", "--screenshot", shot.string(), "--screenshots", shots.string()}),
+                              log);
   std::string output;
   {
     std::ifstream in(log);

@@ -54,6 +54,7 @@ namespace {
 
 using kolvex_test::FindOnPath;
 using kolvex_test::RunProcess;
+using kolvex_test::XvfbRun;
 
 namespace fs = std::filesystem;
 
@@ -298,9 +299,7 @@ TEST(FrontEndScreensInAWindow, EachScreenIsDrawnAndLooksUnlikeTheOthers) {
   kolvex_test::ScopedEnv shots("KOLVEX_SCREENSHOT_DIR", dir.path().c_str());
   const fs::path log = dir.path() / "run.log";
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const int code = RunProcess(
-      {xvfb, "-a", "-s", "-screen 0 1280x720x24", self, "--gtest_filter=FrontEndScreensInAWindow.DrawEach"},
-      log);
+  const int code = RunProcess(XvfbRun(xvfb, "1280x720x24", {self, "--gtest_filter=FrontEndScreensInAWindow.DrawEach"}), log);
   const std::string output = ReadAll(log);
   ASSERT_EQ(code, 0) << output;
   std::vector<RgbImage> images;

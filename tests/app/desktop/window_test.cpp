@@ -59,7 +59,7 @@ bool WindowTest::InWindow() {
     ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
     const std::filesystem::path log = dir_.path() / "window-test.log";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const int code = RunProcess({xvfb, "-a", "-s", "-screen 0 1280x720x24", self, filter}, log);
+    const int code = RunProcess(XvfbRun(xvfb, "1280x720x24", {self, filter}), log);
     std::ifstream in(log);
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(code, 0) << "under xvfb-run:\n" << output;
