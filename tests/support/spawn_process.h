@@ -31,21 +31,16 @@ inline std::string FindOnPath(const std::string& name) {
   return {};
 }
 
-// The start of `xvfb-run` that runs a command on a virtual display of its own (`screen` as
+// `command` run by `xvfb-run` on a virtual display of its own (`screen` as
 // "WIDTHxHEIGHTxDEPTH"). Each call searches for a free display number (`-a`) from a number of
 // this process's own: test processes that start xvfb-run at once would otherwise all search up
 // from its default, and one that runs out of tries runs the command on another's display and
 // then fails as it shuts its own server down, with the command's run good.
-inline std::vector<std::string> XvfbRun(const std::string& xvfb, const std::string& screen) {
-  static std::atomic<int> calls{0};
-  const int start = 100 + static_cast<int>(::getpid() % 1000) * 20 + calls.fetch_add(1) % 20;
-  return {xvfb, "-a", "-n", std::to_string(start), "-s", "-screen 0 " + screen};
-}
-
-// `XvfbRun` followed by `command`.
 inline std::vector<std::string> XvfbRun(const std::string& xvfb, const std::string& screen,
                                         const std::vector<std::string>& command) {
-  std::vector<std::string> args = XvfbRun(xvfb, screen);
+  static std::atomic<int> calls{0};
+  const int start = 100 + static_cast<int>(::getpid() % 1000) * 20 + calls.fetch_add(1) % 20;
+  std::vector<std::string> args = {xvfb, "-a", "-n", std::to_string(start), "-s", "-screen 0 " + screen};
   args.insert(args.end(), command.begin(), command.end());
   return args;
 }
