@@ -296,13 +296,8 @@ void GlTextures::KeepSpare(Target& target) {
     Free(target);
     return;
   }
-  Target spare;
-  spare.width = target.width;
-  spare.height = target.height;
-  spare.samples = target.samples;
-  spare.depthBits = target.depthBits;
-  MoveBuffers(target, spare);
-  spares_.push_back(spare);
+  // Its size and kind go with the buffers: they are what a new texture is matched by.
+  spares_.push_back(std::exchange(target, Target{}));
   TrimSpares();
 }
 

@@ -475,13 +475,14 @@ class AutoplayRetryTest : public kolvex_test::BackendClientTest {
 };
 
 // Each try on the error overlay asks for the opponent again; after the last one the autoplay
-// gives up with the overlay's text.
-void ExpectRetriesThenFailure(engine::Application& app, testsupport::FaultServer& server, int retries) {
+// gives up with the overlay's text. Returns the frames the autoplay ran.
+int ExpectRetriesThenFailure(engine::Application& app, testsupport::FaultServer& server, int retries,
+                             double readSeconds = 0.05) {
   std::ostringstream out;
   app::AutoplayOptions options;
   options.mode = "Server";
   options.retries = retries;
-  options.errorReadSeconds = 0.05;
+  options.errorReadSeconds = readSeconds;
   app::Autoplay autoplay(app, options, out);
   EXPECT_EQ(autoplay.Run(), 1);
   EXPECT_EQ(autoplay.failure(), "the duel screen stopped: No opponent was found (NotFound).") << out.str();
@@ -493,6 +494,7 @@ void ExpectRetriesThenFailure(engine::Application& app, testsupport::FaultServer
   // One request for the opponent per try (each with the client's own resends), nothing after.
   EXPECT_EQ(server.RequestsTo("GET", "v2/race/1").size(), static_cast<size_t>(retries + 1) * (ApiClient::maxRetries + 1));
   EXPECT_EQ(server.RequestsTo("POST", "race/started").size(), 0u);
+  return autoplay.frames();
 }
 
 TEST_F(AutoplayRetryTest, PressesRetryOnceThenFails) { ExpectRetriesThenFailure(*app, server, 1); }
@@ -514,20 +516,13 @@ TEST_F(AutoplayRetryTest, TheMessageIsReadOnTheWallClockWithTheFramesPaced) {
     asked->times.push_back(Clock::now());
     return testsupport::Answer::Status(404);
   });
-  std::ostringstream out;
-  app::AutoplayOptions options;
-  options.mode = "Server";
-  options.retries = 1;
-  options.errorReadSeconds = 0.4;
-  app::Autoplay autoplay(*app, options, out);
-  EXPECT_EQ(autoplay.Run(), 1);
-  EXPECT_EQ(autoplay.failure(), "the duel screen stopped: No opponent was found (NotFound).") << out.str();
+  const int frames = ExpectRetriesThenFailure(*app, server, 1, 0.4);
   std::lock_guard lock(asked->mutex);
   const size_t tries = ApiClient::maxRetries + 1;
   ASSERT_EQ(asked->times.size(), 2 * tries);
   EXPECT_GE(asked->times[tries] - asked->times[tries - 1], std::chrono::milliseconds(400));
   // 0.4 s of frames a thirtieth of a second long is a dozen; flat out it was thousands.
-  EXPECT_LT(autoplay.frames(), 400) << out.str();
+  EXPECT_LT(frames, 400);
 }
 
 struct CommandRun {

@@ -7,11 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/file_util.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/render/resources.h"
@@ -150,13 +150,8 @@ TEST(TextLayout, AFamilyWithoutFilesSaysWhichItTriedAndStillMeasures) {
 // shorter than a font's table directory, cut after it, cut in half, a folder, missing.
 TEST(TextLayout, AFaceFileThatIsNoFontIsRefusedWithItsName) {
   kolvex_test::ScratchFolder dir;
-  std::vector<char> real;
-  {
-    const std::shared_ptr<FontFace> face = FontFace::Load(Regular().file(), nullptr);
-    ASSERT_TRUE(face) << "the installed face loads";
-    std::ifstream in(Regular().file(), std::ios::binary);
-    real.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  ASSERT_TRUE(FontFace::Load(Regular().file(), nullptr)) << "the installed face loads";
+  const std::string real = engine::ReadFile(Regular().file()).value_or("");
   const auto write = [&](const char* name, size_t bytes) {
     std::ofstream(dir / name, std::ios::binary).write(real.data(), static_cast<std::streamsize>(bytes));
     return dir / name;
