@@ -1107,7 +1107,7 @@ void WorldImpl::TouchDown(const WheelProbe& probe, const RawHit& ground, float g
   wheel.hit_.forwardSlip = 0;
   wheel.hit_.sidewaysSlip = 0;
   wheel.compression_ = compression;
-  wheel.wheelCenter_ = probe.top - probe.up * extension;
+  wheel.extension_ = extension;
   if (wheel.radius_ > 0) {
     wheel.rpm_ = glm::dot(contactVelocity, forward) / (2.0f * 3.14159265f * wheel.radius_) * 60.0f;
   }
@@ -1117,7 +1117,7 @@ void WorldImpl::Hang(const WheelProbe& probe) {
   WheelCollider& wheel = *probe.wheel;
   wheel.grounded_ = false;
   wheel.compression_ = 0;
-  wheel.wheelCenter_ = probe.top - probe.up * wheel.suspensionDistance_;
+  wheel.extension_ = wheel.suspensionDistance_;
 }
 
 void WorldImpl::StepTriggers() {

@@ -164,10 +164,10 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
 }
 
 glm::vec3 WheelCollider::GetWorldPosition() const {
-  if (probed_) return wheelCenter_;
-  // Not probed yet: hanging at full extension.
+  // The last probe's extension from where the wheel's collider stands now: a body posed between
+  // steps (a replayed car) carries its wheels along. Not probed yet: hanging at full extension.
   const Transform& t = transform();
-  return t.TransformPoint(center_) - t.up() * suspensionDistance_;
+  return t.TransformPoint(center_) - t.up() * (probed_ ? extension_ : suspensionDistance_);
 }
 
 void WheelCollider::GetWorldPose(glm::vec3& position, glm::quat& rotation) const {

@@ -74,7 +74,8 @@ class WheelCollider : public Component {
   // The contact of the last step.
   bool isGrounded() const { return grounded_; }
   bool GetGroundHit(WheelHit& hit) const;
-  // The wheel centre and rotation (steering and spin) after the last step.
+  // The wheel centre and rotation (steering and spin): the suspension's extension of the last
+  // step, from the collider's present pose.
   void GetWorldPose(glm::vec3& position, glm::quat& rotation) const;
   // GetWorldPose's position alone, for callers that pose a wheel of their own (no spin maths).
   glm::vec3 GetWorldPosition() const;
@@ -107,7 +108,7 @@ class WheelCollider : public Component {
   bool grounded_ = false;
   WheelHit hit_;
   float compression_ = 0;
-  glm::vec3 wheelCenter_{0.0f};
+  float extension_ = 0;  // how far below its top the wheel centre hung at the last probe
   bool probed_ = false;
   bool registered_ = false;
   // attachedRigidbody's last answer, valid while the hierarchy and the registered bodies stay.

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/log.h"
 #include "engine/math.h"
 #include "engine/transform.h"
+#include "vehicle/wheel.h"
 #include "tests/vehicle/support/car_test_bed.h"
 #include "tests/vehicle/support/test_track.h"
 
@@ -164,6 +167,35 @@ TEST_F(CarReplayPlaybackTest, ARunThatEndsBeforeItsRaceTimeWaitsAtItsLastSample)
   // u has passed 1: handed over at once, with the last pair's velocity.
   EXPECT_FALSE(other.replay);
   EXPECT_GT(other.body->velocity().z, 15.0f);
+}
+
+// In the window frames come more often than physics steps, so a replayed car is posed in frames
+// with no step; its visible wheels stay where they stand on the car, under their arches, in every
+// frame.
+TEST(CarReplayWheels, TheVisibleWheelsStayOnTheCarInFramesWithoutAStep) {
+  CarTestBed bed(1.0f / 60.0f);
+  FlatGround();
+  CarMovement* car = &bed.Spawn({0, 0.05f, 0}, 0, "OpponentCar");
+  std::shared_ptr<Replay> run = AlongZ(3.0f);
+  car->SetupForReplay(run, false);
+  bed.timer().Reset(0.0f);
+  Wheel* wheels[] = {car->wheelFL.get(), car->wheelFR.get(), car->wheelRL.get(), car->wheelRR.get()};
+  float worst = 0;
+  int frames = 0;
+  while (bed.timer().currentTime < 2.8f && frames < 400) {
+    bed.Frame();
+    ++frames;
+    for (Wheel* wheel : wheels) {
+      ASSERT_TRUE(wheel && wheel->collider);
+      // Along the car's length and across it: the suspension moves the wheel only up and down.
+      const Vector3 onCar = car->transform().InverseTransformPoint(wheel->transform().position());
+      const Vector3 mount = wheel->collider->transform().localPosition();
+      worst = std::max(worst, std::hypot(onCar.x - mount.x, onCar.z - mount.z));
+    }
+  }
+  EXPECT_GT(bed.timer().currentTime, 2.5f);  // it drove up to 20 m/s
+  EXPECT_GT(car->transform().position().z, 30.0f);
+  EXPECT_LT(worst, 0.01f) << "a wheel left its mount by " << worst << " m";
 }
 
 TEST(CarReplaySetup, ARunWithFewerThanTwoSamplesIsRefused) {

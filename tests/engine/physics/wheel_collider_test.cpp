@@ -209,6 +209,28 @@ TEST_F(WheelColliderTest, WorldPositionIsThePosesPositionBeforeAndAfterTheFirstP
   EXPECT_EQ(car.wheels[1]->GetWorldPosition(), p);
 }
 
+// A kinematic body posed between steps (as a replayed car is, every frame) carries its wheels:
+// the pose keeps the last step's suspension extension under the collider where it stands now.
+TEST_F(WheelColliderTest, ABodyPosedBetweenStepsCarriesItsWheels) {
+  Car car = MakeCar(1000, {30000, 3000, 0.5f}, std::nullopt, {0, 0.75f, 0});
+  car.body->SetIsKinematic(true);
+  app.Frame(kDt);
+  WheelHit hit;
+  ASSERT_TRUE(car.wheels[2]->GetGroundHit(hit));
+  const Transform& wheel = car.wheels[2]->transform();
+  const float extension = glm::dot(wheel.position() - car.wheels[2]->GetWorldPosition(), wheel.up());
+  ASSERT_GT(extension, 0.0f);
+  ASSERT_LT(extension, kTravel);
+  // Moved on and turned by hand, with no step since.
+  car.body->transform().SetPositionAndRotation({4, 0.8f, 25}, glm::angleAxis(glm::radians(70.0f), glm::vec3(0, 1, 0)));
+  glm::vec3 p;
+  glm::quat q;
+  car.wheels[2]->GetWorldPose(p, q);
+  EXPECT_EQ(car.wheels[2]->GetWorldPosition(), p);
+  const glm::vec3 expected = wheel.position() - wheel.up() * extension;
+  EXPECT_LT(glm::length(p - expected), 1e-5f);
+}
+
 TEST_F(WheelColliderTest, StandsOnAKinematicPlatformAndReportsIt) {
   GameObject& lifter = GameObject::Create("Lifter");
   lifter.transform().SetPosition({0, 0.25f, 0});
