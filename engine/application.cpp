@@ -205,6 +205,10 @@ float Time::fixedTime() {
   auto* c = ClocksOrNull();
   return c ? static_cast<float>(c->fixedTime) : 0;
 }
+double Time::fixedTimeAsDouble() {
+  auto* c = ClocksOrNull();
+  return c ? c->fixedTime : 0;
+}
 float Time::timeScale() {
   auto* c = ClocksOrNull();
   return c ? c->timeScale : 1;

@@ -18,6 +18,7 @@ class Time {
   static float fixedDeltaTime();
   static void SetFixedDeltaTime(float seconds);
   static float fixedTime();
+  static double fixedTimeAsDouble();
   static float timeScale();
   static void SetTimeScale(float scale);
   // Longest game frame counted (longer frames are cut, so a hitch makes no burst of steps).

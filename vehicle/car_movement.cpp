@@ -85,6 +85,9 @@ void CarMovement::SetupForDriving() {
   if (engine::Rigidbody* rb = body.get()) {
     rb->SetIsKinematic(false);
     rb->SetCollisionDetectionMode(engine::CollisionDetectionMode::ContinuousDynamic);
+    // A driven car is filmed and drawn where it is at the frame's time, not at its last step's
+    // (frames of 30 or 60 a second fall between the 50 steps a second).
+    rb->SetInterpolation(engine::RigidbodyInterpolation::Extrapolate);
   }
   lateralTilt = longitudinalTilt = 0;
   if (engine::BoxCollider* v = volumeCollider.get()) {

@@ -43,6 +43,13 @@ enum RigidbodyConstraints : uint32_t {
 // Kept for the code that chooses it; the integrator has no collisions to detect continuously.
 enum class CollisionDetectionMode { Discrete, Continuous, ContinuousDynamic, ContinuousSpeculative };
 
+// How a moving body's object is shown between physics steps. None: at the pose of the last step.
+// Extrapolate: from just before the late updates until the next frame begins (what the cameras
+// film and the window draws), at the pose the body reaches at the frame's own time, its last
+// step's pose carried on by its velocities; the steps, the fixed and the per-frame updates see the
+// last step's pose as with None. Frames that do not fall on steps then see the body move evenly.
+enum class RigidbodyInterpolation { None, Extrapolate };
+
 // Whether a query reports trigger colliders; UseGlobal follows Physics::queriesHitTriggers().
 enum class QueryTriggerInteraction { UseGlobal, Ignore, Collide };
 

@@ -14,6 +14,7 @@
 #include "engine/physics/internal/world_impl.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/physics/wheel_collider.h"
+#include "engine/time.h"
 #include "engine/transform.h"
 
 namespace engine {
@@ -276,6 +277,8 @@ void WorldImpl::AddBody(Rigidbody& b) {
 
 void WorldImpl::RemoveBody(Rigidbody& b) {
   if (!b.registered_) return;
+  // Shown ahead of its step: it leaves at the step's pose.
+  b.RestoreStepPose();
   b.registered_ = false;
   std::erase_if(bodies, [&](const Ref<Rigidbody>& r) { return !r || r.get() == &b; });
   ++bodyEpoch;
@@ -1281,6 +1284,26 @@ PhysicsWorld::~PhysicsWorld() {
 PhysicsWorld& PhysicsWorld::Get() { return Application::Current().GetSystem<PhysicsWorld>(); }
 
 PhysicsWorld* PhysicsWorld::Find() { return g_physicsWorld; }
+
+void PhysicsWorld::BeginFrame() {
+  for (const Ref<Rigidbody>& r : impl_->shownAhead) {
+    if (Rigidbody* b = r.get()) b->RestoreStepPose();
+  }
+  impl_->shownAhead.clear();
+}
+
+void PhysicsWorld::AfterUpdate() {
+  // The game time since the last step: what a frame between steps is ahead of them.
+  const float ahead = std::clamp(static_cast<float>(Time::timeAsDouble() - Time::fixedTimeAsDouble()), 0.0f,
+                                 Time::fixedDeltaTime());
+  if (!(ahead > 0)) return;
+  for (const Ref<Rigidbody>& r : impl_->bodies) {
+    Rigidbody* b = r.get();
+    if (b && b->interpolation() == RigidbodyInterpolation::Extrapolate && b->PresentAhead(ahead)) {
+      impl_->shownAhead.push_back(r);
+    }
+  }
+}
 
 void PhysicsWorld::Simulate(float fixedDeltaTime) {
   if (!(fixedDeltaTime > 0)) return;

@@ -41,7 +41,11 @@ class PhysicsWorld : public System {
   // The world when an application runs and has made one; else null.
   static PhysicsWorld* Find();
 
+  // Extrapolated bodies: their objects are shown ahead from AfterUpdate (before the late
+  // updates) and put back to their steps' poses in BeginFrame.
+  void BeginFrame() override;
   void Simulate(float fixedDeltaTime) override;
+  void AfterUpdate() override;
   int systemOrder() const override { return -100; }
 
   const glm::vec3& gravity() const;

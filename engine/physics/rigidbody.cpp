@@ -334,4 +334,43 @@ void Rigidbody::Integrate(float dt, const glm::vec3& gravity) {
   t.SetPositionAndRotation(next, rot);
 }
 
+bool Rigidbody::PresentAhead(float ahead) {
+  if (stepPose_.held) RestoreStepPose();
+  if (interpolation_ != RigidbodyInterpolation::Extrapolate || isKinematic_ || !registered_ || !(ahead > 0)) {
+    return false;
+  }
+  if (velocity_ == glm::vec3(0.0f) && angularVelocity_ == glm::vec3(0.0f)) return false;
+  Transform& t = transform();
+  const glm::vec3 pos = t.position();
+  const glm::quat rot = t.rotation();
+  // As the step moves it: the centre of mass along the velocity, the body turned about it.
+  const glm::vec3 com = centerOfMass();
+  const glm::vec3 comWorld = pos + rot * com + velocity_ * ahead;
+  glm::quat turned = rot;
+  const float w = glm::length(angularVelocity_);
+  if (w > 0) turned = glm::normalize(glm::angleAxis(w * ahead, angularVelocity_ / w) * rot);
+  glm::vec3 shown = comWorld - turned * com;
+  if (constraints_ & kFreezePositionX) shown.x = pos.x;
+  if (constraints_ & kFreezePositionY) shown.y = pos.y;
+  if (constraints_ & kFreezePositionZ) shown.z = pos.z;
+  if (!IsFinite(shown) || !IsFinite(turned)) return false;
+  stepPose_.localPosition = t.localPosition();
+  stepPose_.localRotation = t.localRotation();
+  t.SetPositionAndRotation(shown, turned);
+  // Worked out now, so that any later move turns the pose version (a dirty pose does not count
+  // the changes made to it).
+  (void)t.position();
+  stepPose_.shownVersion = t.poseVersion();
+  stepPose_.held = true;
+  return true;
+}
+
+void Rigidbody::RestoreStepPose() {
+  if (!stepPose_.held) return;
+  stepPose_.held = false;
+  Transform& t = transform();
+  if (t.poseVersion() != stepPose_.shownVersion) return;  // moved since: that pose stands
+  t.SetLocalPositionAndRotation(stepPose_.localPosition, stepPose_.localRotation);
+}
+
 }  // namespace engine

@@ -50,6 +50,8 @@ class Rigidbody : public Component {
   void SetCollisionDetectionMode(CollisionDetectionMode mode) { collisionMode_ = mode; }
   bool detectCollisions() const { return detectCollisions_; }
   void SetDetectCollisions(bool detect) { detectCollisions_ = detect; }
+  RigidbodyInterpolation interpolation() const { return interpolation_; }
+  void SetInterpolation(RigidbodyInterpolation mode) { interpolation_ = mode; }
 
   // Centre of mass in the object's frame. Until it is set, the centre of the body's solid boxes.
   glm::vec3 centerOfMass() const;
@@ -115,6 +117,11 @@ class Rigidbody : public Component {
   void ForEachSolidBox(F&& f) const;
   void Integrate(float dt, const glm::vec3& gravity);
   void ClearAccumulators();
+  // Extrapolate: shows the object `ahead` seconds on from the last step's pose, keeping that pose
+  // (false: nothing to show ahead). RestoreStepPose puts it back, unless the object was moved
+  // since (a move by hand stands, as a teleport).
+  bool PresentAhead(float ahead);
+  void RestoreStepPose();
 
   float mass_ = 1.0f;
   float drag_ = 0;
@@ -125,6 +132,16 @@ class Rigidbody : public Component {
   bool detectCollisions_ = true;
   uint32_t constraints_ = kConstraintsNone;
   CollisionDetectionMode collisionMode_ = CollisionDetectionMode::Discrete;
+  RigidbodyInterpolation interpolation_ = RigidbodyInterpolation::None;
+  // The last step's local pose while the object shows a pose ahead of it, and the object's pose
+  // version just after that was written.
+  struct StepPose {
+    bool held = false;
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1, 0, 0, 0};
+    uint64_t shownVersion = 0;
+  };
+  StepPose stepPose_;
 
   glm::vec3 com_{0.0f};
   bool comSet_ = false;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/component.h"
 #include "engine/math.h"
 #include "engine/transform.h"
 #include "tests/vehicle/support/car_test_bed.h"
@@ -130,6 +132,36 @@ TEST(CarDriving, SteeringTurnsTheCarTowardTheSteeredSide) {
     EXPECT_GT(car.steerAngle * steer, 0.0f);
     EXPECT_LE(std::abs(car.steerAngle), local.assets().carStatsCommon->steerAngleMax);
   }
+}
+
+// What the camera and the window see of the car: its pose from the late updates on.
+struct LatePose : engine::Component {
+  std::vector<engine::Vector3> seen;
+  void LateUpdate() override { seen.push_back(transform().position()); }
+};
+
+// At 30 frames a second over 50 physics steps a second, a frame holds one step or two; the
+// driven car is still seen moving evenly from frame to frame, not by one step's way or two.
+TEST(CarDriving, AtThirtyFramesASecondTheDrivenCarIsSeenMovingEvenly) {
+  CarTestBed local(1.0f / 30.0f);
+  BuildRaceTrack(FlatTrackFile());
+  CarMovement& car = local.SpawnPlayer({0, 0.6f, 10});
+  local.StartRaceAndLaunch(car);
+  ASSERT_TRUE(local.RunUntil([&] { return car.speed > 25.0f; }, 10.0f));
+  auto& late = car.gameObject().AddComponent<LatePose>();
+  local.Run(1.0f);
+  ASSERT_GE(late.seen.size(), 25u);
+  // The car gathers speed, so each frame's way is a little longer than the last, never one step
+  // longer or shorter.
+  float previous = engine::Distance(late.seen[1], late.seen[0]);
+  EXPECT_GT(previous, 25.0f / 30.0f * 0.9f);
+  float jump = 0;
+  for (size_t i = 2; i < late.seen.size(); ++i) {
+    const float moved = engine::Distance(late.seen[i], late.seen[i - 1]);
+    jump = std::max(jump, std::abs(moved - previous));
+    previous = moved;
+  }
+  EXPECT_LT(jump, 0.03f) << "a frame's way changed by " << jump << " m from the frame before";
 }
 
 TEST_F(CarDrivingTest, BrakingStopsTheCar) {

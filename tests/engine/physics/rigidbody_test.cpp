@@ -236,5 +236,81 @@ TEST_F(RigidbodyTest, AngularSpeedIsLimited) {
   EXPECT_NEAR(glm::length(rb.angularVelocity()), rb.maxAngularVelocity(), 1e-4f);
 }
 
+// What the per-frame phases read of a moving body's object, frame by frame.
+struct PoseReader : Component {
+  std::vector<glm::vec3> fixed, update, late;
+  void FixedUpdate() override { fixed.push_back(transform().position()); }
+  void Update() override { update.push_back(transform().position()); }
+  void LateUpdate() override { late.push_back(transform().position()); }
+};
+
+// Frames of 1/30 s over steps of 1/50 s: two steps in one frame, one in the next. Extrapolated, the
+// body is shown from the late updates on where it is at the frame's time, so it moves evenly from
+// frame to frame; the steps and the updates before still see the last step's pose, as without.
+TEST_F(RigidbodyTest, AnExtrapolatedBodyIsShownAtTheFramesTimeAndSteppedAtItsOwn) {
+  const glm::vec3 v(3, 0, 30);
+  const glm::vec3 w(0, 2, 0);
+  auto make = [&](const std::string& name, RigidbodyInterpolation mode) {
+    Rigidbody& rb = Body(name, 100);
+    rb.SetInterpolation(mode);
+    rb.SetVelocity(v);
+    rb.SetAngularVelocity(w);
+    return &rb.gameObject().AddComponent<PoseReader>();
+  };
+  PoseReader* shown = make("Shown", RigidbodyInterpolation::Extrapolate);
+  PoseReader* plain = make("Plain", RigidbodyInterpolation::None);
+  const float frame = 1.0f / 30.0f;
+  for (int i = 0; i < 30; ++i) app.Frame(frame);
+
+  EXPECT_EQ(shown->fixed, plain->fixed);
+  EXPECT_EQ(shown->update, plain->update);
+  ASSERT_EQ(shown->late.size(), 30u);
+  float fewest = 1e9f, most = 0;
+  for (size_t i = 1; i < shown->late.size(); ++i) {
+    const float moved = glm::length(shown->late[i] - shown->late[i - 1]);
+    fewest = std::min(fewest, moved);
+    most = std::max(most, moved);
+    // The turning body's origin circles its centre of mass: along the velocity, within a little.
+    EXPECT_NEAR(moved, glm::length(v) * frame, 0.02f) << "frame " << i;
+  }
+  EXPECT_LT(most - fewest, 0.02f);
+  // Without it the frames move by one step or by two.
+  float plainFewest = 1e9f, plainMost = 0;
+  for (size_t i = 1; i < plain->late.size(); ++i) {
+    const float moved = glm::length(plain->late[i] - plain->late[i - 1]);
+    plainFewest = std::min(plainFewest, moved);
+    plainMost = std::max(plainMost, moved);
+  }
+  EXPECT_GT(plainMost, 1.8f * plainFewest);
+}
+
+// Frames that fall on steps show the step's pose itself; a body moved by hand while shown ahead
+// stays where it was put (a teleport), and one that stands still is left alone.
+TEST_F(RigidbodyTest, AnExtrapolatedBodyOnStepsOrMovedByHandIsWhereItWasPut) {
+  Rigidbody& shown = Body("Shown", 100);
+  shown.SetInterpolation(RigidbodyInterpolation::Extrapolate);
+  shown.SetVelocity({0, 0, 10});
+  Rigidbody& plain = Body("Plain", 100);
+  plain.SetVelocity({0, 0, 10});
+  auto* shownReader = &shown.gameObject().AddComponent<PoseReader>();
+  auto* plainReader = &plain.gameObject().AddComponent<PoseReader>();
+  app.RunFrames(10, kDt);
+  EXPECT_EQ(shownReader->late, plainReader->late);
+
+  app.Frame(0.01f);  // half a step: shown 10 cm ahead
+  EXPECT_NEAR(shownReader->late.back().z - plainReader->late.back().z, 0.1f, 1e-4f);
+  shown.transform().SetPosition({7, 0, -3});  // by hand, after the frame
+  app.Frame(0.01f);
+  EXPECT_EQ(shownReader->fixed.back(), glm::vec3(7, 0, -3));
+  EXPECT_NEAR(shownReader->update.back().z, -3 + 10 * kDt, 1e-5f);
+  EXPECT_EQ(shownReader->update.back().x, 7.0f);
+
+  Rigidbody& still = Body("Still", 100);
+  still.SetInterpolation(RigidbodyInterpolation::Extrapolate);
+  still.transform().SetPosition({1, 2, 3});
+  app.Frame(0.01f);
+  EXPECT_EQ(still.transform().position(), glm::vec3(1, 2, 3));
+}
+
 }  // namespace
 }  // namespace engine
