@@ -317,21 +317,27 @@ void Rigidbody::Integrate(float dt, const glm::vec3& gravity) {
     velocity_ = angularVelocity_ = glm::vec3(0.0f);
   }
 
-  // Semi-implicit: the new velocities move the centre of mass and turn the body about it.
+  // Semi-implicit: the new velocities move the body.
+  glm::vec3 next;
+  MoveOn(dt, pos, rot, next);
+  if (hasMovePosition_) next = movePosition_;
+  if (hasMoveRotation_) rot = moveRotation_;
+  hasMovePosition_ = hasMoveRotation_ = false;
+  t.SetPositionAndRotation(next, rot);
+}
+
+void Rigidbody::MoveOn(float dt, const glm::vec3& pos, glm::quat& rot, glm::vec3& next) const {
+  // The centre of mass moves along the velocity and the body turns about it.
   const glm::vec3 com = centerOfMass();
   glm::vec3 comWorld = pos + rot * com;
   comWorld += velocity_ * dt;
   const float wl = glm::length(angularVelocity_);
   if (wl > 0) rot = glm::normalize(glm::angleAxis(wl * dt, angularVelocity_ / wl) * rot);
-  glm::vec3 next = comWorld - rot * com;
+  next = comWorld - rot * com;
   // Frozen axes hold the object where it is, also when it turns about an offset centre of mass.
   if (constraints_ & kFreezePositionX) next.x = pos.x;
   if (constraints_ & kFreezePositionY) next.y = pos.y;
   if (constraints_ & kFreezePositionZ) next.z = pos.z;
-  if (hasMovePosition_) next = movePosition_;
-  if (hasMoveRotation_) rot = moveRotation_;
-  hasMovePosition_ = hasMoveRotation_ = false;
-  t.SetPositionAndRotation(next, rot);
 }
 
 bool Rigidbody::PresentAhead(float ahead) {
@@ -341,18 +347,10 @@ bool Rigidbody::PresentAhead(float ahead) {
   }
   if (velocity_ == glm::vec3(0.0f) && angularVelocity_ == glm::vec3(0.0f)) return false;
   Transform& t = transform();
-  const glm::vec3 pos = t.position();
-  const glm::quat rot = t.rotation();
-  // As the step moves it: the centre of mass along the velocity, the body turned about it.
-  const glm::vec3 com = centerOfMass();
-  const glm::vec3 comWorld = pos + rot * com + velocity_ * ahead;
-  glm::quat turned = rot;
-  const float w = glm::length(angularVelocity_);
-  if (w > 0) turned = glm::normalize(glm::angleAxis(w * ahead, angularVelocity_ / w) * rot);
-  glm::vec3 shown = comWorld - turned * com;
-  if (constraints_ & kFreezePositionX) shown.x = pos.x;
-  if (constraints_ & kFreezePositionY) shown.y = pos.y;
-  if (constraints_ & kFreezePositionZ) shown.z = pos.z;
+  // Where a step of that length would move it.
+  glm::quat turned = t.rotation();
+  glm::vec3 shown;
+  MoveOn(ahead, t.position(), turned, shown);
   if (!IsFinite(shown) || !IsFinite(turned)) return false;
   stepPose_.localPosition = t.localPosition();
   stepPose_.localRotation = t.localRotation();

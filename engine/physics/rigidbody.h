@@ -116,6 +116,8 @@ class Rigidbody : public Component {
   template <class F>
   void ForEachSolidBox(F&& f) const;
   void Integrate(float dt, const glm::vec3& gravity);
+  // Where the velocities take the body from (pos, rot) in `dt`: `rot` turned, `next` the position.
+  void MoveOn(float dt, const glm::vec3& pos, glm::quat& rot, glm::vec3& next) const;
   void ClearAccumulators();
   // Extrapolate: shows the object `ahead` seconds on from the last step's pose, keeping that pose
   // (false: nothing to show ahead). RestoreStepPose puts it back, unless the object was moved
