@@ -66,6 +66,12 @@ void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat&
   MarkDirty();
 }
 
+void Transform::RestoreLocalPose(const glm::vec3& p, const glm::quat& q) {
+  localPosition_ = p;
+  localRotation_ = q;
+  MarkDirty();
+}
+
 glm::vec3 Transform::localEulerAngles() const { return detail::QuatToEuler(localRotation_); }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {

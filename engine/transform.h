@@ -29,6 +29,9 @@ class Transform : public Component {
   glm::vec3 localEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
   void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q);
+  // Puts back a local pose read from localPosition() and localRotation() bit for bit (the setters
+  // above normalise the rotation, which can move its last bits).
+  void RestoreLocalPose(const glm::vec3& p, const glm::quat& q);
 
   // World pose. The reads are inline so that one of an up-to-date pose costs no call.
   glm::vec3 position() const {

@@ -368,7 +368,7 @@ void Rigidbody::RestoreStepPose() {
   stepPose_.held = false;
   Transform& t = transform();
   if (t.poseVersion() != stepPose_.shownVersion) return;  // moved since: that pose stands
-  t.SetLocalPositionAndRotation(stepPose_.localPosition, stepPose_.localRotation);
+  t.RestoreLocalPose(stepPose_.localPosition, stepPose_.localRotation);
 }
 
 }  // namespace engine

@@ -239,8 +239,15 @@ TEST_F(RigidbodyTest, AngularSpeedIsLimited) {
 // What the per-frame phases read of a moving body's object, frame by frame.
 struct PoseReader : Component {
   std::vector<glm::vec3> fixed, update, late;
-  void FixedUpdate() override { fixed.push_back(transform().position()); }
-  void Update() override { update.push_back(transform().position()); }
+  std::vector<glm::quat> fixedTurn, updateTurn;
+  void FixedUpdate() override {
+    fixed.push_back(transform().position());
+    fixedTurn.push_back(transform().rotation());
+  }
+  void Update() override {
+    update.push_back(transform().position());
+    updateTurn.push_back(transform().rotation());
+  }
   void LateUpdate() override { late.push_back(transform().position()); }
 };
 
@@ -262,8 +269,11 @@ TEST_F(RigidbodyTest, AnExtrapolatedBodyIsShownAtTheFramesTimeAndSteppedAtItsOwn
   const float frame = 1.0f / 30.0f;
   for (int i = 0; i < 30; ++i) app.Frame(frame);
 
+  // Bit for bit: the steps go on from exactly the poses they left.
   EXPECT_EQ(shown->fixed, plain->fixed);
   EXPECT_EQ(shown->update, plain->update);
+  EXPECT_EQ(shown->fixedTurn, plain->fixedTurn);
+  EXPECT_EQ(shown->updateTurn, plain->updateTurn);
   ASSERT_EQ(shown->late.size(), 30u);
   float fewest = 1e9f, most = 0;
   for (size_t i = 1; i < shown->late.size(); ++i) {
