@@ -75,7 +75,13 @@ void Dropdown::Show() {
   // Just below the dropdown, in the root canvas's units.
   const Vector3 top = rootRect.InverseTransformPoint(Vector3(mine.center().x, mine.yMin(), 0.0f));
   listRect->SetLocalPosition(top);
-  list.AddComponent<Image>();
+  // The list looks like the dropdown itself: each item its box (sprite, slicing and colour) with
+  // its caption's lettering, the chosen option's item lighter, the list behind them darker.
+  const Image* box = GetComponent<Image>();
+  const Text* caption = captionText.get();
+  const Color boxColor = box ? box->color().WithAlpha(1.0f) : Color(0.2f, 0.24f, 0.32f, 1.0f);
+  Image& listImage = list.AddComponent<Image>();
+  listImage.SetColor((boxColor * 0.6f).WithAlpha(1.0f));
   for (size_t i = 0; i < options.size(); ++i) {
     GameObject& item = GameObject::CreateWith<RectTransform>(
         "Item " + std::to_string(i) + ": " + options[i].text, listRect);
@@ -84,7 +90,13 @@ void Dropdown::Show() {
     itemRect->SetPivot(Vector2(0.5f, 1.0f));
     itemRect->SetSizeDelta(Vector2(0.0f, itemHeight));
     itemRect->SetAnchoredPosition(Vector2(0.0f, -itemHeight * static_cast<float>(i)));
-    item.AddComponent<Image>();
+    Image& itemImage = item.AddComponent<Image>();
+    if (box) {
+      itemImage.SetSprite(box->sprite());
+      itemImage.type = box->type;
+    }
+    const bool chosen = static_cast<int>(i) == value_;
+    itemImage.SetColor(chosen ? (boxColor * 0.7f + Color::white * 0.3f).WithAlpha(1.0f) : boxColor);
     Button& b = item.AddComponent<Button>();
     const int index = static_cast<int>(i);
     b.onClick.AddListener(*this, [this, index] {
@@ -96,6 +108,15 @@ void Dropdown::Show() {
     Text& t = label.AddComponent<Text>();
     t.SetText(options[i].text);
     t.raycastTarget = false;
+    t.alignment = TextAnchor::MiddleCenter;
+    t.fontSize = static_cast<int>(itemHeight * 0.5f);
+    if (caption) {
+      t.font = caption->font;
+      t.fontSize = caption->fontSize;
+      t.fontStyle = caption->fontStyle;
+      t.alignment = caption->alignment;
+      t.SetColor(caption->color());
+    }
   }
   list_ = Ref<GameObject>(&list);
 }

@@ -65,6 +65,48 @@ TEST_F(WidgetsTest, ToggleGroupKeepsExactlyOneOn) {
   EXPECT_FALSE(group.AnyTogglesOn());
 }
 
+// The open list is drawn like the dropdown: each item the dropdown's box (sprite, slicing and
+// colour) lettered as its caption, the chosen option's item lighter than the others; not plain
+// white items with white letters.
+TEST_F(WidgetsTest, DropdownListItemsLookLikeTheDropdown) {
+  GameObject& d = UiFactory::Button(canvas.transform(), "Mode", {0, 200}, {400, 80}, " ");
+  DestroyImmediate(*d.GetComponent<Button>());
+  Image& box = *d.GetComponent<Image>();
+  box.SetColor(Color(0.2f, 0.28f, 0.42f, 1));
+  box.type = Image::Type::Sliced;
+  Dropdown& dropdown = d.AddComponent<Dropdown>();
+  Text& caption = *d.GetComponentInChildren<Text>();
+  caption.fontSize = 40;
+  caption.alignment = TextAnchor::MiddleCenter;
+  caption.SetColor(Color(0.95f, 0.9f, 0.8f, 1));
+  dropdown.captionText = Ref<Text>(&caption);
+  dropdown.AddOptions({"Server", "Local"});
+  dropdown.SetValueWithoutNotify(1);
+  ui.Click("Mode");
+  ASSERT_TRUE(dropdown.expanded());
+
+  const Image* items[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = std::string("Canvas/Dropdown List/Item ") + std::to_string(i) + (i ? ": Local" : ": Server");
+    GameObject* item = UiDriver::Find(path);
+    ASSERT_NE(item, nullptr) << path;
+    items[i] = item->GetComponent<Image>();
+    ASSERT_NE(items[i], nullptr);
+    EXPECT_EQ(items[i]->sprite(), box.sprite());
+    EXPECT_EQ(items[i]->type, Image::Type::Sliced);
+    const Text* label = item->GetComponentInChildren<Text>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->color(), caption.color());
+    EXPECT_EQ(label->fontSize, 40);
+    EXPECT_EQ(label->alignment, TextAnchor::MiddleCenter);
+  }
+  EXPECT_EQ(items[0]->color(), box.color());
+  EXPECT_GT(items[1]->color().grayscale(), box.color().grayscale() + 0.1f) << "the chosen one";
+  const Image* list = dropdown.list()->GetComponent<Image>();
+  ASSERT_NE(list, nullptr);
+  EXPECT_LT(list->color().grayscale(), box.color().grayscale());
+}
+
 TEST_F(WidgetsTest, DropdownOpensAListAndTheChosenItemSetsTheValue) {
   GameObject& d = UiFactory::Button(canvas.transform(), "Mode", {0, 200}, {400, 80}, " ");
   DestroyImmediate(*d.GetComponent<Button>());
