@@ -1286,10 +1286,10 @@ PhysicsWorld& PhysicsWorld::Get() { return Application::Current().GetSystem<Phys
 PhysicsWorld* PhysicsWorld::Find() { return g_physicsWorld; }
 
 void PhysicsWorld::BeginFrame() {
-  for (const Ref<Rigidbody>& r : impl_->shownAhead) {
+  // A body that left the world meanwhile was put back as it left.
+  for (const Ref<Rigidbody>& r : impl_->bodies) {
     if (Rigidbody* b = r.get()) b->RestoreStepPose();
   }
-  impl_->shownAhead.clear();
 }
 
 void PhysicsWorld::AfterUpdate() {
@@ -1298,10 +1298,7 @@ void PhysicsWorld::AfterUpdate() {
                                  Time::fixedDeltaTime());
   if (!(ahead > 0)) return;
   for (const Ref<Rigidbody>& r : impl_->bodies) {
-    Rigidbody* b = r.get();
-    if (b && b->interpolation() == RigidbodyInterpolation::Extrapolate && b->PresentAhead(ahead)) {
-      impl_->shownAhead.push_back(r);
-    }
+    if (Rigidbody* b = r.get()) b->PresentAhead(ahead);
   }
 }
 

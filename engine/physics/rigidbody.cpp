@@ -340,18 +340,18 @@ void Rigidbody::MoveOn(float dt, const glm::vec3& pos, glm::quat& rot, glm::vec3
   if (constraints_ & kFreezePositionZ) next.z = pos.z;
 }
 
-bool Rigidbody::PresentAhead(float ahead) {
+void Rigidbody::PresentAhead(float ahead) {
   if (stepPose_.held) RestoreStepPose();
   if (interpolation_ != RigidbodyInterpolation::Extrapolate || isKinematic_ || !registered_ || !(ahead > 0)) {
-    return false;
+    return;
   }
-  if (velocity_ == glm::vec3(0.0f) && angularVelocity_ == glm::vec3(0.0f)) return false;
+  if (velocity_ == glm::vec3(0.0f) && angularVelocity_ == glm::vec3(0.0f)) return;
   Transform& t = transform();
   // Where a step of that length would move it.
   glm::quat turned = t.rotation();
   glm::vec3 shown;
   MoveOn(ahead, t.position(), turned, shown);
-  if (!IsFinite(shown) || !IsFinite(turned)) return false;
+  if (!IsFinite(shown) || !IsFinite(turned)) return;
   stepPose_.localPosition = t.localPosition();
   stepPose_.localRotation = t.localRotation();
   t.SetPositionAndRotation(shown, turned);
@@ -360,7 +360,6 @@ bool Rigidbody::PresentAhead(float ahead) {
   (void)t.position();
   stepPose_.shownVersion = t.poseVersion();
   stepPose_.held = true;
-  return true;
 }
 
 void Rigidbody::RestoreStepPose() {

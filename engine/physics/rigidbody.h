@@ -119,10 +119,10 @@ class Rigidbody : public Component {
   // Where the velocities take the body from (pos, rot) in `dt`: `rot` turned, `next` the position.
   void MoveOn(float dt, const glm::vec3& pos, glm::quat& rot, glm::vec3& next) const;
   void ClearAccumulators();
-  // Extrapolate: shows the object `ahead` seconds on from the last step's pose, keeping that pose
-  // (false: nothing to show ahead). RestoreStepPose puts it back, unless the object was moved
-  // since (a move by hand stands, as a teleport).
-  bool PresentAhead(float ahead);
+  // Extrapolate (moving, dynamic): shows the object `ahead` seconds on from the last step's pose,
+  // keeping that pose. RestoreStepPose puts it back, unless the object was moved since (a move by
+  // hand stands, as a teleport); without a pose kept it does nothing.
+  void PresentAhead(float ahead);
   void RestoreStepPose();
 
   float mass_ = 1.0f;

@@ -96,7 +96,7 @@ void Dropdown::Show() {
       itemImage.type = box->type;
     }
     const bool chosen = static_cast<int>(i) == value_;
-    itemImage.SetColor(chosen ? (boxColor * 0.7f + Color::white * 0.3f).WithAlpha(1.0f) : boxColor);
+    itemImage.SetColor(chosen ? Lerp(boxColor, Color::white, 0.3f) : boxColor);
     Button& b = item.AddComponent<Button>();
     const int index = static_cast<int>(i);
     b.onClick.AddListener(*this, [this, index] {

@@ -280,8 +280,6 @@ struct WorldImpl {
   std::vector<ColliderProxy*> triggerList;
   uint64_t triggerListTree = 0, triggerListFlags = 0;
   std::vector<Ref<Rigidbody>> bodies;
-  // The bodies whose objects show a pose ahead of their last step (extrapolated) this frame.
-  std::vector<Ref<Rigidbody>> shownAhead;
   std::vector<Ref<WheelCollider>> wheels;
   std::vector<TriggerPair> pairs;  // sorted by (a, b)
   uint64_t bodyEpoch = 1;
