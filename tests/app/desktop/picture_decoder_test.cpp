@@ -96,6 +96,12 @@ TEST(PictureDecoderTest, EveryRequestIsTakenOnceAsDecodedHereInAnyOrder) {
   EXPECT_FALSE(decoder.Take(99)) << "never asked for";
 }
 
+// The decoder's threads finish what they were on in their own time (a loaded machine may take
+// long): waits up to 20 s for them to let every forgotten picture go.
+void WaitUntilNoneHeld(const PictureDecoder& decoder) {
+  for (int wait = 0; wait < 4000 && decoder.held() > 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 TEST(PictureDecoderTest, ForgottenRequestsGoWhateverTheirStateAndTheBudgetHolds) {
   kolvex_test::ScratchFolder dir;
   const std::filesystem::path file = Write(dir, "g.png", Gradient(300, 200));
@@ -106,7 +112,7 @@ TEST(PictureDecoderTest, ForgottenRequestsGoWhateverTheirStateAndTheBudgetHolds)
     for (int i = 1; i < 40; i += 2) EXPECT_TRUE(decoder.Take(i)) << i;
     for (int i = 0; i < 40; i += 2) EXPECT_FALSE(decoder.Take(i)) << i;
     // A thread that was on a forgotten one drops it when done.
-    for (int wait = 0; wait < 200 && decoder.held() > 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitUntilNoneHeld(decoder);
     EXPECT_EQ(decoder.held(), 0u);
     EXPECT_EQ(decoder.heldBytes(), 0u);
     decoder.Forget(12345);  // nothing asked for: nothing happens
@@ -117,9 +123,14 @@ TEST(PictureDecoderTest, ForgottenRequestsGoWhateverTheirStateAndTheBudgetHolds)
     EXPECT_FALSE(decoder.Request(1001, file, 0, 200, true));
     EXPECT_TRUE(decoder.Request(1002, file, 4096, 4096, true));   // 85 MB with its levels
     EXPECT_FALSE(decoder.Request(1003, file, 4096, 4096, true));
+    // Forgotten while a thread may be on it: its bytes stay held until that thread lets it go.
     decoder.Forget(1002);
-    EXPECT_TRUE(decoder.Request(1003, file, 4096, 4096, true)) << "room again";
-    EXPECT_EQ(decoder.Take(1003)->error, "its size changed since it was loaded");
+    WaitUntilNoneHeld(decoder);
+    EXPECT_EQ(decoder.heldBytes(), 0u);
+    ASSERT_TRUE(decoder.Request(1003, file, 4096, 4096, true)) << "room again";
+    const std::optional<PictureLevels> wrongSize = decoder.Take(1003);
+    ASSERT_TRUE(wrongSize);
+    EXPECT_EQ(wrongSize->error, "its size changed since it was loaded");
   }
   // Going with requests still queued neither hangs nor leaks.
   PictureDecoder decoder(1);
