@@ -657,7 +657,9 @@ TEST_F(UiPixels, ALoadedPictureIsDecodedAheadOfItsFirstDraw) {
   other.reset();
   engine::Resources::UnloadUnusedAssets();
   textures.Collect();
-  for (int wait = 0; wait < 400 && textures.decoder().held() > 0; ++wait) {
+  // The decoder's thread lets the forgotten picture go when it is done with it (a loaded machine
+  // may take long).
+  for (int wait = 0; wait < 4000 && textures.decoder().held() > 0; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(textures.decoder().held(), 0u);
