@@ -121,6 +121,10 @@ std::shared_ptr<engine::Prefab> CardPrefab(std::shared_ptr<const Tours> tours,
         card.progressImage = ui.Get<engine::Image>("TournamentCard/progress/progressImage");
         card.prizeText = ui.Get<engine::Text>("TournamentCard/prizeText");
         card.unlockTrophiesText = ui.Get<engine::Text>("TournamentCard/unlockTrophiesText");
+        if (engine::Text* unlock = card.unlockTrophiesText.get()) {
+          // <sprite index=0> in "WIN n MORE ... TO UNLOCK" is the trophy icon.
+          unlock->sprites.push_back(engine::Resources::LoadSprite("ui/sprites/IconTrophy"));
+        }
         card.lockedText = ui.GetObject("TournamentCard/lockedText");
         card.lockedImage = ui.GetObject("TournamentCard/lockedImage");
         card.lockedMask = ui.GetObject("TournamentCard/lockedMask");

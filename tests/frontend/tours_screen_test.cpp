@@ -138,6 +138,12 @@ TEST_F(ToursScreenTest, EachCardShowsItsTourAndTheLockOfToursNotReachedYet) {
     EXPECT_EQ(Shown(CardPath(i, "parentContainer/topDarkOverlay")), e.locked);
     if (e.locked) {
       EXPECT_EQ(RawText(CardPath(i, "unlockTrophiesText")), e.unlock);
+      // The tag's icon is there to draw (without it the line shows a gap).
+      const engine::Text* unlock = card(i)->unlockTrophiesText.get();
+      ASSERT_TRUE(unlock);
+      ASSERT_EQ(unlock->sprites.size(), 1u);
+      ASSERT_TRUE(unlock->sprites[0]);
+      EXPECT_EQ(unlock->sprites[0]->name, "IconTrophy");
     }
   }
   // The progress is the share of the target won (a third here), not 0 from a whole-number division.
