@@ -361,6 +361,11 @@ void ReplayRecorder::RecordPoint() {
   point.rotation = car->transform().rotation();
   point.steerAngle = car->steerAngle;
   point.time = timer ? timer->currentTime : 0.0f;
+  // A run is played back by its samples' times, which must never go down. The clock is set
+  // back only when the start countdown begins again (the tutorial's restart after an early
+  // throttle): the samples of the countdown given up are dropped, so the run reads as one that
+  // began its countdown at the new time.
+  while (!replay->points.empty() && replay->points.back().time > point.time) replay->points.pop_back();
   point.forward = car->input.forward;
   point.backward = car->input.backward;
   point.left = car->input.steer < 0;

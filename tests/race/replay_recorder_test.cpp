@@ -129,6 +129,26 @@ TEST_F(ReplayRecorderTest, ANewResetInMidRaceStopsTheEarlierSampling) {
   EXPECT_NEAR(static_cast<float>(recorder->replay->points.size()), 21.0f, 2.0f);
 }
 
+TEST_F(ReplayRecorderTest, ACountdownBegunAgainLeavesARunThatCanBePlayed) {
+  // The clock set back in mid-countdown (as the tutorial does on an early throttle), twice.
+  ResetRace(4.0f);
+  bed.Run(0.6f);
+  bed.timer().Reset(4.0f);
+  bed.Run(1.3f);
+  bed.timer().Reset(4.0f);
+  ASSERT_TRUE(bed.RunUntil([&] { return bed.timer().raceStarted; }, 5.0f));
+  bed.Run(1.0f);
+  bed.timer().Stop();
+  recorder->HandleRaceEnd();
+  ASSERT_TRUE(recorder->savedReplay);
+  const Replay& run = *recorder->savedReplay;
+  EXPECT_EQ(run.PlaybackProblem(), std::nullopt);
+  // One countdown of 4 s at 20 samples a second, then the race's second, and no more.
+  ASSERT_FALSE(run.points.empty());
+  EXPECT_NEAR(run.points.front().time, -4.0f, 0.06f);
+  EXPECT_NEAR(static_cast<float>(run.points.size()), 5.0f * 20 + 3, 3.0f);
+}
+
 TEST_F(ReplayRecorderTest, CheckpointsAndFinishLinesAddSplitsAndSamples) {
   bed.timer().lapCount = 3;
   AddCheckpoints(2);

@@ -125,9 +125,11 @@ TEST_F(TutorialDevbackendTest, RaceOneTeachesTheStartOverTheFrozenGame) {
   EXPECT_EQ(tutorial().phase, TutorialStep::PerfectStartSecond);
   EXPECT_FALSE(BalloonOpen()) << "the next balloon waits for an early press";
 
-  // Pressed too early: the countdown starts again at 4 s and the throttle button flashes red.
+  // Pressed too early (3 s before GO, so that the clock goes back): the countdown starts again
+  // at 4 s and the throttle button flashes red.
   const DrivingButton& throttle = *tutorial().throttleButton;
   const engine::Color own = throttle.image()->color();
+  ASSERT_TRUE(Step([] { return timer().countdown < 3.0f; }));
   ui->Press(kThrottle, 0);
   ASSERT_TRUE(BalloonOpen());
   EXPECT_NEAR(timer().countdown, 4.0f, 1e-4f);
@@ -174,6 +176,12 @@ TEST_F(TutorialDevbackendTest, RaceOneTeachesTheStartOverTheFrozenGame) {
   }
   EXPECT_THAT(steps, ::testing::ElementsAre(0, 1, 2, 3, 4));
   EXPECT_EQ(analytics->events().front().name, "tutorial_start");
+
+  // The run of race 1, recorded across the countdown begun again, can be played (race 2's ghost
+  // and the report are made from it).
+  DuelSession& session = DuelSession::Instance();
+  ASSERT_TRUE(Step([&] { return session.playerTailReplay != nullptr; }, 4000));
+  EXPECT_EQ(session.playerTailReplay->PlaybackProblem(), std::nullopt);
 }
 
 
