@@ -141,13 +141,16 @@ std::shared_ptr<engine::Prefab> CardPrefab(std::shared_ptr<const Tours> tours,
           fill->fillMethod = engine::Image::FillMethod::Horizontal;
         }
         // The picture's view: a masked scroll view the slideshow pans across the larger picture.
-        // It takes no drags of its own, so a swipe over the picture turns the pages.
+        // It takes no drags of its own, so a swipe over the picture turns the pages: the
+        // component is kept disabled (a disabled scroll view is still placed by its normalised
+        // position, which is all the slideshow sets).
         if (engine::GameObject* view = ui.GetObject("TournamentCard/parentContainer")) {
           card.parentContainer = view;
           view->AddComponent<engine::RectMask2D>();
           engine::ScrollRect& scroll = view->AddComponent<engine::ScrollRect>();
           scroll.movementType = engine::ScrollRect::MovementType::Clamped;
           scroll.inertia = false;
+          scroll.SetEnabled(false);
           if (engine::GameObject* picture = ui.GetObject("TournamentCard/parentContainer/trackImageRaw")) {
             scroll.content = engine::Ref<engine::RectTransform>(engine::RectTransform::Of(*picture));
             engine::RawImage& raw = picture->AddComponent<engine::RawImage>();

@@ -284,6 +284,24 @@ TEST_F(ToursScreenTest, OffWiFiTheFirstPressWarnsOnceAndTheNextGoesOn) {
   EXPECT_EQ(ActiveScene(), "Duel");
 }
 
+TEST_F(ToursScreenTest, ASwipeOverACardOrItsPictureTurnsThePage) {
+  // Where a player swipes on the centred card: its picture (the slideshow's view, which must
+  // not take the drag for itself) and its lower part.
+  for (const char* widget : {"parentContainer", "progress"}) {
+    SCOPED_TRACE(widget);
+    OpenTours();
+    ASSERT_EQ(list()->CurrentPage(), 0);
+    const engine::Vector2 picture = card(0)->imageScrollRect->normalizedPosition();
+    engine::UiDriver ui(*app);
+    ui.Drag(CardPath(0, widget), {-500, 0}, 10);
+    PumpFrames(60);
+    EXPECT_EQ(list()->CurrentPage(), 1);
+    // The slideshow alone moves the picture (it runs only on the centred card, which this was).
+    const engine::Vector2 after = card(0)->imageScrollRect->normalizedPosition();
+    EXPECT_GE(after.x, picture.x - 1e-4f) << "not dragged back";
+  }
+}
+
 TEST_F(ToursScreenTest, ACardOffCentreTurnsTheListToItFirst) {
   SetPlayer(Player(5000, 900, {{"1", 0}, {"2", 0}, {"3", 0}}));
   DuelSession::Instance().tourDownloadSizes = {0, 0, 0};
