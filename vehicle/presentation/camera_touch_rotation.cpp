@@ -46,7 +46,16 @@ void CameraTouchRotation::Init() {
   }
 }
 
-void CameraTouchRotation::OnDrag(engine::PointerEventData& data) { dragDelta = data.delta; }
+void CameraTouchRotation::OnDrag(engine::PointerEventData& data) {
+  dragDelta = data.delta;
+  if (data.pointerId == engine::Input::kMousePointer) mouseDrag_ += data.delta;
+}
+
+void CameraTouchRotation::Orbit(engine::Vector2 delta) {
+  yaw += delta.x * xSpeed * 0.02f;
+  pitch -= delta.y * ySpeed * 0.02f;
+  pitch = ClampAngle(pitch, static_cast<float>(yMinLimit), static_cast<float>(yMaxLimit));
+}
 
 void CameraTouchRotation::LateUpdate() {
   const float dt = engine::Time::deltaTime();
@@ -59,12 +68,11 @@ void CameraTouchRotation::LateUpdate() {
     desiredDistance += (previous - current) * dt * zoomRate * 0.0025f * std::abs(desiredDistance);
   } else if (touches == 1) {
     const engine::Touch touch = engine::Input::GetTouch(0);
-    if (touch.phase == engine::TouchPhase::Moved) {
-      yaw += touch.deltaPosition.x * xSpeed * 0.02f;
-      pitch -= touch.deltaPosition.y * ySpeed * 0.02f;
-      pitch = ClampAngle(pitch, static_cast<float>(yMinLimit), static_cast<float>(yMaxLimit));
-    }
+    if (touch.phase == engine::TouchPhase::Moved) Orbit(touch.deltaPosition);
+  } else if (touches == 0 && mouseDrag_ != engine::Vector2(0, 0)) {
+    Orbit(mouseDrag_);
   }
+  mouseDrag_ = engine::Vector2(0, 0);
   engine::Transform& self = transform();
   desiredRotation = engine::Euler(pitch, yaw, 0);
   currentRotation = self.rotation();

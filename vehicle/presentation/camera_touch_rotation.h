@@ -3,7 +3,8 @@
 // (yaw and pitch, the pitch held between two limits), two fingers pinch the distance (spreading
 // them brings the camera closer); the camera eases toward the pose asked for, so it glides on
 // after the fingers lift. It reads the touches itself; the drag events of `dragSource` (a
-// full-screen drag surface of the menu) only keep their last delta.
+// full-screen drag surface of the menu) keep their last delta, and the mouse's drags there (a
+// desktop has no fingers) orbit as one finger does.
 //
 //   CameraTouchRotation& orbit = cameraObject.AddComponent<CameraTouchRotation>();
 //   orbit.target = &stand.transform();           // else a "Cam Target" `distance` ahead is made
@@ -48,7 +49,7 @@ class CameraTouchRotation : public engine::Component {
   engine::Vector3 position{0, 0, 0};
   engine::Vector2 dragDelta{0, 0};
 
-  // The drag surface's drag: its delta is kept.
+  // The drag surface's drag: its delta is kept; the mouse's is also gathered for the orbit.
   void OnDrag(engine::PointerEventData& data);
 
   // An angle brought once into -360..360 (a turn added or taken), then clamped to min..max.
@@ -60,8 +61,12 @@ class CameraTouchRotation : public engine::Component {
 
  private:
   void Init();
+  // One finger's (or the mouse's) move on the screen turns the camera.
+  void Orbit(engine::Vector2 delta);
 
   engine::Subscription dragSubscription_;
+  // The mouse's drag on the drag surface since the last orbit step (screen pixels).
+  engine::Vector2 mouseDrag_{0, 0};
 };
 
 }  // namespace kolvex

@@ -157,6 +157,30 @@ TEST_F(CameraTouchRotationTest, TheDragSurfaceKeepsItsDeltaAndIsListenedToOnce) 
   EXPECT_EQ(orbit->dragDelta, glm::vec2(3, -2));
 }
 
+TEST_F(CameraTouchRotationTest, TheMousesDragOnTheSurfaceOrbitsAsOneFingerDoes) {
+  engine::GameObject& surface = engine::GameObject::Create("DragArea");
+  DragSource& source = surface.AddComponent<DragSource>();
+  orbit->dragSource = &source;
+  Frame();
+  const float yaw = orbit->yaw, pitch = orbit->pitch;
+  engine::PointerEventData data;
+  data.pointerId = engine::Input::kMousePointer;
+  data.delta = {6, 0};
+  source.OnDragCallback.Raise(data);
+  data.delta = {4, 2};
+  source.OnDragCallback.Raise(data);  // two moves in one frame: both count
+  Frame();
+  EXPECT_NEAR(orbit->yaw, yaw + 10 * orbit->xSpeed * 0.02f, 1e-3f);
+  EXPECT_NEAR(orbit->pitch, pitch - 2 * orbit->ySpeed * 0.02f, 1e-3f);
+  Frame();
+  EXPECT_NEAR(orbit->yaw, yaw + 10 * orbit->xSpeed * 0.02f, 1e-3f) << "taken once";
+  // A finger's drag on the surface is its touch, which the orbit reads already.
+  data.pointerId = 0;
+  source.OnDragCallback.Raise(data);
+  Frame();
+  EXPECT_NEAR(orbit->yaw, yaw + 10 * orbit->xSpeed * 0.02f, 1e-3f);
+}
+
 TEST(CameraTouchRotationClamp, AnAngleIsBroughtIntoOneTurnOnceThenClamped) {
   struct Case {
     float angle, min, max, expected;
