@@ -73,11 +73,15 @@ kolvex::app::AutoplayOptions AutoplayOptionsOf(const Options& options) {
   return autoplay;
 }
 
-// The start-up scene plays what the options ask for, as the duel flow does: Server against
-// --backend, else Local (on --track when given).
+// The start-up scene plays what the options ask for: the game mode --mode names, Local without
+// a --backend to play against, and otherwise the mode the player chose in the settings (Server
+// for a new player), which a start must not overwrite; Local races --track when given.
 void PrepareStartScene(const Options& options) {
-  const kolvex::app::AutoplayOptions mode = AutoplayOptionsOf(options);
-  kolvex::StoredSettings::SetGameMode(mode.mode);
+  if (!options.mode.empty()) {
+    kolvex::StoredSettings::SetGameMode(options.mode);
+  } else if (options.backend.empty()) {
+    kolvex::StoredSettings::SetGameMode(kolvex::kLocalMode);
+  }
   if (options.track.empty()) return;
   if (const kolvex::Tracks::Track* track = kolvex::Tracks::Get().Find(options.track); track && track->hasScene()) {
     kolvex::TrackLoading::track = kolvex::Tracks::SceneNameFromPath(track->scene.scenePath);

@@ -7,6 +7,7 @@
 #include "app/autoplay.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -555,6 +556,44 @@ TEST(AutoplayProcessTest, AnUnreachableBackendFailsWithAMessage) {
   ASSERT_TRUE(exited) << output;
   EXPECT_NE(status, 0) << output;
   EXPECT_NE(output.find("did not answer the login"), std::string::npos) << output;
+}
+
+// A start without --mode keeps the game mode the player chose in the settings; --mode stores the
+// one it names; without a backend the game plays Local.
+TEST(AutoplayProcessTest, AStartKeepsTheChosenGameModeUnlessTheCommandLineNamesOne) {
+  struct Case {
+    const char* what;
+    const char* stored;  // nullptr: a new player
+    const char* arguments;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"chosen Local, a backend given", "Local", "--backend http://127.0.0.1:9", "Local"},
+      {"chosen Server, a backend given", "Server", "--backend http://127.0.0.1:9", "Server"},
+      {"a new player, a backend given", nullptr, "--backend http://127.0.0.1:9", "Server"},
+      {"chosen Local, --mode Server", "Local", "--backend http://127.0.0.1:9 --mode Server", "Server"},
+      {"chosen Server, no backend", "Server", "", "Local"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kolvex_test::ScratchFolder scratch;
+    const std::filesystem::path data = scratch.path() / "data";
+    std::filesystem::create_directories(data);
+    if (c.stored) {
+      kolvex_test::WriteText(data / "settings.json",
+                             std::string(R"({"values": {"kolvex.Name": {"string": "Tester"}, "game_mode": {"string": ")") +
+                                 c.stored + R"("}}, "version": 1})");
+    }
+    const std::string command = std::string(KOLVEX_BINARY_DIR "/kolvex") + " --headless --frames 3 " +
+                                c.arguments + " --data-dir " + data.string() + " 2>&1";
+    const auto [exited, status, output] = RunCommand(command);
+    ASSERT_TRUE(exited) << output;
+    EXPECT_EQ(status, 0) << output;
+    const std::string settings = kolvex_test::ReadText(data / "settings.json");
+    const nlohmann::json json = nlohmann::json::parse(settings.empty() ? std::string("{}") : settings);
+    const std::string mode = json.value("/values/game_mode/string"_json_pointer, std::string("Server"));
+    EXPECT_EQ(mode, c.expected) << settings;
+  }
 }
 
 // The executable on a fresh data folder against the devbackend: it plays from the start-up scene
