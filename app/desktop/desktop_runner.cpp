@@ -154,6 +154,14 @@ bool DesktopSession::Step() {
     pause_->Set(app, true);
     return false;
   }
+  if (pause_->paused()) {
+    // In the background (the window minimised or hidden) the game stands still, as an app a
+    // device sends to the background does: no frames until the window is back, and the first
+    // frame then is one frame long (a race goes on where it was left). Waits for the next event.
+    SDL_WaitEventTimeout(nullptr, 100);
+    last_ = SteadyClock::now() - std::chrono::milliseconds(16);
+    return true;
+  }
 
   // The game asked for another resolution: the window follows; else the screen follows the
   // window (the user resized it).

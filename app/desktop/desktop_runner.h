@@ -61,8 +61,10 @@ class DesktopSession {
   // The drawing of the window (screenshots, counts); null until Open succeeded.
   DesktopPresenter* presenter() { return presenter_; }
   // One frame: the window's events, the screen's size, the frame with the real time since the
-  // last one, the swap, the pacing to the target frame rate. False once the window was closed,
-  // the game quit or the frame limit was reached (nothing is stepped then).
+  // last one, the swap, the pacing to the target frame rate. While the window is minimised or
+  // hidden (the game in the background) no frame is stepped: it waits for the next event.
+  // False once the window was closed, the game quit or the frame limit was reached (nothing is
+  // stepped then).
   bool Step();
   // Writes the screenshot when asked and logs the frame time; returns the exit code.
   int Finish();

@@ -31,6 +31,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/resources.h"
+#include "engine/time.h"
 #include "engine/render/screen.h"
 #include "engine/scene.h"
 #include "engine/ui/canvas.h"
@@ -663,6 +664,34 @@ TEST_F(UiPixels, ALoadedPictureIsDecodedAheadOfItsFirstDraw) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(textures.decoder().held(), 0u);
+}
+
+// Minimised or hidden, the game is in the background: it steps no frame and its clock stands;
+// shown again, it goes on with a frame of a frame's length. (SDL hands an event pushed here to
+// the next round of polling: a step or two after the push.)
+TEST_F(UiPixels, InTheBackgroundTheGameStandsStillAndGoesOnWhereItWas) {
+  const auto windowEvent = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  };
+  session->Step();
+  windowEvent(SDL_WINDOWEVENT_HIDDEN);
+  session->Step();
+  session->Step();
+  const uint64_t frames = engine::Time::frameCount();
+  const float time = engine::Time::time();
+  const auto hiddenAt = std::chrono::steady_clock::now();
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(session->Step());
+  EXPECT_EQ(engine::Time::frameCount(), frames) << "no frame in the background";
+  EXPECT_FLOAT_EQ(engine::Time::time(), time);
+  std::this_thread::sleep_until(hiddenAt + std::chrono::milliseconds(500));
+  windowEvent(SDL_WINDOWEVENT_SHOWN);
+  for (int i = 0; i < 3 && engine::Time::frameCount() == frames; ++i) EXPECT_TRUE(session->Step());
+  EXPECT_EQ(engine::Time::frameCount(), frames + 1);
+  EXPECT_GT(engine::Time::time(), time);
+  EXPECT_LT(engine::Time::time() - time, 0.1f) << "one frame's length, not the time hidden";
 }
 
 }  // namespace
