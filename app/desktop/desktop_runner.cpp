@@ -159,7 +159,7 @@ bool DesktopSession::Step() {
     // device sends to the background does: no frames until the window is back, and the first
     // frame then is one frame long (a race goes on where it was left). Waits for the next event.
     SDL_WaitEventTimeout(nullptr, 100);
-    last_ = SteadyClock::now() - std::chrono::milliseconds(16);
+    resumed_ = true;
     return true;
   }
 
@@ -194,7 +194,9 @@ bool DesktopSession::Step() {
   const SteadyClock::time_point now = SteadyClock::now();
   const float dt = static_cast<float>(std::chrono::duration<double>(now - last_).count());
   last_ = now;
-  app.Frame(frame_ == 0 ? 1.0f / 60.0f : std::max(dt, 1e-4f));
+  // The first frame, and the first after the background, are a frame long (no time before them).
+  app.Frame(frame_ == 0 || resumed_ ? 1.0f / 60.0f : std::max(dt, 1e-4f));
+  resumed_ = false;
   std::optional<RgbImage> shot = (finalFrame || !due.empty()) ? presenter_->TakeScreenshot() : std::nullopt;
   if (shot && !due.empty()) WriteShot(due, *shot);
   if (shot && finalFrame) finalShot_ = std::make_unique<RgbImage>(std::move(*shot));

@@ -95,6 +95,7 @@ class DesktopSession {
   glm::vec2 screenSet_{0.0f};
   std::chrono::steady_clock::time_point started_;
   std::chrono::steady_clock::time_point last_;
+  bool resumed_ = false;  // back from the background: the next frame counts no time before it
   double frameSeconds_ = 0;
   int64_t frame_ = 0;
   int code_ = 0;

@@ -108,14 +108,15 @@ void Dropdown::Show() {
     Text& t = label.AddComponent<Text>();
     t.SetText(options[i].text);
     t.raycastTarget = false;
-    t.alignment = TextAnchor::MiddleCenter;
-    t.fontSize = static_cast<int>(itemHeight * 0.5f);
     if (caption) {
       t.font = caption->font;
       t.fontSize = caption->fontSize;
       t.fontStyle = caption->fontStyle;
       t.alignment = caption->alignment;
       t.SetColor(caption->color());
+    } else {
+      t.alignment = TextAnchor::MiddleCenter;
+      t.fontSize = static_cast<int>(itemHeight * 0.5f);
     }
   }
   list_ = Ref<GameObject>(&list);
